@@ -1,0 +1,32 @@
+# One test executable per tests/*_test.cpp file, each run by CTest on the
+# headless display backend with its own scratch home.
+function(vorbix_add_tests directory)
+    cmake_parse_arguments(ARG "" "" "LIBRARIES;LABELS" ${ARGN})
+    file(GLOB test_sources CONFIGURE_DEPENDS "${directory}/*_test.cpp")
+    file(GLOB support_sources CONFIGURE_DEPENDS "${directory}/support/*.cpp")
+    foreach(source ${test_sources})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source} ${support_sources})
+        target_include_directories(${name} PRIVATE ${directory})
+        target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main Threads::Threads)
+        add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "VORBIX_DISPLAY=headless;VORBIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORBIX_CORPUS_DIR=${CMAKE_SOURCE_DIR}/../shared/corpus;VORBIX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            LABELS "${ARG_LABELS}"
+            TIMEOUT 300)
+    endforeach()
+endfunction()
+
+# A static library of the given sources, or an interface library while the
+# module has none yet, so that the layers above it can link it either way.
+function(vorbix_add_library name sources include_dir)
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${include_dir})
+        target_link_libraries(${name} PUBLIC ${ARGN})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${include_dir})
+        target_link_libraries(${name} INTERFACE ${ARGN})
+    endif()
+endfunction()

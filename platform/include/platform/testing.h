@@ -1,0 +1,6 @@
+// Test hooks of the platform: fault injection, captured command runs,
+// scripted input. Compiled in, inert until a test switches one on.
+#pragma once
+
+#include "platform/testing/exec.h"
+#include "platform/testing/dos.h"

@@ -1,0 +1,4 @@
+// dos's test hooks.
+#pragma once
+
+#include "platform/types.h"
