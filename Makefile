@@ -37,7 +37,8 @@ run: build
 	@scripts/run-vorbix $(BUILD)
 
 test: build build-asan
-	cd $(BUILD) && $(CURDIR)/scripts/with-xvfb ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE gui
+	cd $(BUILD) && $(CURDIR)/scripts/with-xvfb ctest --output-on-failure -L gui
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE gui
 
 bench: build

@@ -4,3 +4,5 @@
 
 #include "platform/testing/exec.h"
 #include "platform/testing/dos.h"
+#include "platform/testing/clipboard.h"
+#include "platform/testing/display.h"

@@ -1,0 +1,47 @@
+// What every process using the clipboard shares, kept in one file under the
+// runtime directory and changed only under its file lock: the id counter,
+// and for each unit the id of its clip, the newest id handed out on it, and
+// the post (process and id) it is waiting on.
+#pragma once
+
+#include "platform/types.h"
+
+#include <string>
+
+namespace platform::clip {
+
+constexpr ULONG UnitCount = 256;
+
+struct UnitRecord {
+    LONG clipId = 0;   // the clip a read starting now gets (last update or post)
+    LONG writeId = 0;  // the newest id handed out on the unit (write or post)
+    int32_t postProcess = 0;
+    LONG postId = 0;
+};
+
+// The directory of the clipboard's shared files: "clipboard" in the runtime
+// directory, created private.
+std::string SharedDirectory(const std::string& runtimeDirectory);
+
+// Holds the lock on the shared state for its lifetime.
+class LockedState {
+public:
+    explicit LockedState(const std::string& sharedDirectory);
+    ~LockedState();
+    LockedState(const LockedState&) = delete;
+    LockedState& operator=(const LockedState&) = delete;
+
+    bool usable() const { return fd >= 0; }
+    UnitRecord unit(ULONG unitNumber) const;
+    void setUnit(ULONG unitNumber, const UnitRecord& record);
+    // A new id, never handed out before.
+    LONG newId();
+
+private:
+    int fd = -1;
+};
+
+// Whether a process of that id still runs.
+bool ProcessAlive(int32_t process);
+
+}  // namespace platform::clip

@@ -1,0 +1,94 @@
+// Where the clips of the units lie and how they are read and written: a read
+// keeps the clip file it opened, so it sees the clip as it was when it began;
+// a write fills a staging file that replaces the unit's file by an atomic
+// rename when the clip is complete. Both buffer, so that small commands cost
+// a copy and no system call.
+#pragma once
+
+#include "platform/types.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::clip {
+
+// An open host file descriptor, closed with its owner.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    ~FileDescriptor();
+    int get() const { return fd; }
+    int release();
+    explicit operator bool() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// The clip directory and the staging directory beside it. Staging files
+// live outside the clip directory, where every file counts as a clip, but
+// on the same file system, so that the final rename is atomic.
+struct ClipPlaces {
+    std::string clipDirectory;
+    std::string stagingDirectory;
+    bool stagingInClipDirectory = false;  // hidden names, when no sibling can be used
+
+    static std::optional<ClipPlaces> For(const std::string& clipDirectory);
+    std::string clipPath(ULONG unit) const;
+};
+
+// One read of a clip.
+class ClipReader {
+public:
+    // Opens the unit's clip; a unit without a file reads as empty.
+    static std::optional<ClipReader> Open(const std::string& path);
+    // Copies up to length bytes from offset into data (null: skips them);
+    // the count, 0 at the end, -1 on a host error.
+    int64_t read(void* data, uint64_t length, uint64_t offset);
+
+private:
+    FileDescriptor file;
+    uint64_t size = 0;
+    std::unique_ptr<unsigned char[]> buffer;
+    uint64_t bufferStart = 0;
+    size_t bufferFill = 0;
+};
+
+// One clip being written.
+class ClipWriter {
+public:
+    ClipWriter() = default;
+    ClipWriter(ClipWriter&&) = default;
+    ClipWriter& operator=(ClipWriter&&) = default;
+    ~ClipWriter();
+
+    static std::optional<ClipWriter> Begin(const ClipPlaces& places, ULONG unit, LONG id);
+    LONG id() const { return clipId; }
+    // Stores length bytes at offset; holes read as zero. False on a host error.
+    bool write(const void* data, uint64_t length, uint64_t offset);
+    // Makes the written bytes the unit's clip; an empty clip empties the unit.
+    // False (the unit unchanged) when any write failed.
+    bool publish(const std::string& clipPath);
+
+private:
+    bool flush();
+    void discard();
+
+    FileDescriptor file;
+    std::string stagingPath;
+    LONG clipId = 0;
+    uint64_t end = 0;
+    bool failed = false;
+    std::unique_ptr<unsigned char[]> buffer;
+    uint64_t bufferStart = 0;
+    size_t bufferFill = 0;
+};
+
+// Makes the device's writes fail, for tests.
+void SetStorageFailing(bool failing);
+
+}  // namespace platform::clip

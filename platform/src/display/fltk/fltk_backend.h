@@ -1,0 +1,31 @@
+// The FLTK display backend (FLTK 1.3 on X11): real windows for people.
+// See display/backend.h for the contract it fulfils.
+//
+// For measuring start-up (bench/gui_startup_bench): with the environment
+// variable VORBIX_FLTK_EXIT_AFTER_DRAW set, the program ends with exit code
+// 0 as soon as its first window has been drawn.
+#pragma once
+
+#include "display/backend.h"
+
+class Fl_Window;
+
+namespace platform::display::fltk {
+
+// Whether an X display can be opened (DISPLAY names a reachable server).
+bool XDisplayReachable();
+// The backend on a newly opened X display, or null when none opens.
+std::unique_ptr<Backend> CreateBackend();
+
+// ---- Requesters, each run through RunModalLoop over the parent window -------------------
+std::optional<int> ShowEasyRequest(Fl_Window* parent, const EasyRequestModel& request);
+std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestModel& request);
+std::optional<FontChoice> ShowFontRequest(Fl_Window* parent, const FontRequestModel& request);
+std::optional<ScreenMode> ShowScreenModeRequest(Fl_Window* parent, const ScreenModeRequestModel& request);
+
+// ---- The GUI task's Wait ------------------------------------------------------------------
+// Runs FLTK's event loop until one of the signals has arrived; the task's
+// wake descriptor is watched so that a Signal from another task ends it.
+void WaitForSignals(Task* task, ULONG signals);
+
+}  // namespace platform::display::fltk

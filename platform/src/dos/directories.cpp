@@ -1,0 +1,138 @@
+// The host directories dos stands on: the user's home, the private runtime
+// directory, the executable's directory and the shared data directories.
+#include "dos/host.h"
+#include "dos/internal.h"
+#include "platform/testing/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::mutex executableMutex;
+std::string executableOverride;
+
+bool IsPrivateDirectoryOfUser(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           (status.st_mode & 077) == 0;
+}
+
+std::string HostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
+// Makes one directory private when it is new; true when it is a directory.
+bool MakeOneDirectory(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) == 0)
+    {
+        (void)chmod(path.c_str(), 0700);  // mkdir's mode passed through the umask
+        return true;
+    }
+    struct stat status;
+    return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::string HomeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return TidyHostPath(home);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return TidyHostPath(found->pw_dir);
+    return "/";
+}
+
+bool MakePrivateDirectory(const std::string& hostPath)
+{
+    std::string path = TidyHostPath(hostPath);
+    if (!path.starts_with("/"))
+        return false;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        MakeOneDirectory(path.substr(0, slash));
+    return MakeOneDirectory(path);
+}
+
+std::string XdgDirectory(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return TidyHostPath(value);
+    return HomeDirectory() + fallback;
+}
+
+std::string ConfigDirectory()
+{
+    return XdgDirectory("XDG_CONFIG_HOME", "/.config") + "/vorbix";
+}
+
+std::string RuntimeDirectoryPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && IsPrivateDirectoryOfUser(runtime))
+        return TidyHostPath(runtime) + "/vorbix";
+    return XdgDirectory("XDG_CACHE_HOME", "/.cache") + "/vorbix/runtime-" + HostName();
+}
+
+std::string RuntimeDirectory()
+{
+    std::string path = RuntimeDirectoryPath();
+    MakePrivateDirectory(path);
+    return path;
+}
+
+std::string ExecutableDirectory()
+{
+    {
+        std::lock_guard guard(executableMutex);
+        if (!executableOverride.empty())
+            return executableOverride;
+    }
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return CurrentDirectoryPath();
+    return HostParent(std::string(buffer, static_cast<size_t>(length)));
+}
+
+std::vector<std::string> ShareDirectories()
+{
+    std::vector<std::string> directories = {
+        VORBIX_SHARE_DIR,
+        HostParent(ExecutableDirectory()) + "/share/vorbix",
+        "/usr/local/share/vorbix",
+        "/usr/share/vorbix",
+    };
+    std::vector<std::string> unique;
+    for (std::string& directory : directories) {
+        directory = TidyHostPath(directory);
+        if (std::find(unique.begin(), unique.end(), directory) == unique.end())
+            unique.push_back(directory);
+    }
+    return unique;
+}
+
+}  // namespace platform
+
+void Testing_SetExecutableDirectory(CONST_STRPTR hostDirectory)
+{
+    std::lock_guard guard(platform::executableMutex);
+    platform::executableOverride = hostDirectory ? platform::TidyHostPath(hostDirectory) : std::string();
+}

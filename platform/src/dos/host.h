@@ -1,0 +1,37 @@
+// The host side of dos.library for the other emulated libraries: where an
+// AmigaDOS path lies on the Linux file system, and the private directories
+// Vorbix keeps there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The host path of an AmigaDOS path (assigns resolved, relative to the
+// current dir), or nullopt for an unknown volume. A directory Vorbix owns
+// (CLIPS:, T:, RAM:, PROGDIR:) is created, private, when a path on it is
+// resolved.
+std::optional<std::string> HostPathOf(std::string_view amigaPath);
+
+// The private per-user runtime directory (T: and RAM:), created 0700 on
+// first use.
+std::string RuntimeDirectory();
+
+// Creates a directory and its parents, private to the user (0700); true when
+// it exists afterwards.
+bool MakePrivateDirectory(const std::string& hostPath);
+
+// The host directory holding the running executable.
+std::string ExecutableDirectory();
+
+// The directories holding our installed (or built) shared data, most
+// specific first: catalogs, the help document, the icon template.
+std::vector<std::string> ShareDirectories();
+
+// The user's home directory ($HOME, else the password database).
+std::string HomeDirectory();
+
+}  // namespace platform

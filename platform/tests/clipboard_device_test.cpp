@@ -1,0 +1,426 @@
+// clipboard.device: units as files in CLIPS:, writes that become visible
+// only whole, reads that keep the clip they began on, shared clip ids, and
+// posts answered in another task and in another process.
+#include "platform/clipboard.h"
+#include "platform/exec.h"
+#include "platform/testing.h"
+
+#include "dos_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+
+// One opened unit: its port, request and device, released in reverse order.
+class Unit {
+public:
+    explicit Unit(ULONG unit)
+    {
+        port = CreateMsgPort();
+        request = reinterpret_cast<IOClipReq*>(CreateIORequest(port, sizeof(IOClipReq)));
+        opened = request && OpenDevice("clipboard.device", unit, reinterpret_cast<IORequest*>(request), 0) == 0;
+    }
+    ~Unit()
+    {
+        if (opened)
+            CloseDevice(reinterpret_cast<IORequest*>(request));
+        DeleteIORequest(reinterpret_cast<IORequest*>(request));
+        DeleteMsgPort(port);
+    }
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    BYTE Run(UWORD command, APTR data = nullptr, ULONG length = 0)
+    {
+        request->io_Command = command;
+        request->io_Data = data;
+        request->io_Length = length;
+        return DoIO(reinterpret_cast<IORequest*>(request));
+    }
+    BYTE Write(const Bytes& bytes) { return Run(CMD_WRITE, const_cast<char*>(bytes.data()), static_cast<ULONG>(bytes.size())); }
+    BYTE WriteAt(ULONG offset, const Bytes& bytes)
+    {
+        request->io_Offset = offset;
+        return Write(bytes);
+    }
+    // Writes a whole new clip and publishes it; io_Error of the update.
+    BYTE Store(const Bytes& bytes)
+    {
+        request->io_Offset = 0;
+        request->io_ClipID = 0;
+        Write(bytes);
+        return Run(CMD_UPDATE);
+    }
+    // Reads from the current offset in commands of size bytes to the end.
+    Bytes ReadRest(ULONG size = 512)
+    {
+        Bytes clip;
+        std::string buffer(size, '\0');
+        do {
+            if (Run(CMD_READ, buffer.data(), size) != 0)
+                break;
+            clip.append(buffer.data(), request->io_Actual);
+        } while (request->io_Actual != 0);
+        return clip;
+    }
+    Bytes ReadClip(ULONG size = 512)
+    {
+        request->io_Offset = 0;
+        request->io_ClipID = 0;
+        return ReadRest(size);
+    }
+    LONG Id(UWORD command)
+    {
+        Run(command);
+        return request->io_ClipID;
+    }
+
+    MsgPort* port = nullptr;
+    IOClipReq* request = nullptr;
+    bool opened = false;
+};
+
+class ClipboardDevice : public ::testing::Test {
+protected:
+    ClipboardDevice() { Testing_ResetClipboard(); }
+    ~ClipboardDevice() override { Testing_ResetClipboard(); }
+
+    std::string ClipDirectory() const { return home.Path("home/.local/share/vorbix/clips"); }
+    Bytes FileOf(ULONG unit) const
+    {
+        std::ifstream file(ClipDirectory() + "/" + std::to_string(unit), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Listing(const std::string& directory) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    dostest::ScratchHome home;
+};
+
+TEST_F(ClipboardDevice, OpensUnitsZeroTo255Only)
+{
+    struct Case {
+        ULONG unit;
+        bool opens;
+    } cases[] = {{0, true}, {1, true}, {255, true}, {256, false}, {0xffffffff, false}};
+    for (const Case& test : cases) {
+        Unit unit(test.unit);
+        EXPECT_EQ(unit.opened, test.opens) << test.unit;
+    }
+}
+
+TEST_F(ClipboardDevice, AClipIsStoredAsThePrivateFileNamedByItsUnit)
+{
+    Bytes clip(1300, '\0');
+    for (size_t i = 0; i < clip.size(); ++i)
+        clip[i] = static_cast<char>(i * 7);
+    Unit unit(42);
+    ASSERT_TRUE(unit.opened);
+    unit.request->io_Offset = 0;
+    for (size_t at = 0; at < clip.size(); at += 512) {
+        EXPECT_EQ(unit.Write(clip.substr(at, 512)), 0);
+        EXPECT_EQ(unit.request->io_Actual, std::min<size_t>(512, clip.size() - at));
+        EXPECT_EQ(unit.request->io_Offset, std::min<size_t>(at + 512, clip.size()));
+    }
+    EXPECT_EQ(unit.Run(CMD_UPDATE), 0);
+
+    EXPECT_EQ(FileOf(42), clip);
+    EXPECT_EQ(Listing(ClipDirectory()), std::vector<std::string>{"42"});
+    struct stat status;
+    ASSERT_EQ(stat((ClipDirectory() + "/42").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(ClipDirectory().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    for (ULONG size : {1u, 4u, 254u, 512u, 4096u})
+        EXPECT_EQ(Unit(42).ReadClip(size), clip) << "read in commands of " << size;
+}
+
+TEST_F(ClipboardDevice, WritesLandAtTheirOffsetAndHolesReadAsZero)
+{
+    struct Write {
+        ULONG offset;
+        Bytes bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        Bytes clip;
+    } cases[] = {
+        {"size filled in afterwards", {{0, "FORM"}, {4, "????"}, {8, "FTXT"}, {4, "SIZE"}}, "FORMSIZEFTXT"},
+        {"gap before the last write", {{0, "ab"}, {6, "cd"}}, Bytes("ab\0\0\0\0cd", 8)},
+        {"overwrite beyond the end", {{0, "abcdef"}, {4, "XYZ"}}, "abcdXYZ"},
+        {"writes of zero bytes", {{0, ""}, {0, "x"}, {1, ""}}, "x"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Unit unit(3);
+        unit.request->io_ClipID = 0;
+        for (const Write& write : test.writes)
+            EXPECT_EQ(unit.WriteAt(write.offset, write.bytes), 0);
+        EXPECT_EQ(unit.Run(CMD_UPDATE), 0);
+        EXPECT_EQ(FileOf(3), test.clip);
+    }
+    // A clip of megabytes, written in one command at an offset past the
+    // buffered part, comes back whole.
+    Bytes large(3 << 20, 'L');
+    Unit unit(3);
+    unit.request->io_ClipID = 0;
+    unit.WriteAt(0, "head");
+    unit.WriteAt(4, large);
+    unit.Run(CMD_UPDATE);
+    EXPECT_EQ(unit.ReadClip(1 << 20), "head" + large);
+}
+
+TEST_F(ClipboardDevice, UnfinishedWritesNeverShowAndLeaveTheOldClip)
+{
+    Unit(7).Store("old clip");
+    {
+        Unit writer(7);
+        writer.request->io_ClipID = 0;
+        writer.WriteAt(0, Bytes(100000, 'n'));
+        EXPECT_EQ(FileOf(7), "old clip");
+        EXPECT_EQ(Listing(ClipDirectory()), std::vector<std::string>{"7"}) << "nothing of the device's own in CLIPS:";
+        EXPECT_EQ(Unit(7).ReadClip(), "old clip");
+    }
+    EXPECT_EQ(FileOf(7), "old clip") << "closed without an update";
+
+    // A writer killed in the middle of its clip.
+    pid_t child = fork();
+    if (child == 0) {
+        Unit writer(7);
+        writer.request->io_ClipID = 0;
+        writer.WriteAt(0, Bytes(1 << 20, 'k'));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(FileOf(7), "old clip");
+    Unit(7).Store("next clip");
+    EXPECT_EQ(FileOf(7), "next clip");
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/.clips.staging")), std::vector<std::string>{})
+        << "staging files of dead writers are swept";
+}
+
+TEST_F(ClipboardDevice, UserAssignedClipDirectoryStagesBesideIt)
+{
+    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("mine/Clips"));
+    Unit writer(1);
+    ASSERT_TRUE(writer.opened);
+    writer.request->io_ClipID = 0;
+    writer.WriteAt(0, "pending");
+    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{});
+    EXPECT_EQ(Listing(home.Path("mine")), (std::vector<std::string>{".Clips.staging", "Clips"}));
+    EXPECT_EQ(writer.Run(CMD_UPDATE), 0);
+    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{"1"});
+}
+
+TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
+{
+    Unit(9).Store("first clip, long enough");
+    Unit reader(9);
+    reader.request->io_Offset = 0;
+    reader.request->io_ClipID = 0;
+    char head[6] = {};
+    ASSERT_EQ(reader.Run(CMD_READ, head, 6), 0);
+    EXPECT_EQ(Bytes(head, 6), "first ");
+    Unit(9).Store("second");
+    EXPECT_EQ(reader.ReadRest(), "clip, long enough");
+    EXPECT_EQ(reader.request->io_ClipID, -1) << "a finished read";
+    EXPECT_EQ(reader.ReadRest(), "") << "a finished read goes on only from offset 0";
+    EXPECT_EQ(reader.request->io_Error, CBERR_OBSOLETEID);
+    EXPECT_EQ(reader.ReadClip(), "second");
+}
+
+TEST_F(ClipboardDevice, UpdatesWithoutAWriteAndRepeatedUpdates)
+{
+    Unit unit(5);
+    unit.Store("kept");
+    EXPECT_EQ(unit.Run(CMD_UPDATE), 0) << "a second update of the published clip";
+    EXPECT_EQ(FileOf(5), "kept");
+
+    unit.request->io_ClipID = 0;
+    EXPECT_EQ(unit.Run(CMD_UPDATE), 0) << "an update of a new clip with nothing written";
+    EXPECT_FALSE(fs::exists(ClipDirectory() + "/5")) << "an empty clip empties the unit";
+    EXPECT_EQ(Unit(5).ReadClip(), "");
+}
+
+TEST_F(ClipboardDevice, IdsAreSharedAndOrdered)
+{
+    Unit a(11), b(11), other(12);
+    a.Store("a");
+    LONG first = a.request->io_ClipID;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(b.Id(CBD_CURRENTREADID), first);
+    EXPECT_EQ(b.Id(CBD_CURRENTWRITEID), first);
+
+    other.Store("elsewhere");
+    EXPECT_GT(other.request->io_ClipID, first) << "one counter for all units";
+    EXPECT_EQ(b.Id(CBD_CURRENTWRITEID), first) << "but the current ids are per unit";
+
+    b.request->io_ClipID = 0;
+    b.WriteAt(0, "b, not yet updated");
+    LONG second = b.request->io_ClipID;
+    EXPECT_GT(second, other.request->io_ClipID);
+    EXPECT_EQ(a.Id(CBD_CURRENTWRITEID), second);
+    EXPECT_EQ(a.Id(CBD_CURRENTREADID), first);
+    b.Run(CMD_UPDATE);
+    EXPECT_EQ(a.Id(CBD_CURRENTREADID), second);
+
+    a.request->io_Offset = 0;
+    a.request->io_ClipID = 0;
+    char byte;
+    a.Run(CMD_READ, &byte, 1);
+    EXPECT_EQ(a.request->io_ClipID, second) << "a read carries the id of its clip";
+
+    EXPECT_EQ(a.WriteAt(0, "stale"), CBERR_OBSOLETEID) << "writing with an id of no write in progress";
+    EXPECT_EQ(a.request->io_Actual, 0u);
+}
+
+TEST_F(ClipboardDevice, FailingStorageFailsTheUpdateAndKeepsTheOldClip)
+{
+    Unit(2).Store("safe");
+    Testing_FailClipStorage(TRUE);
+    Unit unit(2);
+    BYTE update = unit.Store(Bytes(600000, 'x'));
+    EXPECT_LT(update, 0) << "a negative error, which callers count as a failure";
+    Testing_FailClipStorage(FALSE);
+    EXPECT_EQ(FileOf(2), "safe");
+}
+
+TEST_F(ClipboardDevice, RecordsTheCommandsItRuns)
+{
+    Testing_RecordClipCommands(TRUE);
+    Unit unit(4);
+    unit.Store("abc");
+    Testing_RecordClipCommands(FALSE);
+    std::vector<Testing_ClipCommand> commands = Testing_ClipCommands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].command, CMD_WRITE);
+    EXPECT_EQ(commands[0].length, 3u);
+    EXPECT_EQ(commands[0].unit, 4u);
+    EXPECT_EQ(commands[1].command, CMD_UPDATE);
+}
+
+// A poster on a task of its own: posts, waits for the satisfy message and
+// writes the clip with the post's id.
+struct Poster {
+    ULONG unit;
+    Bytes text;
+    LONG postId = 0;
+    LONG satisfiedId = 0;
+    std::atomic<bool> posted{false};
+};
+
+void Post(APTR data)
+{
+    auto* poster = static_cast<Poster*>(data);
+    MsgPort* satisfy = CreateMsgPort();
+    {
+        Unit unit(poster->unit);
+        unit.request->io_ClipID = 0;
+        unit.Run(CBD_POST, satisfy);
+        poster->postId = unit.request->io_ClipID;
+        poster->posted = true;
+        Wait(1UL << satisfy->mp_SigBit);
+        auto* message = reinterpret_cast<SatisfyMsg*>(GetMsg(satisfy));
+        poster->satisfiedId = message ? message->sm_ClipID : -1;
+        unit.request->io_Offset = 0;
+        unit.request->io_ClipID = poster->postId;
+        unit.Write(poster->text);
+        unit.Run(CMD_UPDATE);
+    }
+    DeleteMsgPort(satisfy);
+}
+
+TEST_F(ClipboardDevice, APostIsAnsweredByAReaderInAnotherTask)
+{
+    Unit(20).Store("before the post");
+    Poster poster{20, "posted text"};
+    Task* task = CreateTask("poster", Post, &poster);
+    while (!poster.posted)
+        std::this_thread::yield();
+    EXPECT_EQ(Unit(20).Id(CBD_CURRENTREADID), poster.postId);
+    EXPECT_EQ(Unit(20).ReadClip(), "posted text");
+    JoinTask(task);
+    EXPECT_EQ(poster.satisfiedId, poster.postId);
+}
+
+TEST_F(ClipboardDevice, APostIsAnsweredByAReaderInAnotherProcess)
+{
+    Unit(21).Store("before the post");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        Poster poster{21, "posted from another process"};
+        Task* task = CreateTask("poster", Post, &poster);
+        while (!poster.posted)
+            std::this_thread::yield();
+        char byte = 1;
+        [[maybe_unused]] ssize_t written = write(ready[1], &byte, 1);
+        JoinTask(task);
+        _exit(poster.satisfiedId == poster.postId ? 0 : 1);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(Unit(21).ReadClip(), "posted from another process");
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(ClipboardDevice, AReaderDoesNotWaitForeverOnAPosterThatNeverWrites)
+{
+    Unit(22).Store("the clip before");
+    Testing_SetClipPostTimeout(50);
+    MsgPort* satisfy = CreateMsgPort();
+    {
+        Unit silent(22);
+        silent.Run(CBD_POST, satisfy);
+        EXPECT_EQ(Unit(22).ReadClip(), "the clip before") << "a live poster that does not answer";
+        EXPECT_NE(GetMsg(satisfy), nullptr) << "it was asked";
+    }
+    DeleteMsgPort(satisfy);
+    Testing_SetClipPostTimeout(600000);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        MsgPort* satisfy = CreateMsgPort();
+        Unit dying(22);
+        dying.Run(CBD_POST, satisfy);
+        char byte = 1;
+        [[maybe_unused]] ssize_t written = write(ready[1], &byte, 1);
+        _exit(0);  // gone without writing or withdrawing the post
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(Unit(22).ReadClip(), "the clip before") << "a poster that died";
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "ClipTransfer.h"
+
+#include "ClipFuncs.h"
+#include "Text.h"
+
+#include <cstring>
+#include <vector>
+
+namespace ed {
+
+namespace {
+
+std::string unitText(long unit)
+{
+    return "clipboard unit " + std::to_string(unit);
+}
+
+// Closes the unit handle on every way out.
+class UnitHandle {
+public:
+    explicit UnitHandle(long unit) : handle_(CBOpen(LONG(unit))) {}
+    ~UnitHandle() { CBClose(handle_); }
+    UnitHandle(const UnitHandle&) = delete;
+    UnitHandle& operator=(const UnitHandle&) = delete;
+
+    IOClipReq* get() const { return handle_; }
+
+private:
+    IOClipReq* handle_;
+};
+
+} // namespace
+
+bool copyToClip(long unit, const std::string& text, std::string& error)
+{
+    UnitHandle handle(unit);
+    if (!handle.get()) {
+        error = "cannot open " + unitText(unit);
+        return false;
+    }
+    const std::string clipText = view::toAmigaText(text);
+    if (CBWriteFTXT(handle.get(), clipText.c_str()) != 1) {
+        error = "cannot write the text to " + unitText(unit);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> pasteFromClip(long unit, std::string& error)
+{
+    UnitHandle handle(unit);
+    if (!handle.get()) {
+        error = "cannot open " + unitText(unit);
+        return std::nullopt;
+    }
+    if (CBQueryFTXT(handle.get()) != 1) {
+        error = unitText(unit) + " holds no text";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> characters;
+    ULONG length = 0;
+    while (UBYTE* block = CBReadCHRSLength(handle.get(), &length)) {
+        // A clip shorter than its chunk sizes leaves zeros; the text ends there.
+        const auto* end = static_cast<const UBYTE*>(std::memchr(block, 0, length));
+        const UBYTE* start = block;
+        characters.insert(characters.end(), start, end ? end : start + length);
+        CBFreeBuf(block);
+    }
+    return view::chrsText(characters);
+}
+
+} // namespace ed

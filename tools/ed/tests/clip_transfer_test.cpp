@@ -1,0 +1,96 @@
+// The editor's text to and from a clipboard unit, on a scratch clip directory.
+#include "ClipTransfer.h"
+
+#include "platform/testing/dos.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClipTransfer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("vorbix-ed-clips-" + std::to_string(getpid()));
+        fs::create_directories(root_ / "clips");
+        fs::create_directories(root_ / "run");
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        Testing_ResetDos();
+        Testing_SetAssign("CLIPS", (root_ / "clips").c_str());
+    }
+    void TearDown() override
+    {
+        Testing_ResetDos();
+        fs::remove_all(root_);
+    }
+
+    std::string clipBytes(int unit) const
+    {
+        std::ifstream stream(root_ / "clips" / std::to_string(unit), std::ios::binary);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+    void storeClip(int unit, const std::string& bytes) const
+    {
+        std::ofstream(root_ / "clips" / std::to_string(unit), std::ios::binary) << bytes;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
+{
+    std::string error;
+    ASSERT_TRUE(ed::copyToClip(0, "abc", error)) << error;
+    EXPECT_EQ(clipBytes(0), std::string("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24));
+
+    ASSERT_TRUE(ed::copyToClip(0, "Gr\xC3\xBC\xC3\x9F", error)) << error;
+    EXPECT_EQ(clipBytes(0).substr(20), std::string("Gr\xFC\xDF", 4));
+
+    ASSERT_TRUE(ed::copyToClip(0, "5 \xE2\x82\xAC", error)) << error;   // no Latin-1 form: UTF-8
+    EXPECT_EQ(clipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
+}
+
+TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
+{
+    struct Case {
+        std::string clip;
+        std::string text;
+    };
+    const Case cases[] = {
+        {std::string("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24), "abc"},
+        {std::string("FORM\0\0\0\x1A" "FTXTCHRS\0\0\0\x03" "ab\xFC\0" "CHRS\0\0\0\x02" "\x9B" "1", 34), "ab\xC3\xBC"},
+        {std::string("FORM\0\0\0\x18" "FTXTXTRA\0\0\0\x01" "x\0" "CHRS\0\0\0\x02" "ok", 32), "ok"},
+        {std::string("FORM\0\0\0\x20" "FTXTCHRS\0\0\0\x10" "cut", 23), "cut"},
+    };
+    for (const Case& test : cases) {
+        storeClip(3, test.clip);
+        std::string error;
+        const auto text = ed::pasteFromClip(3, error);
+        ASSERT_TRUE(text) << error;
+        EXPECT_EQ(*text, test.text);
+    }
+}
+
+TEST_F(ClipTransfer, RefusesUnitsWithoutTextAndBadUnits)
+{
+    std::string error;
+    EXPECT_FALSE(ed::pasteFromClip(5, error));
+    EXPECT_NE(error.find("unit 5 holds no text"), std::string::npos);
+    storeClip(5, std::string("FORM\0\0\0\x04ILBM", 12));
+    EXPECT_FALSE(ed::pasteFromClip(5, error));
+    EXPECT_FALSE(ed::copyToClip(256, "x", error));
+    EXPECT_NE(error.find("cannot open clipboard unit 256"), std::string::npos);
+
+    ASSERT_TRUE(ed::copyToClip(5, "round trip \xC3\xA9", error)) << error;
+    EXPECT_EQ(ed::pasteFromClip(5, error), "round trip \xC3\xA9");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "Document.h"
+
+#include "IffFile.h"
+#include "Ilbm.h"
+#include "Text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace view {
+
+namespace {
+
+// Text and hex dumps stop here: nobody reads further, and the dump of a
+// large binary would take several times its size.
+constexpr std::size_t MaximumShownBytes = std::size_t(4) << 20;
+constexpr std::size_t MaximumFileBytes = std::size_t(256) << 20;
+
+std::optional<Document> iffDocument(const IffFile& file, std::string& error)
+{
+    Document document;
+    for (const IffForm& form : file.forms) {
+        if (!isPictureForm(form))
+            continue;
+        std::optional<Picture> picture = decodeIlbm(collectIlbmChunks(form), error);
+        if (!picture) {
+            if (!file.damage.empty())
+                error += " (" + file.damage + ")";
+            return std::nullopt;
+        }
+        document.kind = Document::Kind::Picture;
+        document.picture = std::move(*picture);
+        document.warning = file.damage;
+        return document;
+    }
+    if (hasFtxt(file)) {
+        document.kind = Document::Kind::FormattedText;
+        document.text = ftxtText(file);
+        document.warning = file.damage;
+        return document;
+    }
+    return std::nullopt;
+}
+
+Document textDocument(Bytes bytes)
+{
+    Document document;
+    const Bytes shown = bytes.first(std::min(bytes.size(), MaximumShownBytes));
+    if (looksBinary(shown)) {
+        document.kind = Document::Kind::HexDump;
+        document.text = hexDump(shown);
+    } else {
+        document.kind = Document::Kind::Text;
+        document.text = toUtf8(shown);
+    }
+    if (shown.size() < bytes.size())
+        document.warning = "only the first " + std::to_string(shown.size() >> 20) +
+                           " MiB of the file are shown";
+    return document;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
+        if (bytes.size() > MaximumFileBytes) {
+            error = "'" + path + "' is too large to show (over 256 MiB)";
+            return std::nullopt;
+        }
+    }
+    if (stream.bad()) {
+        error = "cannot read '" + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    const Bytes all(bytes);
+    if (const std::optional<IffFile> file = readIff(all)) {
+        error.clear();
+        if (std::optional<Document> document = iffDocument(*file, error))
+            return document;
+        if (!error.empty())
+            return std::nullopt;
+    }
+    const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
+                                 std::min<std::size_t>(bytes.size(), 512));
+    if (looksLikeGuide(start)) {
+        Document document;
+        document.kind = Document::Kind::Guide;
+        document.guide = parseGuide(toUtf8(all.first(std::min(all.size(), MaximumShownBytes))));
+        return document;
+    }
+    return textDocument(all);
+}
+
+} // namespace view

@@ -1,0 +1,34 @@
+// Our decoder for FORM ILBM (planar) and FORM PBM (chunky) pictures. It
+// works on the chunks' bytes, so it does not care how the file was read.
+#pragma once
+
+#include "IffFile.h"
+#include "Picture.h"
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace view {
+
+// The chunks a picture is made of; the BMHD, CMAP and CAMG that count are
+// those before the BODY.
+struct IlbmChunks {
+    bool chunky = false;   // FORM PBM
+    std::optional<Bytes> header;
+    std::optional<Bytes> colourMap;
+    std::optional<std::uint32_t> displayMode;
+    std::optional<Bytes> body;
+};
+
+IlbmChunks collectIlbmChunks(const IffForm& form);
+bool isPictureForm(const IffForm& form);
+
+// Decodes the picture; on failure nullopt and a sentence for the person in error.
+std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error);
+
+// Unpacks one ByteRun1 row from body at position into row; a run that goes
+// past the row is cut. False when the body ends before the row is full.
+bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row);
+
+} // namespace view

@@ -1,0 +1,235 @@
+#include "Text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace view {
+
+namespace {
+
+constexpr char32_t Escape = 0x1B;
+constexpr char32_t ControlSequenceIntroducer = 0x9B;
+constexpr char32_t StringTerminator = 0x9C;
+
+// Decodes a UTF-8 sequence at position; 0 bytes used when it is not valid.
+std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
+{
+    const std::uint8_t first = bytes[position];
+    const std::size_t length = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3
+                             : (first >> 3) == 30                    ? 4
+                                                                     : 0;
+    if (length == 0 || position + length > bytes.size())
+        return 0;
+    code = length == 1 ? first : first & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((bytes[position + i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (bytes[position + i] & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::vector<char32_t> decodeCharacters(Bytes bytes)
+{
+    std::vector<char32_t> codes;
+    codes.reserve(bytes.size());
+    for (std::size_t position = 0; position < bytes.size();) {
+        char32_t code = 0;
+        const std::size_t used = decodeUtf8(bytes, position, code);
+        if (used == 0) {
+            codes.assign(bytes.begin(), bytes.end());
+            return codes;
+        }
+        codes.push_back(code);
+        position += used;
+    }
+    return codes;
+}
+
+void appendUtf8(std::string& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+std::string encodeUtf8(const std::vector<char32_t>& codes)
+{
+    std::string out;
+    out.reserve(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n')
+            continue;
+        appendUtf8(out, codes[i]);
+    }
+    return out;
+}
+
+// Index just past the control sequence starting at index (FTXT rules).
+std::size_t skipControl(const std::vector<char32_t>& codes, std::size_t index)
+{
+    char32_t code = codes[index++];
+    if (code == Escape && index < codes.size() && codes[index] == '[') {
+        code = ControlSequenceIntroducer;   // ESC [ is the 7-bit form of CSI
+        ++index;
+    }
+    const auto within = [&](char32_t low, char32_t high) {
+        return index < codes.size() && codes[index] >= low && codes[index] <= high;
+    };
+    if (code == Escape || code == ControlSequenceIntroducer) {
+        const char32_t lastIntermediate = code == Escape ? 0x2F : 0x3F;
+        while (within(0x20, lastIntermediate))
+            ++index;
+        if (within(code == Escape ? 0x30 : 0x40, 0x7E))
+            ++index;
+    } else if (code == 0x8E || code == 0x8F) {
+        if (index < codes.size())
+            ++index;
+    } else if (code == 0x90 || code == 0x9D || code == 0x9E || code == 0x9F) {
+        while (index < codes.size() && codes[index++] != StringTerminator) {
+        }
+    }
+    return index;
+}
+
+bool isFtxtControl(char32_t code)
+{
+    return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F ||
+           (code >= 0x80 && code < 0xA0);
+}
+
+std::string withoutControls(Bytes bytes)
+{
+    const std::vector<char32_t> codes = decodeCharacters(bytes);
+    std::vector<char32_t> kept;
+    kept.reserve(codes.size());
+    for (std::size_t i = 0; i < codes.size();) {
+        if (isFtxtControl(codes[i])) {
+            i = skipControl(codes, i);
+        } else {
+            kept.push_back(codes[i++]);
+        }
+    }
+    return encodeUtf8(kept);
+}
+
+constexpr std::uint32_t ID_FTXT = makeId("FTXT");
+constexpr std::uint32_t ID_CHRS = makeId("CHRS");
+
+} // namespace
+
+bool isUtf8(Bytes bytes)
+{
+    char32_t code = 0;
+    for (std::size_t position = 0; position < bytes.size();) {
+        const std::size_t used = decodeUtf8(bytes, position, code);
+        if (used == 0)
+            return false;
+        position += used;
+    }
+    return true;
+}
+
+std::string toUtf8(Bytes bytes)
+{
+    return encodeUtf8(decodeCharacters(bytes));
+}
+
+std::string toAmigaText(const std::string& utf8)
+{
+    const auto bytes = Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
+    const std::vector<char32_t> codes = decodeCharacters(bytes);
+    if (std::any_of(codes.begin(), codes.end(), [](char32_t code) { return code > 0xFF; }))
+        return utf8;
+    return std::string(codes.begin(), codes.end());
+}
+
+bool hasFtxt(const IffFile& file)
+{
+    return std::any_of(file.forms.begin(), file.forms.end(),
+                       [](const IffForm& form) { return form.type == ID_FTXT; });
+}
+
+std::string ftxtText(const IffFile& file)
+{
+    // Sequences may not be split across chunks, but the encoding is decided
+    // once for the whole text so that one stray byte does not mix the two.
+    std::vector<std::uint8_t> characters;
+    for (const IffForm& form : file.forms) {
+        if (form.type != ID_FTXT)
+            continue;
+        for (const IffChunk& chunk : form.chunks)
+            if (chunk.id == ID_CHRS)
+                characters.insert(characters.end(), chunk.data.begin(), chunk.data.end());
+    }
+    return chrsText(characters);
+}
+
+std::string chrsText(Bytes characters)
+{
+    return withoutControls(characters);
+}
+
+bool looksBinary(Bytes bytes)
+{
+    const std::size_t sample = std::min<std::size_t>(bytes.size(), 8192);
+    std::size_t controls = 0;
+    for (std::size_t i = 0; i < sample; ++i) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == 0)
+            return true;
+        if (byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t' && byte != '\f' &&
+            byte != 0x1B)
+            ++controls;
+    }
+    return controls * 10 > sample;
+}
+
+std::string hexLine(Bytes bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::size_t count = bytes.size();
+    std::string line(4 * count, ' ');
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        line[position++] = digits[bytes[i] >> 4];
+        line[position++] = digits[bytes[i] & 0x0F];
+        if (i % 4 == 3)
+            ++position;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        line[position++] = (bytes[i] >= 0x20 && bytes[i] <= 0x7E) ? char(bytes[i]) : '.';
+    return line;
+}
+
+std::string hexDump(Bytes bytes)
+{
+    std::string dump;
+    dump.reserve(bytes.size() / 16 * 75 + 80);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += 16) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%08zX  ", offset);
+        dump += prefix;
+        dump += hexLine(bytes.subspan(offset, std::min<std::size_t>(16, bytes.size() - offset)));
+        dump += '\n';
+    }
+    return dump;
+}
+
+} // namespace view

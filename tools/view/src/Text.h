@@ -1,0 +1,39 @@
+// Texts the viewer shows: the characters of FTXT files, plain text files and
+// hex dumps of binary files, always handed on as UTF-8.
+#pragma once
+
+#include "IffFile.h"
+
+#include <string>
+
+namespace view {
+
+// UTF-8 stays as it is; anything that is not valid UTF-8 is read as Latin-1,
+// the Amiga's character set. Carriage returns before line feeds are dropped.
+std::string toUtf8(Bytes bytes);
+
+// True when the bytes are valid UTF-8 (plain ASCII included).
+bool isUtf8(Bytes bytes);
+
+// Converts text for an Amiga clip: Latin-1 when every character fits, the
+// UTF-8 bytes unchanged otherwise.
+std::string toAmigaText(const std::string& utf8);
+
+// The text of all CHRS chunks of the FTXT forms, in order, with the FTXT
+// control sequences (ESC, CSI, DCS and the other C0/C1 controls) removed.
+std::string ftxtText(const IffFile& file);
+// The same for the joined bytes of CHRS chunks read some other way.
+std::string chrsText(Bytes characters);
+bool hasFtxt(const IffFile& file);
+
+// True for files that are not worth showing as text (NUL bytes, many controls).
+bool looksBinary(Bytes bytes);
+
+// One line of a hex dump: groups of four bytes in hex, then the bytes as
+// ASCII ("." for anything outside 0x20..0x7E), padded to 4 * count characters.
+std::string hexLine(Bytes bytes);
+
+// The whole dump: an 8-digit hex offset, two spaces and the hexLine of each 16 bytes.
+std::string hexDump(Bytes bytes);
+
+} // namespace view

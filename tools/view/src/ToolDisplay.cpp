@@ -1,0 +1,43 @@
+#include "ToolDisplay.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace view {
+
+namespace {
+
+const char* programName = "vorbix";
+
+// FLTK calls this when it cannot open the display; its default would exit with its own text.
+void displayFailed(const char* format, ...)
+{
+    std::fprintf(stderr, "%s: no display reachable: ", programName);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "\n");
+    std::exit(1);
+}
+
+} // namespace
+
+bool openToolDisplay(const char* program)
+{
+    programName = program;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        std::fprintf(stderr, "%s: no display reachable: DISPLAY is not set\n", program);
+        return false;
+    }
+    Fl::fatal = displayFailed;
+    fl_open_display();
+    return true;
+}
+
+} // namespace view

@@ -1,0 +1,118 @@
+// The help document that Vorbix shows with Help...: every node can be
+// reached and every link leads somewhere, as the viewer reads it.
+#include "AmigaGuide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string helpDocument()
+{
+    const char* source = std::getenv("VORBIX_TEST_SOURCE_DIR");
+    std::ifstream stream(std::string(source ? source : ".") + "/docs/Vorbix.guide", std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::string plainText(const view::GuideNode& node)
+{
+    std::string text;
+    for (const view::GuideLine& line : node.lines) {
+        for (const view::GuideSpan& span : line)
+            text += span.text;
+        text += '\n';
+    }
+    return text;
+}
+
+class HelpDocument : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        text_ = helpDocument();
+        ASSERT_FALSE(text_.empty()) << "docs/Vorbix.guide cannot be read";
+        ASSERT_TRUE(view::looksLikeGuide(text_));
+        guide_ = view::parseGuide(text_);
+    }
+
+    std::string text_;
+    view::Guide guide_;
+};
+
+TEST_F(HelpDocument, EveryLinkLeadsToANodeAndEveryNodeIsReachableFromMain)
+{
+    ASSERT_GE(guide_.find("Main"), 0);
+    std::set<std::string> names;
+    for (const view::GuideNode& node : guide_.nodes)
+        EXPECT_TRUE(names.insert(node.name).second) << "two nodes named " << node.name;
+
+    std::vector<bool> reached(guide_.nodes.size(), false);
+    std::vector<int> waiting = {guide_.find("Main")};
+    reached[std::size_t(waiting.front())] = true;
+    while (!waiting.empty()) {
+        const view::GuideNode& node = guide_.nodes[std::size_t(waiting.back())];
+        waiting.pop_back();
+        for (const std::string* target : {&node.contents, &node.next, &node.previous})
+            EXPECT_TRUE(target->empty() || guide_.find(*target) >= 0) << node.name << " names " << *target;
+        for (const view::GuideLine& line : node.lines) {
+            for (const view::GuideSpan& span : line) {
+                EXPECT_NE(span.kind, view::GuideSpan::Kind::Command) << node.name << ": " << span.text;
+                if (span.kind != view::GuideSpan::Kind::Link)
+                    continue;
+                const int index = guide_.find(span.target);
+                EXPECT_GE(index, 0) << node.name << " links to the missing node " << span.target;
+                if (index >= 0 && !reached[std::size_t(index)]) {
+                    reached[std::size_t(index)] = true;
+                    waiting.push_back(index);
+                }
+            }
+        }
+    }
+    for (std::size_t i = 0; i < guide_.nodes.size(); ++i)
+        EXPECT_TRUE(reached[i]) << "no link leads to " << guide_.nodes[i].name;
+}
+
+// A line that starts with '@' is a command to the viewer; one that was meant
+// as text would vanish from the page.
+TEST_F(HelpDocument, LinesStartingWithAnAtSignAreKnownCommands)
+{
+    const std::set<std::string> known = {"@database", "@author", "@(c)", "@$ver:", "@wordwrap",
+                                         "@node", "@endnode", "@toc", "@next", "@prev", "@title"};
+    std::istringstream lines(text_);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line.size() < 2 || line[0] != '@' || line[1] == '{')
+            continue;
+        std::string word = line.substr(0, line.find(' '));
+        for (char& c : word)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(known.count(word)) << "line " << number << ": " << line;
+    }
+}
+
+TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
+{
+    std::string pages;
+    for (const view::GuideNode& node : guide_.nodes)
+        pages += plainText(node);
+    const char* const names[] = {
+        "_View Clip", "_Make Clip", "Delete Clip", "_Update Clip List", "Clip List:", "Tool Types:",
+        "Clip Size (bytes):", "Clip Type:", "Clip #:", "Status:", "PROJECT", "Load...", "Save",
+        "Edit Text...", "Edit Image...", "About..", "Help...", "Quit", "Clip Number", "_OKAY", "_CANCEL",
+        "CLIPPATH", "CLIPS:", "TEXTEDITOR", "C:Ed", "TEXTVIEWER", "MultiView", "IMAGEEDITOR",
+        "PPaint:PPaint", "IMAGEVIEWER", "PROGRAMPATH", "Vorbix:", "HELPFILE", "Vorbix.guide", "HELPVIEWER",
+        "T:", "RAM:", "PROGDIR:", "LOCALE:", "HELP:", "VORBIX_ASSIGN_", "VORBIX_DISPLAY=headless",
+        "VORBIX_SCRIPT", "vorbix-view", "vorbix-ed", "vorbix.info", "deutsch", "fran\xC3\xA7" "ais",
+        "espa\xC3\xB1ol", "italiano"};
+    for (const char* name : names)
+        EXPECT_NE(pages.find(name), std::string::npos) << name;
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// FTXT text extraction, character sets, and the hex dump layout.
+#include "support/Fixtures.h"
+#include "Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+view::Bytes bytesOf(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string ftxtOf(const std::vector<std::uint8_t>& file)
+{
+    const auto iff = view::readIff(file);
+    return iff ? view::ftxtText(*iff) : "<not IFF>";
+}
+
+TEST(FtxtText, CorpusFilesGiveTheirCharacters)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ftxt/ftxt-empty-chrs.iff", ""},
+        {"ftxt/ftxt-simple.iff", "Hello from the Amiga clipboard!\n"},
+        {"ftxt/ftxt-latin1.iff",
+         "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln - \xC3\x87" "a va? 1/2=\xC2\xBD \xC2\xA3" "5 \xC2\xA9\n"},
+        {"ftxt/ftxt-odd-length.iff", "odd"},
+        {"ftxt/ftxt-unknown-chunk.iff", "text after an unknown chunk\n"},
+        {"ftxt/cat-two-ftxt.iff", "clip one\nclip two, odd\n"},
+        {"ftxt/ftxt-ansi-escapes.iff", "plain bold and italic text\n"},
+        {"ftxt/ftxt-trailing-garbage.iff", "ok\n"},
+        {"ftxt/ftxt-truncated.iff", "this text "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        const std::string text = ftxtOf(readFile(corpusPath(test.file)));
+        EXPECT_EQ(text, test.text);
+    }
+}
+
+TEST(FtxtText, ControlSequencesAreSkippedAndChunksJoined)
+{
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"abc"}, "abc"},
+        {{"one ", "two"}, "one two"},
+        {{"\x9B" "1mbold\x9B" "0m"}, "bold"},
+        {{"\x1B[3mitalic\x1B[0m"}, "italic"},
+        {{"\x1B" "c" "reset"}, "reset"},
+        {{"a\x8EXb"}, "ab"},                          // single shift and its character
+        {{"a\x90ignored\x9C" "b"}, "ab"},              // device control string
+        {{"tab\there\nline\x07"}, "tab\there\nline"},  // other controls dropped
+        {{"\xFC\xDF"}, "\xC3\xBC\xC3\x9F"},            // Latin-1 u-umlaut, sharp s
+        {{"\xC3\xBC"}, "\xC3\xBC"},                    // UTF-8 stays
+        {{"\xC3\xBC", "\xFC"}, "\xC3\x83\xC2\xBC\xC3\xBC"},  // one stray byte: all Latin-1
+    };
+    for (const Case& test : cases) {
+        IffWriter writer;
+        for (const std::string& chunk : test.chunks)
+            writer.chunk("CHRS", {chunk.begin(), chunk.end()});
+        EXPECT_EQ(ftxtOf(writer.form("FTXT")), test.text) << test.chunks[0];
+    }
+}
+
+TEST(Charset, PlainTextAndClipText)
+{
+    EXPECT_EQ(view::toUtf8(bytesOf("line\r\nnext\r")), "line\nnext\r");
+    EXPECT_EQ(view::toUtf8(bytesOf("caf\xE9")), "caf\xC3\xA9");
+    EXPECT_EQ(view::toUtf8(bytesOf("\xED\xA0\x80")), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate: not UTF-8
+    EXPECT_EQ(view::toAmigaText("caf\xC3\xA9"), "caf\xE9");
+    EXPECT_EQ(view::toAmigaText("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");  // the euro sign has no Latin-1 form
+    EXPECT_EQ(view::toAmigaText("\xFF"), "\xFF");
+}
+
+TEST(Charset, BinaryFilesAreRecognised)
+{
+    EXPECT_FALSE(view::looksBinary(bytesOf("plain text\n\twith tabs\r\n")));
+    EXPECT_FALSE(view::looksBinary(bytesOf("Latin-1 \xE4\xF6\xFC and an escape \x1B[1m")));
+    EXPECT_TRUE(view::looksBinary(bytesOf(std::string("a\0b", 3))));
+    EXPECT_TRUE(view::looksBinary(bytesOf("\x01\x02\x03\x04 abc")));
+    EXPECT_FALSE(view::looksBinary({}));
+}
+
+TEST(HexDump, LinesFollowTheHexAsciiLayout)
+{
+    struct Case {
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"ABCD", "41424344 ABCD   "},
+        {std::string("\x00\x7F", 2), "007F..  "},
+        {"12345", "31323334 3512345    "},
+        {"0123456789abcdef",
+         "30313233 34353637 38396162 63646566 0123456789abcdef            "},
+        {"", ""},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(view::hexLine(bytesOf(test.bytes)), test.line) << test.bytes;
+}
+
+TEST(HexDump, OffsetsAndTheLastShortLine)
+{
+    std::string data(20, 'x');
+    data[16] = '\xFF';
+    EXPECT_EQ(view::hexDump(bytesOf(data)),
+              "00000000  78787878 78787878 78787878 78787878 xxxxxxxxxxxxxxxx            \n"
+              "00000010  FF787878 .xxx   \n");
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// Viewing and editing clips: a text clip reaches the text viewer as the
+// unit's IFF bytes and the text editor as plain text, both in the temporary
+// file; a picture's own file goes to the image viewer and editor.
+#include "ClipView.h"
+
+#include "ClipFuncs.h"
+#include "ClipList.h"
+#include "Vorbix.h"
+#include "VorbixCatalog.h"
+#include "VorbixReq.h"
+
+#include <Quorvel.h>
+#include <platform/clipboard.h>
+#include <platform/dos.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A clip is read in pieces of this size, so that a FORM size larger than
+// the clip costs no more memory than the clip holds.
+constexpr ULONG CLIP_READ_PIECE = 64 * 1024;
+
+// Tells the user that a command line could not be run, or failed.
+void ReportCommandFailure(const char* commandLine) {
+    char line[ERRMSG_SIZE];
+    StringNCopy(line, commandLine, ERRMSG_SIZE - 1);
+    std::snprintf(
+        ErrMsg, sizeof ErrMsg,
+        CMsg(MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"),
+        line);
+    UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
+}
+
+// Runs "command path"; the path quoted as one argument, or as it stands
+// (the temporary file's fixed name). A line that does not fit is not run.
+LONG RunCommandOn(const char* command, const char* path, BOOL quoted) {
+    char line[ERRMSG_SIZE] = {};
+    BOOL fits = quoted
+                    ? FormatCommandLine(line, sizeof line, command, path)
+                    : std::snprintf(line, sizeof line, "%s %s", command, path) < (int)sizeof line;
+    if (!fits) {
+        ReportCommandFailure(line);
+        return -1;
+    }
+    return RunMyCommand(line);
+}
+
+// Appends up to length bytes of the open clip to data; FALSE when a read
+// gave nothing back. A clip shorter than length ends the reading early.
+BOOL ReadClipData(struct IOClipReq* handle, uint64_t length, std::vector<UBYTE>& data) {
+    while (data.size() < length) {
+        ULONG piece = (ULONG)std::min<uint64_t>(length - data.size(), CLIP_READ_PIECE);
+        UBYTE* block = FillCBData(handle, piece);
+        if (!block)
+            return FALSE;
+        ULONG actual = std::min(handle->io_Actual, piece);
+        data.insert(data.end(), block, block + actual);
+        CBFreeBuf(block);
+        if (actual < piece)
+            break;
+    }
+    return TRUE;
+}
+
+void ReportUnreadableClip(void) {
+    UserInfo(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"),
+             CMsg(MSG_TITLE_MEMORY, "Out of Memory perhaps??"));
+    ShowStatus(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"));
+}
+
+} // namespace
+
+BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path) {
+    std::string line = std::string(command ? command : "") + " \"";
+    for (const char* at = path ? path : ""; *at; ++at) {
+        switch (*at) {
+        case '*':
+            line += "**";
+            break;
+        case '"':
+            line += "*\"";
+            break;
+        case '\n':
+            line += "*n";
+            break;
+        case '\x1b':
+            line += "*e";
+            break;
+        default:
+            line += *at;
+            break;
+        }
+    }
+    line += '"';
+    if (!output || size == 0)
+        return FALSE;
+    std::snprintf(output, size, "%s", line.c_str());
+    return line.size() < size;
+}
+
+LONG RunMyCommand(const char* commandLine) {
+    LONG result = SystemTags(commandLine, TAG_DONE);
+    if (result != 0)
+        ReportCommandFailure(commandLine);
+    return result;
+}
+
+// A file that cannot be made or written shows nothing and says nothing.
+void DisplayText(const UBYTE* data, ULONG length) {
+    BPTR file = Open(TempFileName, MODE_NEWFILE);
+    if (!file)
+        return;
+    BOOL written = length == 0 || Write(file, data, (LONG)length) == (LONG)length;
+    BOOL closed = Close(file);
+    if (written && closed)
+        RunCommandOn(TTTextViewer, TempFileName, FALSE);
+}
+
+LONG ViewClip(LONG imageFlag) {
+    if (!CurrentClipName[0])
+        return 1;
+    ShowClipNumber(CurrentClipNum);
+    GetClipSizeType(CurrentClipNum);
+    if (imageFlag) {
+        RunCommandOn(TTImageViewer, CurrentClipName, TRUE);
+        return 0;
+    }
+    CurrentClipIOR = CBOpen(CurrentClipNum);
+    if (!CurrentClipIOR) {
+        std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_NO_CLIP_UNIT, "Could NOT open Clip # %3d!"),
+                      (int)CurrentClipNum);
+        UserInfo(ErrMsg, CMsg(MSG_TITLE_MEMORY, "Out of Memory perhaps??"));
+        ShowStatus(ErrMsg);
+        return 205;
+    }
+    // The header and the CurrentClipSize bytes that its FORM size counts.
+    std::vector<UBYTE> data;
+    BOOL read =
+        CurrentClipSize == 0 || ReadClipData(CurrentClipIOR, (uint64_t)CurrentClipSize + 8, data);
+    CBReadDone(CurrentClipIOR);
+    CBClose(CurrentClipIOR);
+    CurrentClipIOR = nullptr;
+    if (!read) {
+        ReportUnreadableClip();
+        return 205;
+    }
+    DisplayText(data.data(), (ULONG)data.size());
+    return 0;
+}
+
+LONG callTranslateToFile(LONG unit, const char* path) {
+    LONG result = FTXTToFile(unit, path);
+    if (result != 0) {
+        std::snprintf(
+            ErrMsg, sizeof ErrMsg,
+            CMsg(MSG_NO_TRANSLATE, "Could NOT Translate Clip #%d to:\n%s file!  ERROR:\n"),
+            (int)unit, path);
+        StringNCat(ErrMsg, CBGetIFFError(result), sizeof ErrMsg);
+        UserInfo(ErrMsg, CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
+    }
+    return result;
+}
+
+LONG CBTextEdit(LONG unit, const char*) {
+    if (callTranslateToFile(unit, TempFileName) != 0)
+        return 1;
+    RunCommandOn(TTTextEditor, TempFileName, FALSE);
+    return 1;
+}
+
+LONG CBImageEdit(LONG, const char* clipPath) {
+    RunCommandOn(TTImageEditor, clipPath, TRUE);
+    return 1;
+}
+
+LONG ViewClipClicked(LONG) {
+    if (!CurrentClipName[0])
+        getClipNumberFromUser();
+    ShowClipNumber(CurrentClipNum);
+    ClipInMemory = 1;
+    ViewClip(CurrentClipType);
+    return 1;
+}

@@ -1,0 +1,39 @@
+// Viewing and editing clips with the viewers and editors of the settings:
+// the command lines, the temporary file that text clips are handed over in,
+// and the "_View Clip" action.
+#pragma once
+
+#include <platform/types.h>
+
+#include <cstddef>
+
+// Runs a command line and waits for it; a result other than 0 is reported
+// to the user. Returns the command's result.
+LONG RunMyCommand(const char* commandLine);
+
+// Writes "command path" into output (size bytes), the path as one quoted
+// AmigaDOS argument: '*', '"', line feeds and escapes inside it are written
+// as '*' escapes, so nothing in it can end the argument. FALSE when the
+// line does not fit.
+BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path);
+
+// Writes length bytes of data into the temporary file and shows it with the
+// text viewer.
+void DisplayText(const UBYTE* data, ULONG length);
+
+// Shows the current clip with the image viewer (image flag not 0) or the
+// text viewer: 1 without a current clip, 205 when the unit cannot be opened
+// or read, else 0.
+LONG ViewClip(LONG imageFlag);
+
+// Writes the text of a unit's clip into a file as plain text; a failure is
+// reported. FTXTToFile's result.
+LONG callTranslateToFile(LONG unit, const char* path);
+
+// The text editor on a plain-text copy of the unit's clip; the image editor
+// on the clip's file. Both answer 1.
+LONG CBTextEdit(LONG unit, const char* clipPath);
+LONG CBImageEdit(LONG unit, const char* clipPath);
+
+// Handler of the "_View Clip" button and the key V; answers 1.
+LONG ViewClipClicked(LONG code);

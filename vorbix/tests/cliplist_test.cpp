@@ -1,0 +1,225 @@
+// The clip list: rows from the clip directory, the current clip made from a
+// clicked row, and the size and type read from a unit or a file.
+#include "support/ActionsTest.h"
+
+#include "ClipList.h"
+
+#include <algorithm>
+
+using namespace actionstest;
+
+namespace {
+
+class ClipListTest : public ClipActionsTest {};
+
+struct PathCase {
+    const char* directory;
+    const char* name;
+    const char* path;
+};
+
+TEST(FormatFilePath, JoinsDirectoryAndName) {
+    const PathCase cases[] = {
+        {"CLIPS:", "7", "CLIPS:7"},           {"Work:Clips", "5", "Work:Clips/5"},
+        {"Work:Clips/", "5", "Work:Clips/5"}, {"CLIPS:", "RAM:x", "RAM:x"},
+        {"Work:Clips", "a/b", "a/b"},         {"", "5", "5"},
+    };
+    for (const PathCase& c : cases) {
+        char output[ERRMSG_SIZE];
+        formatFile_Path(output, sizeof output, c.directory, c.name);
+        EXPECT_STREQ(output, c.path) << c.directory << " + " << c.name;
+    }
+}
+
+TEST(FormatFilePath, CutsToTheOutputBuffer) {
+    char output[8];
+    formatFile_Path(output, sizeof output, "Work:Clips", "123");
+    EXPECT_STREQ(output, "Work:Cl");
+}
+
+TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank) {
+    for (const char* name : {"0", "12", "3"})
+        WriteHostFile(ClipsDir() + "/" + name, "x");
+    fs::create_directories(ClipsDir() + "/sub");
+    WriteHostFile(ClipsDir() + "/" + std::string(80, 'n'), "too long for a row");
+    WriteHostFile(ClipsDir() + "/" + std::string(79, 'k'), "fits a row");
+    WriteHostFile(ClipsDir() + "/a:b", "not a name a path can give");
+
+    EXPECT_EQ(MakeClipList(), 0);
+
+    std::vector<std::pair<int, std::string>> rows = ListedRows();
+    std::vector<std::string> names;
+    for (const auto& [row, name] : rows) {
+        EXPECT_LT(row, 7) << name;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "12", "3", std::string(79, 'k')}));
+}
+
+TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries) {
+    for (int i = 0; i < 300; ++i)
+        WriteHostFile(ClipsDir() + "/" + std::to_string(i), "x");
+
+    EXPECT_EQ(MakeClipList(), 0);
+
+    EXPECT_EQ(ListedRows().size(), 256u);
+}
+
+TEST_F(ClipListTest, AMissingClipDirectoryEmptiesTheList) {
+    WriteClip(4, "x");
+    ASSERT_EQ(MakeClipList(), 0);
+    TTClipPath = const_cast<char*>("Work:NoSuchDrawer");
+
+    EXPECT_EQ(MakeClipList(), 204);
+
+    EXPECT_TRUE(ListedRows().empty());
+}
+
+struct ClickCase {
+    const char* fileName; // listed in the clip directory; null: the row stays empty
+    LONG unit;
+    const char* path;
+    std::vector<ShownRequester> requesters;
+};
+
+TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent) {
+    const ShownRequester emptySlot = {
+        "User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}};
+    const ClickCase cases[] = {
+        {"7", 7, "CLIPS:7", {}},
+        {"300", 44, "CLIPS:300", {}},
+        {"notes", 0, "CLIPS:notes", {}},
+        {nullptr, 0, "CLIPS:0", {emptySlot}},
+    };
+    for (const ClickCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(ClipsDir());
+        fs::create_directories(ClipsDir());
+        if (c.fileName)
+            WriteHostFile(ClipsDir() + "/" + c.fileName, FTXTClip("abc"));
+        KillClipList();
+        MakeClipList();
+        Testing_ResetDisplay();
+        Script("answer OKAY\n");
+
+        EXPECT_EQ(ClipLVClicked(0), 1);
+
+        EXPECT_EQ(CurrentClipNum, c.unit);
+        EXPECT_STREQ(CurrentClipName, c.path);
+        EXPECT_EQ(DisplayOf(DBC_ClipName), c.path);
+        EXPECT_EQ(ShownNumber(), c.unit);
+        EXPECT_EQ(ShownRequesters(), c.requesters);
+    }
+}
+
+TEST_F(ClipListTest, APathLongerThanARowIsKeptWhole) {
+    std::string drawer = "Work:" + std::string(90, 'd');
+    fs::create_directories(HostPath("work/" + std::string(90, 'd')));
+    WriteHostFile(HostPath("work/" + std::string(90, 'd') + "/5"), FTXTClip("abc"));
+    TTClipPath = drawer.data();
+    MakeClipList();
+
+    ClipLVClicked(0);
+
+    EXPECT_EQ(std::string(CurrentClipName), drawer + "/5");
+    EXPECT_EQ(CurrentClipNum, 5);
+}
+
+struct HeaderCase {
+    const char* what;
+    std::string clip;
+    LONG type;
+    const char* typeShown;
+    const char* sizeShown;
+    const char* status;
+};
+
+TEST_F(ClipListTest, TheUnitsHeaderGivesSizeAndType) {
+    const HeaderCase cases[] = {
+        {"text clip", FTXTClip("abc"), 0, "FTXT", "16", ""},
+        {"8SVX form counts as image", IFFForm("8SVX", "VHDR", "12345678"), 1, "ILBM", "20", ""},
+        {"fewer than 16 bytes", "FORM", 0, "FTXT", "0", "Did NOT Read the given Clipboard!"},
+        {"not IFF keeps what was shown", "plain text, no IFF header", 1, "before", "before", ""},
+        {"size above 2^31 shows unsigned", "FORM" + BigEndian(0xFFFFFFF0) + "FTXTCHRS", 0, "FTXT",
+         "4294967280", ""},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteClip(9, c.clip);
+        CurrentClipType = 1;
+        CurrentClipSize = 77;
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipType], DBCWnd, nullptr, GTTX_Text, "before", TAG_DONE);
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipSize], DBCWnd, nullptr, GTTX_Text, "before", TAG_DONE);
+        SetStatus("");
+
+        EXPECT_EQ(GetClipSizeType(9), 0);
+
+        EXPECT_EQ(CurrentClipType, c.type);
+        EXPECT_EQ(DisplayOf(DBC_ClipType), c.typeShown);
+        EXPECT_EQ(DisplayOf(DBC_ClipSize), c.sizeShown);
+        EXPECT_EQ(DisplayOf(DBC_Status), c.status);
+        EXPECT_EQ(CurrentClipIOR, nullptr);
+    }
+}
+
+TEST_F(ClipListTest, AFilesHeaderGivesSizeAndType) {
+    WriteHostFile(HostPath("work/empty"), "");
+    WriteHostFile(HostPath("work/text"), "just text");
+    WriteHostFile(HostPath("work/picture"), IFFForm("ILBM", "BMHD", "1234"));
+    CurrentClipType = 1;
+    CurrentClipSize = 5;
+
+    EXPECT_EQ(GetFileSizeType("Work:missing"), -5);
+    EXPECT_EQ(CurrentClipType, 1);
+    EXPECT_EQ(CurrentClipSize, 5u);
+
+    EXPECT_EQ(GetFileSizeType("Work:text"), 0);
+    EXPECT_EQ(CurrentClipType, 1);
+
+    EXPECT_EQ(GetFileSizeType("Work:empty"), -1);
+    EXPECT_EQ(CurrentClipType, 0);
+    EXPECT_EQ(DisplayOf(DBC_ClipType), "FTXT");
+    EXPECT_EQ(DisplayOf(DBC_ClipSize), "0");
+    EXPECT_EQ(DisplayOf(DBC_Status), "Did NOT read the Clip info!");
+
+    EXPECT_EQ(GetFileSizeType("Work:picture"), 0);
+    EXPECT_EQ(CurrentClipType, 1);
+    EXPECT_EQ(CurrentClipSize, 16u);
+    EXPECT_EQ(DisplayOf(DBC_ClipType), "ILBM");
+}
+
+TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero) {
+    WriteClip(3, FTXTClip("abc"));
+    ClipInMemory = 1;
+    CurrentClipNum = 99;
+    ASSERT_EQ(MakeClipList(), 0);
+    WriteClip(8, IFFForm("ILBM", "BMHD", "1234"));
+    fs::remove(ClipFile(3));
+
+    EXPECT_EQ(UpdateBtClicked(0), 1);
+
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "8"}}));
+    EXPECT_EQ(ClipInMemory, 0);
+    EXPECT_EQ(CurrentClipNum, 8);
+    EXPECT_STREQ(CurrentClipName, "CLIPS:8");
+    EXPECT_EQ(DisplayOf(DBC_ClipType), "ILBM");
+    EXPECT_EQ(DisplayOf(DBC_Status), "Waiting for User input.");
+    EXPECT_TRUE(ShownRequesters().empty());
+}
+
+TEST_F(ClipListTest, UpdateWithAnEmptyDirectoryShowsTheEmptySlotMessage) {
+    Script("answer OKAY\n");
+
+    UpdateBtClicked(0);
+
+    EXPECT_EQ(ShownRequesters(),
+              (std::vector<ShownRequester>{
+                  {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}}}));
+    EXPECT_EQ(CurrentClipNum, 0);
+    EXPECT_STREQ(CurrentClipName, "CLIPS:0");
+    EXPECT_EQ(DisplayOf(DBC_ClipSize), "0");
+    EXPECT_EQ(DisplayOf(DBC_Status), "Did NOT Read the given Clipboard!");
+}
+
+} // namespace
