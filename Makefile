@@ -10,15 +10,25 @@ JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core
+# grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
+RECOMMENDED := grafx2
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench build build-asan deps clean
+.PHONY: run test bench build build-asan deps deps-recommended clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	    echo "Installing missing Debian packages: $$missing"; \
 	    $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
+	fi
+
+deps-recommended:
+	@missing=$$(for p in $(RECOMMENDED); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing recommended Debian packages: $$missing (the image editor for Edit Image... and Make Clip)"; \
+	    ($(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing) || \
+	        echo "Could not install $$missing; Vorbix runs without it, only Edit Image... and Make Clip IMAGE need it."; \
 	fi
 
 $(BUILD)/CMakeCache.txt:
@@ -33,13 +43,15 @@ build: deps $(BUILD)/CMakeCache.txt
 build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-run: build
+run: build deps-recommended
 	@scripts/run-vorbix $(BUILD)
 
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE gui
 	cd $(BUILD) && $(CURDIR)/scripts/with-xvfb ctest --output-on-failure -L gui
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE gui
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/platform/tests/xvfb/lsan.supp \
+	    $(CURDIR)/scripts/with-xvfb ctest --output-on-failure -L gui
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

@@ -109,8 +109,6 @@ public:
         : Fl_Browser(x, y, w, h), GadgetView(window, gadget)
     {
         clear_visible_focus();
-        format_char(0);
-        column_char(0);
         when(FL_WHEN_RELEASE_ALWAYS);
         selection_color(PenColour(3));
         callback([](Fl_Widget* widget, void*) { static_cast<ListView*>(widget)->chosen(); });
@@ -141,8 +139,11 @@ private:
     {
         int top = topline();
         clear();
+        // Every row starts with "@.", which tells the browser to show the rest
+        // as it stands. (Switching the format character off instead makes
+        // FLTK 1.3 read past the end of an empty row.)
         for (const std::string& row : rows)
-            add(row.c_str());
+            add(("@." + row).c_str());
         rows_ = rows;
         if (top > 0 && top <= size())
             topline(top);

@@ -19,6 +19,10 @@ command -v xdotool >/dev/null 2>&1 || skip "xdotool is not installed"
 command -v import >/dev/null 2>&1 || skip "ImageMagick's import is not installed"
 xdotool getmouselocation >/dev/null 2>&1 || skip "the X server in DISPLAY=$DISPLAY does not answer"
 
+# In a sanitizer build, the font library's lifelong allocations are no leaks
+# of ours.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 binary_dir=${VORBIX_BINARY_DIR:?VORBIX_BINARY_DIR is not set}
 viewer=$binary_dir/tools/view/vorbix-view
 editor=$binary_dir/tools/ed/vorbix-ed
