@@ -6,13 +6,13 @@
 #include "platform/testing.h"
 
 #include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
+using testbytes::ReadHostFile;
 
 // One opened unit: its port, request and device, released in reverse order.
 class Unit {
@@ -99,11 +100,7 @@ protected:
     ~ClipboardDevice() override { Testing_ResetClipboard(); }
 
     std::string ClipDirectory() const { return home.Path("home/.local/share/vorbix/clips"); }
-    Bytes FileOf(ULONG unit) const
-    {
-        std::ifstream file(ClipDirectory() + "/" + std::to_string(unit), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    Bytes FileOf(ULONG unit) const { return ReadHostFile(ClipDirectory() + "/" + std::to_string(unit)); }
     std::vector<std::string> Listing(const std::string& directory) const
     {
         std::vector<std::string> names;

@@ -5,11 +5,11 @@
 #include "platform/iffparse.h"
 
 #include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -19,24 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
-
-Bytes Id(const char* id) { return Bytes(id, 4); }
-
-Bytes Long(ULONG value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-Bytes Chunk(const char* id, const Bytes& data)
-{
-    Bytes chunk = Id(id) + Long(static_cast<ULONG>(data.size())) + data;
-    if (data.size() & 1)
-        chunk += '\0';
-    return chunk;
-}
-
-Bytes Group(const char* id, const char* type, const Bytes& children) { return Chunk(id, Id(type) + children); }
+using namespace testbytes;
 
 fs::path CorpusDirectory()
 {
@@ -290,8 +273,7 @@ TEST_F(IffRead, MutatedCorpusFilesNeverCrashOrHang)
     std::vector<Bytes> seeds;
     for (const char* name : {"ftxt/ftxt-fons-multi-chrs.iff", "ftxt/cat-two-ftxt.iff", "ilbm/gradient.iff",
                              "iff-other/pointer_crosshair.prefs", "catalog/amigagpt/AmigaGPT.catalog"}) {
-        std::ifstream file(CorpusDirectory() / name, std::ios::binary);
-        seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        seeds.push_back(ReadHostFile(CorpusDirectory() / name));
         ASSERT_FALSE(seeds.back().empty()) << name;
     }
     std::mt19937 random(1985);

@@ -6,32 +6,19 @@
 #include "platform/testing.h"
 
 #include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 
 namespace {
 
 using Bytes = std::string;
+using namespace testbytes;
 
 const LONG FTXT = MAKE_ID('F', 'T', 'X', 'T'), CHRS = MAKE_ID('C', 'H', 'R', 'S'), FORM = ID_FORM;
-
-Bytes Long(ULONG value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-// The text clip of formats and programs alike: FORM FTXT with one CHRS.
-Bytes TextClip(const Bytes& text)
-{
-    ULONG pad = text.size() & 1;
-    return "FORM" + Long(static_cast<ULONG>(12 + text.size() + pad)) + "FTXTCHRS" +
-           Long(static_cast<ULONG>(text.size())) + text + Bytes(pad, '\0');
-}
 
 LONG WriteText(IFFHandle* iff, const Bytes& text, LONG chrsSize = IFFSIZE_UNKNOWN)
 {
@@ -63,8 +50,7 @@ protected:
         CloseIFF(iff);
         FreeIFF(iff);
         Close(file);
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ReadHostFile(path);
     }
 
     // Runs body on a handle writing clipboard unit 0; returns the unit's clip.
@@ -79,8 +65,7 @@ protected:
         CloseIFF(iff);
         FreeIFF(iff);
         CloseClipboard(clip);
-        std::ifstream in(home.Path("home/.local/share/vorbix/clips/0"), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return ReadHostFile(home.Path("home/.local/share/vorbix/clips/0"));
     }
 
     dostest::ScratchHome home;

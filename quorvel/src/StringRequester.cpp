@@ -2,6 +2,7 @@
 // buttons, its own event loop, and the answer in a module buffer.
 #include "quorvel/StringRequester.h"
 #include "quorvel/Requesters.h"
+#include "quorvel/Utilities.h"
 
 #include <Lumbrel.h>
 #include <platform/gadtools.h>
@@ -62,13 +63,6 @@ void CloseGUSWindow(void)
     }
     for (struct Gadget*& gadget : GUSGadgets)
         gadget = nullptr;
-}
-
-const struct TagItem* NextTagList(const struct TagItem* tags)
-{
-    while (tags->ti_Tag != TAG_DONE)
-        ++tags;
-    return tags + 1;
 }
 
 int32 CreateGUSGadgets(struct Screen* screen)

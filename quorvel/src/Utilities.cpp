@@ -197,6 +197,12 @@ void SetTagPair(struct TagItem* item, Tag tag, TAG_DATA value) {
     item->ti_Data = value;
 }
 
+const struct TagItem* NextTagList(const struct TagItem* tags) {
+    while (tags->ti_Tag != TAG_DONE)
+        ++tags;
+    return tags + 1;
+}
+
 APTR CFFindMenuPtr(struct Menu* strip, const char* name) {
     if (name == nullptr)
         return nullptr;

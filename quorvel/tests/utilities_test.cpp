@@ -358,4 +358,18 @@ TEST(SetTagItem, ChangesOnlyTheFirstMatchingItemBeforeTheEnd) {
     SetTagPair(nullptr, TAG_USER, 0);
 }
 
+TEST(NextTagList, StepsPastEachTagDoneIncludingEmptyLists) {
+    // One list per gadget, as GadTools tables hold them; the middle one is empty.
+    const struct TagItem tags[] = {
+        {TAG_USER + 1, 1}, {TAG_IGNORE, 0}, {TAG_DONE, 0}, // first
+        {TAG_DONE, 0},                                     // second, empty
+        {TAG_USER + 2, 2}, {TAG_DONE, 0},                  // third
+    };
+    const struct TagItem* second = NextTagList(tags);
+    EXPECT_EQ(second, &tags[3]);
+    const struct TagItem* third = NextTagList(second);
+    EXPECT_EQ(third, &tags[4]);
+    EXPECT_EQ(NextTagList(third), &tags[6]);
+}
+
 } // namespace

@@ -60,13 +60,6 @@ enum { CR_IDCMP = 0x200244, CR_FLAGS = 0x11002 };
 // What "Current #:" shows; the display keeps a pointer to it.
 char CurrentNumberText[ITOA_BUFFER_SIZE];
 
-// The tag list that follows the TAG_DONE of this one.
-const struct TagItem* NextTagList(const struct TagItem* tags) {
-    while (tags->ti_Tag != TAG_DONE)
-        ++tags;
-    return tags + 1;
-}
-
 LONG CreateCRGadgets(void) {
     struct Gadget* gadget = CreateContext(&CRGList);
     if (!gadget)

@@ -109,20 +109,12 @@ const VanillaKey DBCKeys[] = {
     {'v', [] { return ViewClipClicked(0); }},
 };
 
-// Past a tag list and its TAG_DONE.
-struct TagItem* NextTagList(struct TagItem* tags)
-{
-    while (tags->ti_Tag != TAG_DONE)
-        ++tags;
-    return tags + 1;
-}
-
 LONG CreateDBCGadgets(void)
 {
     struct Gadget* previous = CreateContext(&DBCGList);
     if (!previous)
         return -1;
-    struct TagItem* tags = DBCGTags;
+    const struct TagItem* tags = DBCGTags;
     for (int i = 0; i < DBC_CNT; ++i) {
         struct NewGadget ng = DBCNGad[i];
         ng.ng_VisualInfo = VisualInfo;

@@ -6,11 +6,11 @@
 #include <platform/exec.h>
 #include <platform/testing.h>
 
-#include "../../platform/tests/dos_environment.h"
+#include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,25 +19,7 @@
 namespace {
 
 using Bytes = std::string;
-
-Bytes Long(ULONG value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-Bytes TextClip(const Bytes& text)
-{
-    ULONG pad = text.size() & 1;
-    return "FORM" + Long(static_cast<ULONG>(12 + text.size() + pad)) + "FTXTCHRS" +
-           Long(static_cast<ULONG>(text.size())) + text + Bytes(pad, '\0');
-}
-
-Bytes ReadHostFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using namespace testbytes;
 
 class ClipFuncsCopy : public ::testing::Test {
 protected:

@@ -6,12 +6,12 @@
 #include <platform/exec.h>
 #include <platform/testing.h>
 
-#include "../../platform/tests/dos_environment.h"
+#include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -20,23 +20,7 @@
 namespace {
 
 using Bytes = std::string;
-
-Bytes Long(ULONG value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-Bytes Chunk(const char* id, const Bytes& data)
-{
-    return Bytes(id, 4) + Long(static_cast<ULONG>(data.size())) + data + Bytes(data.size() & 1, '\0');
-}
-
-Bytes ReadHostFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using namespace testbytes;
 
 class ClipFuncsText : public ::testing::Test {
 protected:

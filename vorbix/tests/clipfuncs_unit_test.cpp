@@ -6,29 +6,19 @@
 #include <platform/exec.h>
 #include <platform/testing.h>
 
-#include "../../platform/tests/dos_environment.h"
+#include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Bytes = std::string;
-
-Bytes Long(ULONG value)
-{
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-Bytes Chunk(const char* id, const Bytes& data)
-{
-    return Bytes(id, 4) + Long(static_cast<ULONG>(data.size())) + data + Bytes(data.size() & 1, '\0');
-}
+using namespace testbytes;
 
 class ClipFuncsUnit : public ::testing::Test {
 protected:
@@ -41,8 +31,7 @@ protected:
 
     Bytes UnitFile(LONG unit) const
     {
-        std::ifstream file(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit)), std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit)));
     }
     void Store(LONG unit, const Bytes& clip)
     {

@@ -97,7 +97,7 @@ TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent) {
         fs::remove_all(ClipsDir());
         fs::create_directories(ClipsDir());
         if (c.fileName)
-            WriteHostFile(ClipsDir() + "/" + c.fileName, FTXTClip("abc"));
+            WriteHostFile(ClipsDir() + "/" + c.fileName, TextClip("abc"));
         KillClipList();
         MakeClipList();
         Testing_ResetDisplay();
@@ -116,7 +116,7 @@ TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent) {
 TEST_F(ClipListTest, APathLongerThanARowIsKeptWhole) {
     std::string drawer = "Work:" + std::string(90, 'd');
     fs::create_directories(HostPath("work/" + std::string(90, 'd')));
-    WriteHostFile(HostPath("work/" + std::string(90, 'd') + "/5"), FTXTClip("abc"));
+    WriteHostFile(HostPath("work/" + std::string(90, 'd') + "/5"), TextClip("abc"));
     TTClipPath = drawer.data();
     MakeClipList();
 
@@ -137,11 +137,11 @@ struct HeaderCase {
 
 TEST_F(ClipListTest, TheUnitsHeaderGivesSizeAndType) {
     const HeaderCase cases[] = {
-        {"text clip", FTXTClip("abc"), 0, "FTXT", "16", ""},
+        {"text clip", TextClip("abc"), 0, "FTXT", "16", ""},
         {"8SVX form counts as image", IFFForm("8SVX", "VHDR", "12345678"), 1, "ILBM", "20", ""},
         {"fewer than 16 bytes", "FORM", 0, "FTXT", "0", "Did NOT Read the given Clipboard!"},
         {"not IFF keeps what was shown", "plain text, no IFF header", 1, "before", "before", ""},
-        {"size above 2^31 shows unsigned", "FORM" + BigEndian(0xFFFFFFF0) + "FTXTCHRS", 0, "FTXT",
+        {"size above 2^31 shows unsigned", "FORM" + Long(0xFFFFFFF0) + "FTXTCHRS", 0, "FTXT",
          "4294967280", ""},
     };
     for (const HeaderCase& c : cases) {
@@ -190,7 +190,7 @@ TEST_F(ClipListTest, AFilesHeaderGivesSizeAndType) {
 }
 
 TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero) {
-    WriteClip(3, FTXTClip("abc"));
+    WriteClip(3, TextClip("abc"));
     ClipInMemory = 1;
     CurrentClipNum = 99;
     ASSERT_EQ(MakeClipList(), 0);

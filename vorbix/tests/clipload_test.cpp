@@ -51,12 +51,12 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo) {
     const std::string picture = IFFForm("ILBM", "BMHD", "12345");
     const LoadCase cases[] = {
         {"IFF text is copied byte for byte",
-         FTXTClip("abc"),
+         TextClip("abc"),
          0,
          "answer ABORT\n",
          {whatToDo},
          "Waiting for User input.",
-         FTXTClip("abc"),
+         TextClip("abc"),
          1},
         {"IFF picture is copied byte for byte",
          picture,
@@ -72,7 +72,7 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo) {
          "answer \"USE ASCII METHOD\"\nanswer ABORT\n",
          {tryASCII, whatToDo},
          "Waiting for User input.",
-         FTXTClip(text),
+         TextClip(text),
          1},
         {"plain text, conversion declined",
          text,
@@ -178,8 +178,8 @@ TEST_F(ClipLoadTest, ViewOrEditAfterLoadingFollowsTheClipsType) {
         Runs runs;
     };
     const Case cases[] = {
-        {FTXTClip("abc"), "VIEW CLIP", {{"ShowText", TempFile()}}},
-        {FTXTClip("abc"), "EDIT CLIP", {{"EditText", TempFile()}}},
+        {TextClip("abc"), "VIEW CLIP", {{"ShowText", TempFile()}}},
+        {TextClip("abc"), "EDIT CLIP", {{"EditText", TempFile()}}},
         {IFFForm("ILBM", "BMHD", "1234"), "VIEW CLIP", {{"ShowPicture", HostPath("work/input")}}},
         {IFFForm("ILBM", "BMHD", "1234"), "EDIT CLIP", {{"EditPicture", HostPath("work/input")}}},
     };
@@ -197,7 +197,7 @@ TEST_F(ClipLoadTest, ViewOrEditAfterLoadingFollowsTheClipsType) {
 }
 
 TEST_F(ClipLoadTest, LoadWithoutACurrentClipAsksForTheNumber) {
-    WriteClip(9, FTXTClip("nine"));
+    WriteClip(9, TextClip("nine"));
     Script("type \"Clip _Number\" 9\nanswer ABORT\n");
 
     LoadMI();
@@ -205,7 +205,7 @@ TEST_F(ClipLoadTest, LoadWithoutACurrentClipAsksForTheNumber) {
     EXPECT_EQ(CurrentClipNum, 9);
     EXPECT_STREQ(CurrentClipName, "CLIPS:9");
     EXPECT_EQ(ShownRequesters(), Requesters{whatToDo});
-    EXPECT_EQ(Clip(9), FTXTClip("nine"));
+    EXPECT_EQ(Clip(9), TextClip("nine"));
 }
 
 TEST_F(ClipLoadTest, MakeClipStartsTheChosenEditor) {
@@ -249,7 +249,7 @@ TEST_F(ClipLoadTest, EditTextLoadsFirstWhileTheClipIsNotInMemory) {
         Testing_ResetDisplay();
         Testing_CaptureCommands(0);
         ClipInMemory = 0;
-        WriteClip(5, FTXTClip("abc"));
+        WriteClip(5, TextClip("abc"));
         CurrentClipNum = 5;
         std::snprintf(CurrentClipName, sizeof CurrentClipName, "CLIPS:5");
         Script(std::string("answer \"") + c.answer + "\"\n");

@@ -38,7 +38,7 @@ struct SaveCase {
 };
 
 TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile) {
-    const std::string clip = FTXTClip("saved text");
+    const std::string clip = TextClip("saved text");
     const std::string target = HostPath("work/out.iff");
     const SaveCase cases[] = {
         {"confirmed",
@@ -88,7 +88,7 @@ TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile) {
 }
 
 TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions) {
-    WriteClip(0, FTXTClip("zero"));
+    WriteClip(0, TextClip("zero"));
     const std::string target = HostPath("work/zero.iff");
     Script("gadget _CANCEL\nfile " + target + "\nanswer YES\n");
 
@@ -98,7 +98,7 @@ TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions
     EXPECT_EQ(ShownNumber(), 0);
     EXPECT_EQ(ShownFileRequesters(),
               (std::vector<std::string>{"\"Save Clip to File...\" in \"Vorbix:\""}));
-    EXPECT_EQ(ReadHostFile(target), FTXTClip("zero"));
+    EXPECT_EQ(ReadHostFile(target), TextClip("zero"));
     EXPECT_EQ(GetTagData(ASLFR_Window, 0, FileTags), TAG_DATA(DBCWnd));
     EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_InitialDrawer, 0, FileTags)),
                  "Vorbix:");
@@ -107,7 +107,7 @@ TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions
 }
 
 TEST_F(ClipSaveTest, AFailedCopyIsReported) {
-    WriteClip(7, FTXTClip("abc"));
+    WriteClip(7, TextClip("abc"));
     const std::string target = HostPath("work/no/such/drawer/out.iff");
     ClipInMemory = 1;
     Script("type \"Clip _Number\" 7\nfile " + target + "\nanswer YES\nanswer OKAY\n");
@@ -131,8 +131,8 @@ TEST_F(ClipSaveTest, DeleteRemovesTheFileOnlyWhenConfirmed) {
     const Case cases[] = {{"NO", false, "before"}, {"YES", true, "Clip File DELETED!"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        WriteClip(3, FTXTClip("abc"));
-        WriteClip(4, FTXTClip("four"));
+        WriteClip(3, TextClip("abc"));
+        WriteClip(4, TextClip("four"));
         KillClipList();
         MakeClipList();
         CurrentClipNum = 3;
@@ -181,13 +181,13 @@ TEST_F(ClipSaveTest, RoundTripOfAPlainTextThroughLoadSaveAndDelete) {
 
     Script("answer \"USE ASCII METHOD\"\nanswer ABORT\n");
     LoadMI();
-    ASSERT_EQ(Clip(5), FTXTClip(text));
+    ASSERT_EQ(Clip(5), TextClip(text));
     EXPECT_EQ(ClipInMemory, 1);
 
     const std::string target = HostPath("work/letter.iff");
     Script("type \"Clip _Number\" 5\nfile " + target + "\nanswer YES\n");
     SaveMI();
-    EXPECT_EQ(ReadHostFile(target), FTXTClip(text));
+    EXPECT_EQ(ReadHostFile(target), TextClip(text));
     EXPECT_EQ(DisplayOf(DBC_Status), "Clip written to file!");
 
     Script("answer YES\n");
@@ -195,7 +195,7 @@ TEST_F(ClipSaveTest, RoundTripOfAPlainTextThroughLoadSaveAndDelete) {
     EXPECT_FALSE(Clip(5));
     EXPECT_TRUE(ListedRows().empty());
     EXPECT_EQ(DisplayOf(DBC_Status), "Clip File DELETED!");
-    EXPECT_EQ(ReadHostFile(target), FTXTClip(text));
+    EXPECT_EQ(ReadHostFile(target), TextClip(text));
 }
 
 } // namespace

@@ -42,11 +42,11 @@ TEST(FormatCommandLine, QuotesThePathAsOneAmigaDOSArgument) {
 }
 
 TEST_F(ClipViewTest, ATextClipReachesTheTextViewerAsTheUnitsBytes) {
-    MakeCurrent("5", FTXTClip("abc"));
+    MakeCurrent("5", TextClip("abc"));
 
     EXPECT_EQ(ViewClipClicked(0), 1);
 
-    EXPECT_EQ(ReadHostFile(TempFile()), FTXTClip("abc"));
+    EXPECT_EQ(ReadHostFile(TempFile()), TextClip("abc"));
     EXPECT_EQ(ReadHostFile(TempFile()).size(), 24u);
     EXPECT_EQ(CommandsRun(), (Runs{{"ShowText", TempFile()}}));
     EXPECT_EQ(ClipInMemory, 1);
@@ -78,7 +78,7 @@ TEST_F(ClipViewTest, AFileNameWithBlanksQuotesAndSemicolonsIsOneArgument) {
 }
 
 TEST_F(ClipViewTest, ViewerPickedByTheTypeKnownBeforeTheView) {
-    MakeCurrent("5", FTXTClip("abc"));
+    MakeCurrent("5", TextClip("abc"));
     WriteClip(5, IFFForm("ILBM", "BMHD", "1234"));
 
     ViewClipClicked(0);
@@ -99,7 +99,7 @@ TEST_F(ClipViewTest, AnUnreadableHeaderGivesAnEmptyFileAndTheViewerStillStarts) 
 }
 
 TEST_F(ClipViewTest, AFormSizeBeyondTheClipReadsOnlyWhatTheClipHolds) {
-    std::string clip = "FORM" + BigEndian(0x7FFFFFF0) + "FTXTCHRS" + BigEndian(3) + "abc";
+    std::string clip = "FORM" + Long(0x7FFFFFF0) + "FTXTCHRS" + Long(3) + "abc";
     MakeCurrent("5", clip);
 
     ViewClipClicked(0);
@@ -109,7 +109,7 @@ TEST_F(ClipViewTest, AFormSizeBeyondTheClipReadsOnlyWhatTheClipHolds) {
 }
 
 TEST_F(ClipViewTest, AReadThatGivesNoDataNeverStartsTheViewerOnUnreadBytes) {
-    const std::string clip = FTXTClip("abc");
+    const std::string clip = TextClip("abc");
     const ShownRequester notRead = {
         "Out of Memory perhaps??", "Did NOT Read the given Clipboard!", {"OKAY"}};
     bool notReadShown = false;
@@ -137,7 +137,7 @@ TEST_F(ClipViewTest, AReadThatGivesNoDataNeverStartsTheViewerOnUnreadBytes) {
 }
 
 TEST_F(ClipViewTest, AFailingViewerIsReported) {
-    MakeCurrent("5", FTXTClip("abc"));
+    MakeCurrent("5", TextClip("abc"));
     Testing_CaptureCommands(5);
     Script("answer OKAY\n");
 
@@ -167,28 +167,28 @@ TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun) {
 }
 
 TEST_F(ClipViewTest, NoCurrentClipAsksForANumberFirst) {
-    WriteClip(12, FTXTClip("hello"));
+    WriteClip(12, TextClip("hello"));
     Script("type \"Clip _Number\" 12\n");
 
     ViewClipClicked(0);
 
     EXPECT_EQ(CurrentClipNum, 12);
     EXPECT_STREQ(CurrentClipName, "CLIPS:12");
-    EXPECT_EQ(ReadHostFile(TempFile()), FTXTClip("hello"));
+    EXPECT_EQ(ReadHostFile(TempFile()), TextClip("hello"));
 }
 
 TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip) {
-    MakeCurrent("5", FTXTClip("abc"));
+    MakeCurrent("5", TextClip("abc"));
 
     EXPECT_EQ(CBTextEdit(5, CurrentClipName), 1);
     WriteHostFile(TempFile(), "edited in the editor");
 
     EXPECT_EQ(CommandsRun(), (Runs{{"EditText", TempFile()}}));
-    EXPECT_EQ(Clip(5), FTXTClip("abc"));
+    EXPECT_EQ(Clip(5), TextClip("abc"));
 }
 
 TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts) {
-    MakeCurrent("5", FTXTClip("abc"));
+    MakeCurrent("5", TextClip("abc"));
     fs::remove_all(HostPath("t"));
     WriteHostFile(HostPath("t"), "a file where the drawer should be");
     Script("answer OKAY\n");

@@ -38,6 +38,9 @@ void strClear(char* string);
 // Gives the first item with that tag the value; nothing when it is absent.
 void SetTagItem(struct TagItem* list, Tag tag, TAG_DATA value);
 void SetTagPair(struct TagItem* item, Tag tag, TAG_DATA value);
+// The tag list that follows this one's TAG_DONE, as in the GadTools tables
+// that hold one tag list per gadget, one after another.
+const struct TagItem* NextTagList(const struct TagItem* tags);
 
 // The menu, item or sub-item whose text is name, or null.
 APTR CFFindMenuPtr(struct Menu* strip, const char* name);

@@ -4,6 +4,8 @@
 // showed, what it ran and what it left on disk.
 #include <platform/icon.h>
 
+#include "test_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,26 +26,12 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using namespace testbytes;
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string BigEndian(uint32_t value) { return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)}; }
-
-std::string TextClip(const std::string& text)
-{
-    const std::string pad = text.size() % 2 ? std::string(1, '\0') : std::string();
-    return "FORM" + BigEndian(uint32_t(12 + text.size() + pad.size())) + "FTXT" + "CHRS" +
-           BigEndian(uint32_t(text.size())) + text + pad;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -135,7 +123,7 @@ protected:
     std::vector<std::string> CommandsRun() const
     {
         std::vector<std::string> roles;
-        for (const std::string& line : Lines(ReadFile(Out("runs"))))
+        for (const std::string& line : Lines(ReadHostFile(Out("runs"))))
             roles.push_back(line.substr(0, line.find(' ')));
         return roles;
     }
@@ -204,8 +192,8 @@ protected:
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.dump = ReadFile(dump);
-        run.errors = ReadFile(errors);
+        run.dump = ReadHostFile(dump);
+        run.errors = ReadHostFile(errors);
         return run;
     }
 
@@ -349,8 +337,8 @@ TEST_F(VorbixEndToEnd, LoadingAPlainTextFileAndViewingTheClip)
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.Requesters(), (std::vector<std::string>{"Filing PROBLEM:", "Help me, User:", "User SANITY CHECK:"}));
     EXPECT_EQ(CommandsRun(), std::vector<std::string>{"textviewer"});
-    EXPECT_EQ(ReadFile(Out("textviewer")), TextClip(text));
-    EXPECT_EQ(ReadFile(ClipsDir() / "9"), TextClip(text));
+    EXPECT_EQ(ReadHostFile(Out("textviewer")), TextClip(text));
+    EXPECT_EQ(ReadHostFile(ClipsDir() / "9"), TextClip(text));
     EXPECT_EQ(run.LastShown("  text \"Status:\": "), "\"Waiting for User input.\"");
     EXPECT_TRUE(fs::is_empty(root / "t"));
 }
@@ -362,7 +350,7 @@ TEST_F(VorbixEndToEnd, SavingAClipToAFile)
     const ProgramRun run = Start("menu Save\ntype \"Clip _Number\" 4\nfile " + target.string() + "\nanswer YES\ndump\n" +
                           QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(ReadFile(target), TextClip("saved clip"));
+    EXPECT_EQ(ReadHostFile(target), TextClip("saved clip"));
     EXPECT_EQ(run.LastShown("  text \"Status:\": "), "\"Clip written to file!\"");
 }
 
@@ -442,7 +430,7 @@ TEST_F(VorbixEndToEnd, HelpAndVersionAnswerWithoutAWindow)
     for (const char* option : {"--help", "--version"}) {
         const std::string command = Binary() + " " + option + " > '" + Out("answer").string() + "' 2>&1";
         EXPECT_EQ(std::system(("env -u DISPLAY VORBIX_DISPLAY= " + command).c_str()), 0) << option;
-        const std::string answer = ReadFile(Out("answer"));
+        const std::string answer = ReadHostFile(Out("answer"));
         EXPECT_NE(answer.find(std::string(option) == "--help" ? "Usage:" : "VorbixPPC 2.0 ("), std::string::npos)
             << answer;
     }

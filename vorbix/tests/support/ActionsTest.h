@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dos_environment.h"
+#include "test_bytes.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,71 +32,23 @@ namespace actionstest {
 
 namespace fs = std::filesystem;
 
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "vorbix-actions-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TemporaryDirectory() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    std::string path;
-};
-
-class EnvironmentVariable {
-  public:
-    EnvironmentVariable(const char* name, const std::string& value) : name(name) {
-        if (const char* old = std::getenv(name))
-            previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (previous)
-            setenv(name.c_str(), previous->c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-  private:
-    std::string name;
-    std::optional<std::string> previous;
-};
-
-inline std::string ReadHostFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using dostest::EnvironmentVariable;
+using dostest::TemporaryDirectory;
+using testbytes::Chunk;
+using testbytes::Group;
+using testbytes::Long;
+using testbytes::ReadHostFile;
+using testbytes::TextClip;
 
 inline void WriteHostFile(const std::string& path, const std::string& bytes) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string BigEndian(uint32_t value) {
-    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-}
-
-// A text clip as the system writes it: FORM, size, FTXT, CHRS, length, the
-// text and a pad byte after an odd length.
-inline std::string FTXTClip(const std::string& text) {
-    std::string pad = text.size() % 2 ? std::string(1, '\0') : std::string();
-    return "FORM" + BigEndian(uint32_t(12 + text.size() + pad.size())) + "FTXT" + "CHRS" +
-           BigEndian(uint32_t(text.size())) + text + pad;
-}
-
 // An IFF form of any type with one chunk of data.
 inline std::string IFFForm(const std::string& type, const std::string& chunk,
                            const std::string& data) {
-    std::string pad = data.size() % 2 ? std::string(1, '\0') : std::string();
-    return "FORM" + BigEndian(uint32_t(12 + data.size() + pad.size())) + type + chunk +
-           BigEndian(uint32_t(data.size())) + data + pad;
+    return Group("FORM", type.c_str(), Chunk(chunk.c_str(), data));
 }
 
 // One requester as the headless display showed it.
