@@ -69,12 +69,12 @@ struct TextFont* OpenFont(const struct TextAttr* textAttr)
 {
     if (!textAttr || !textAttr->ta_Name)
         return nullptr;
-    display::FontSpec spec = FontOf(textAttr);
-    std::optional<display::FontMetrics> metrics = MetricsOf(spec);
+    display::FontSpec requested = FontOf(textAttr);
+    std::optional<display::FontMetrics> metrics = MetricsOf(requested);
     if (!metrics)
         return nullptr;
     auto* object = new FontObject{};
-    std::snprintf(object->name, sizeof object->name, "%s", spec.name.c_str());
+    std::snprintf(object->name, sizeof object->name, "%s", requested.name.c_str());
     TextFont& font = object->font;
     font.tf_Message.mn_Node.ln_Name = object->name;
     font.tf_Message.mn_Node.ln_Type = NT_USER;

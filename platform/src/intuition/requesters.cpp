@@ -11,7 +11,7 @@ namespace platform::gui {
 namespace {
 
 struct Conversion {
-    std::string spec;  // "%-08l" without the conversion character
+    std::string prefix;  // "%-08" up to the conversion character
     char type = 0;
     int precision = -1;
 };
@@ -34,7 +34,7 @@ Conversion ReadConversion(std::string_view format, std::size_t& at)
     if (i < format.size() && format[i] == 'l')
         ++i;
     if (i < format.size() && std::string_view("dDuUxXsc").find(format[i]) != std::string_view::npos) {
-        conversion.spec.assign(format.substr(at, widthEnd - at));
+        conversion.prefix.assign(format.substr(at, widthEnd - at));
         conversion.type = format[i];
         at = i + 1;
     }
@@ -44,26 +44,26 @@ Conversion ReadConversion(std::string_view format, std::size_t& at)
 std::string Convert(const Conversion& conversion, TAG_DATA value)
 {
     char piece[512];
-    std::string spec = conversion.spec;
+    const std::string& prefix = conversion.prefix;
     switch (conversion.type) {
     case 'd':
     case 'D':
-        std::snprintf(piece, sizeof piece, (spec + "ld").c_str(), static_cast<long>(static_cast<LONG>(value)));
+        std::snprintf(piece, sizeof piece, (prefix + "ld").c_str(), static_cast<long>(static_cast<LONG>(value)));
         break;
     case 'u':
     case 'U':
-        std::snprintf(piece, sizeof piece, (spec + "lu").c_str(), static_cast<unsigned long>(static_cast<ULONG>(value)));
+        std::snprintf(piece, sizeof piece, (prefix + "lu").c_str(), static_cast<unsigned long>(static_cast<ULONG>(value)));
         break;
     case 'x':
     case 'X':
-        std::snprintf(piece, sizeof piece, (spec + "l" + conversion.type).c_str(),
+        std::snprintf(piece, sizeof piece, (prefix + "l" + conversion.type).c_str(),
                       static_cast<unsigned long>(static_cast<ULONG>(value)));
         break;
-    case 'c': std::snprintf(piece, sizeof piece, (spec + "c").c_str(), static_cast<int>(static_cast<UBYTE>(value))); break;
+    case 'c': std::snprintf(piece, sizeof piece, (prefix + "c").c_str(), static_cast<int>(static_cast<UBYTE>(value))); break;
     default: {
         const char* text = value ? reinterpret_cast<const char*>(value) : "";
         std::string clipped = conversion.precision >= 0 ? std::string(text).substr(0, conversion.precision) : text;
-        std::snprintf(piece, sizeof piece, (spec + "s").c_str(), clipped.c_str());
+        std::snprintf(piece, sizeof piece, (prefix + "s").c_str(), clipped.c_str());
         break;
     }
     }

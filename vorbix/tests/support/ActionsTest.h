@@ -125,15 +125,15 @@ class HeadlessMainWindow {
         DBCScr = LockPubScreen(nullptr);
         VisualInfo = GetVisualInfo(DBCScr, TAG_DONE);
         struct Gadget* gadget = CreateContext(&DBCGList);
-        for (const GadgetSpec& spec : gadgets) {
+        for (const GadgetSpec& wanted : gadgets) {
             struct NewGadget description = {
-                10,           WORD(10 + 25 * spec.index), 200, 20,         spec.label,
-                &Helvetica13, UWORD(spec.index),          0,   VisualInfo, nullptr};
+                10,           WORD(10 + 25 * wanted.index), 200, 20,         wanted.label,
+                &Helvetica13, UWORD(wanted.index),          0,   VisualInfo, nullptr};
             gadget =
-                spec.kind == LISTVIEW_KIND
-                    ? CreateGadget(spec.kind, gadget, &description, GTLV_Labels, nullptr, TAG_DONE)
-                    : CreateGadget(spec.kind, gadget, &description, TAG_DONE);
-            DBCGadgets[spec.index] = gadget;
+                wanted.kind == LISTVIEW_KIND
+                    ? CreateGadget(wanted.kind, gadget, &description, GTLV_Labels, nullptr, TAG_DONE)
+                    : CreateGadget(wanted.kind, gadget, &description, TAG_DONE);
+            DBCGadgets[wanted.index] = gadget;
         }
         DBCWnd =
             OpenWindowTags(nullptr, WA_Left, 0, WA_Top, 0, WA_Width, 780, WA_Height, 400, WA_IDCMP,
