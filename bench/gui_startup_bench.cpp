@@ -40,8 +40,7 @@ int main()
     Report(NameWidth, "vorbix-guidemo on the FLTK display", demoMedian);
     Report(NameWidth, "minimal_fltk (the same window)", referenceMedian);
     ReportRatio("time ratio", demoMedian.milliseconds / referenceMedian.milliseconds, TimeGoal);
-    ReportRatio("memory ratio",
-                static_cast<double>(demoMedian.peakKilobytes) / referenceMedian.peakKilobytes,
+    ReportRatio("memory ratio", static_cast<double>(demoMedian.peakKilobytes) / referenceMedian.peakKilobytes,
                 MemoryGoal);
     return 0;
 #else

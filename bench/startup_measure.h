@@ -56,8 +56,8 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-noreset",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         if (server_ > 0 && WaitForSocket("/tmp/.X11-unix/X" + std::to_string(number)))
@@ -118,12 +118,12 @@ inline bool RunOnce(const Program& program, Sample& sample)
     sample.peakKilobytes = usage.ru_maxrss;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
-    std::fprintf(stderr, "%s: %s ended with status %d\n", program_invocation_short_name,
-                 program.path.c_str(), status);
+    std::fprintf(stderr, "%s: %s ended with status %d\n", program_invocation_short_name, program.path.c_str(), status);
     return false;
 }
 
-template <typename Value> Value Median(std::vector<Value> values)
+template <typename Value>
+Value Median(std::vector<Value> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -142,8 +142,8 @@ inline Sample MedianOf(const std::vector<Sample>& samples)
 
 // One unmeasured run of each (the first start may set things up), then runs
 // alternately; the medians of each, or false when a run failed.
-inline bool MeasureAlternately(const Program& measured, const Program& reference, int runs,
-                               Sample& measuredMedian, Sample& referenceMedian)
+inline bool MeasureAlternately(const Program& measured, const Program& reference, int runs, Sample& measuredMedian,
+                               Sample& referenceMedian)
 {
     Sample warmUp;
     if (!RunOnce(measured, warmUp) || !RunOnce(reference, warmUp))
@@ -167,8 +167,7 @@ inline void Report(int nameWidth, const char* name, const Sample& median)
 
 inline void ReportRatio(const char* what, double ratio, double goal)
 {
-    std::printf("  %-12s %.2f (goal at most %.1f)%s\n", what, ratio, goal,
-                ratio <= goal ? "" : "  MISSED");
+    std::printf("  %-12s %.2f (goal at most %.1f)%s\n", what, ratio, goal, ratio <= goal ? "" : "  MISSED");
 }
 
-} // namespace startup_measure
+}  // namespace startup_measure

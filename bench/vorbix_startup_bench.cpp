@@ -35,7 +35,9 @@ public:
         fs::create_directories(root_ / "home/.config");
         fs::create_directories(root_ / "run");
         fs::permissions(root_ / "run", fs::perms::owner_all);
-        const std::string clip("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x04text", 24);
+        const std::string clip("FORM\0\0\0\x10"
+                               "FTXTCHRS\0\0\0\x04text",
+                               24);
         for (int unit = 0; unit < 256; ++unit)
             std::ofstream(clips / std::to_string(unit), std::ios::binary) << clip;
         setenv("HOME", (root_ / "home").c_str(), 1);
@@ -63,8 +65,7 @@ int main()
     const Program vorbix{(build / "vorbix/vorbix").string(), "vorbix"};
     const Program reference{(build / "bench/gui/minimal_fltk").string(), "minimal_fltk"};
     if (!fs::exists(vorbix.path) || !fs::exists(reference.path)) {
-        std::printf("vorbix_startup_bench: skipped, needs %s and %s\n", vorbix.path.c_str(),
-                    reference.path.c_str());
+        std::printf("vorbix_startup_bench: skipped, needs %s and %s\n", vorbix.path.c_str(), reference.path.c_str());
         return 0;
     }
     PrivateDisplay display(95);
@@ -86,7 +87,6 @@ int main()
     Report(NameWidth, "vorbix on the FLTK display", vorbixMedian);
     Report(NameWidth, "minimal_fltk (the GUI benchmark's window)", referenceMedian);
     ReportRatio("time ratio", vorbixMedian.milliseconds / referenceMedian.milliseconds, Goal);
-    ReportRatio("memory ratio",
-                static_cast<double>(vorbixMedian.peakKilobytes) / referenceMedian.peakKilobytes, Goal);
+    ReportRatio("memory ratio", static_cast<double>(vorbixMedian.peakKilobytes) / referenceMedian.peakKilobytes, Goal);
     return 0;
 }

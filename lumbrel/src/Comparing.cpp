@@ -9,7 +9,8 @@
 namespace {
 
 // The order of a and b when at least one is null; nothing when both exist.
-std::optional<int32> NullOrder(const char* a, const char* b) {
+std::optional<int32> NullOrder(const char* a, const char* b)
+{
     if (a == nullptr)
         return b == nullptr ? 0 : -1;
     if (b == nullptr)
@@ -17,25 +18,26 @@ std::optional<int32> NullOrder(const char* a, const char* b) {
     return std::nullopt;
 }
 
-int LowerCode(char character) {
-    return std::tolower(static_cast<unsigned char>(character));
-}
+int LowerCode(char character) { return std::tolower(static_cast<unsigned char>(character)); }
 
-} // namespace
+}  // namespace
 
-int32 StringComp(const char* a, const char* b) {
+int32 StringComp(const char* a, const char* b)
+{
     if (auto order = NullOrder(a, b))
         return *order;
     return std::strcmp(a, b);
 }
 
-int32 StringNComp(const char* a, const char* b, int32 n) {
+int32 StringNComp(const char* a, const char* b, int32 n)
+{
     if (auto order = NullOrder(a, b))
         return *order;
     return n <= 0 ? 0 : std::strncmp(a, b, size_t(n));
 }
 
-int32 StringNIComp(const char* a, const char* b, int32 n) {
+int32 StringNIComp(const char* a, const char* b, int32 n)
+{
     if (auto order = NullOrder(a, b))
         return *order;
 
@@ -52,7 +54,8 @@ int32 StringNIComp(const char* a, const char* b, int32 n) {
     return LowerCode(*a) - LowerCode(*b);
 }
 
-int32 StringIComp(const char* a, const char* b) {
+int32 StringIComp(const char* a, const char* b)
+{
     int32 lengthA = StringLength(a);
     int32 lengthB = StringLength(b);
     return StringNIComp(a, b, lengthA < lengthB ? lengthA : lengthB);

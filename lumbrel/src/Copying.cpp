@@ -11,7 +11,8 @@ char gssBuff[SUBSTRING_BUFFER_SIZE];
 
 // Copies at most limit characters of source behind destination's text and
 // terminates it.
-void AppendCharacters(char* destination, const char* source, size_t limit) {
+void AppendCharacters(char* destination, const char* source, size_t limit)
+{
     char* tail = destination + std::strlen(destination);
     size_t copied = 0;
     while (copied < limit && source[copied] != '\0') {
@@ -21,9 +22,10 @@ void AppendCharacters(char* destination, const char* source, size_t limit) {
     tail[copied] = '\0';
 }
 
-} // namespace
+}  // namespace
 
-void StringNCopy(char* destination, const char* source, int32 n) {
+void StringNCopy(char* destination, const char* source, int32 n)
+{
     if (destination == nullptr || source == nullptr)
         return;
     destination[0] = '\0';
@@ -31,18 +33,18 @@ void StringNCopy(char* destination, const char* source, int32 n) {
         AppendCharacters(destination, source, size_t(n));
 }
 
-int32 StringCopy(char* destination, const char* source) {
+int32 StringCopy(char* destination, const char* source)
+{
     if (destination == nullptr || source == nullptr)
         return 0;
     std::strcpy(destination, source);
     return StringLength(destination);
 }
 
-int32 StringLength(const char* string) {
-    return string == nullptr ? 0 : static_cast<int32>(std::strlen(string));
-}
+int32 StringLength(const char* string) { return string == nullptr ? 0 : static_cast<int32>(std::strlen(string)); }
 
-char* SubString(const char* start, const char* end) {
+char* SubString(const char* start, const char* end)
+{
     gssBuff[0] = '\0';
     if (start == nullptr || end == nullptr || start[0] == '\0')
         return gssBuff;
@@ -56,7 +58,8 @@ char* SubString(const char* start, const char* end) {
     return gssBuff;
 }
 
-char* StringCat(char* destination, const char* source) {
+char* StringCat(char* destination, const char* source)
+{
     if (destination == nullptr)
         return nullptr;
     if (source != nullptr)
@@ -64,7 +67,8 @@ char* StringCat(char* destination, const char* source) {
     return destination;
 }
 
-char* StringNCat(char* destination, const char* source, int32 n) {
+char* StringNCat(char* destination, const char* source, int32 n)
+{
     if (destination == nullptr)
         return nullptr;
     if (source == nullptr)

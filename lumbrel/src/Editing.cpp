@@ -12,7 +12,8 @@ enum class Case { Upper, Lower };
 
 // Converts every letter of the other case, over the length the string had on
 // entry.
-char* ConvertCase(char* string, Case wanted) {
+char* ConvertCase(char* string, Case wanted)
+{
     if (string == nullptr)
         return nullptr;
     size_t length = std::strlen(string);
@@ -26,9 +27,10 @@ char* ConvertCase(char* string, Case wanted) {
     return string;
 }
 
-} // namespace
+}  // namespace
 
-int32 RemoveSubString(char* string, int32 position, int32 count) {
+int32 RemoveSubString(char* string, int32 position, int32 count)
+{
     if (string == nullptr || string[0] == '\0')
         return -1;
     int64_t length = int64_t(std::strlen(string));
@@ -44,22 +46,20 @@ int32 RemoveSubString(char* string, int32 position, int32 count) {
     return 0;
 }
 
-char* UpperCase(char* string) {
-    return ConvertCase(string, Case::Upper);
-}
+char* UpperCase(char* string) { return ConvertCase(string, Case::Upper); }
 
-char* LowerCase(char* string) {
-    return ConvertCase(string, Case::Lower);
-}
+char* LowerCase(char* string) { return ConvertCase(string, Case::Lower); }
 
-char* ReverseString(char* string) {
+char* ReverseString(char* string)
+{
     if (string == nullptr)
         return nullptr;
     std::reverse(string, string + std::strlen(string));
     return string;
 }
 
-char* ReplaceChar(char* string, int oldCharacter, int newCharacter) {
+char* ReplaceChar(char* string, int oldCharacter, int newCharacter)
+{
     auto from = static_cast<unsigned char>(oldCharacter & 0xFF);
     auto to = static_cast<char>(newCharacter & 0xFF);
     size_t length = std::strlen(string);

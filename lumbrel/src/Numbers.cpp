@@ -6,17 +6,17 @@
 
 namespace {
 
-bool IsNumberSpace(unsigned char character) {
-    return character == ' ' || character == '\t' || character == '\n';
-}
+bool IsNumberSpace(unsigned char character) { return character == ' ' || character == '\t' || character == '\n'; }
 
-uint32 HexDigitValue(unsigned char character) {
+uint32 HexDigitValue(unsigned char character)
+{
     int upper = std::toupper(character);
     return std::isdigit(upper) ? uint32(upper - '0') : uint32(upper - 55);
 }
 
 // Reads digits below base (8 or 10) into value; the arithmetic wraps in 32 bits.
-const unsigned char* ReadDigits(const unsigned char* position, uint32 base, uint32& value) {
+const unsigned char* ReadDigits(const unsigned char* position, uint32 base, uint32& value)
+{
     while (*position >= '0' && *position < '0' + base) {
         value = value * base + uint32(*position - '0');
         ++position;
@@ -24,7 +24,8 @@ const unsigned char* ReadDigits(const unsigned char* position, uint32 base, uint
     return position;
 }
 
-const unsigned char* ReadHexDigits(const unsigned char* position, uint32& value) {
+const unsigned char* ReadHexDigits(const unsigned char* position, uint32& value)
+{
     while (std::isxdigit(std::toupper(*position))) {
         value = value * 16 + HexDigitValue(*position);
         ++position;
@@ -32,9 +33,10 @@ const unsigned char* ReadHexDigits(const unsigned char* position, uint32& value)
     return position;
 }
 
-} // namespace
+}  // namespace
 
-int32 stoi(char** string) {
+int32 stoi(char** string)
+{
     const auto* position = reinterpret_cast<const unsigned char*>(*string);
     uint32 value = 0;
     bool negative = false;

@@ -1,7 +1,8 @@
 // Searching strings for Lumbrel: a pattern or a single character, by index.
 #include "Lumbrel.h"
 
-int32 StringIndex(const char* string, const char* pattern) {
+int32 StringIndex(const char* string, const char* pattern)
+{
     if (pattern[0] == '\0')
         return -1;
     for (int32 start = 0; string[start] != '\0'; ++start) {
@@ -14,7 +15,8 @@ int32 StringIndex(const char* string, const char* pattern) {
     return -1;
 }
 
-int32 FindChar(const char* string, int character) {
+int32 FindChar(const char* string, int character)
+{
     auto wanted = static_cast<unsigned char>(character & 0xFF);
     if (string == nullptr || wanted == 0)
         return -1;

@@ -13,7 +13,8 @@ namespace {
 // A writable string with a guard byte pattern behind it, to see how far a
 // function wrote.
 struct Buffer {
-    explicit Buffer(const char* text, size_t size = 32) : bytes(size, '#') {
+    explicit Buffer(const char* text, size_t size = 32) : bytes(size, '#')
+    {
         std::memcpy(bytes.data(), text, std::strlen(text) + 1);
     }
     char* data() { return bytes.data(); }
@@ -21,11 +22,10 @@ struct Buffer {
     std::vector<char> bytes;
 };
 
-int Sign(int32 value) {
-    return (value > 0) - (value < 0);
-}
+int Sign(int32 value) { return (value > 0) - (value < 0); }
 
-TEST(Stoi, ParsesFormsAndStopsWhereTheNumberEnds) {
+TEST(Stoi, ParsesFormsAndStopsWhereTheNumberEnds)
+{
     struct Case {
         const char* input;
         int32 value;
@@ -64,15 +64,15 @@ TEST(Stoi, ParsesFormsAndStopsWhereTheNumberEnds) {
     }
 }
 
-TEST(StringNCopy, CopiesAtMostNCharactersAndAlwaysTerminates) {
+TEST(StringNCopy, CopiesAtMostNCharactersAndAlwaysTerminates)
+{
     struct Case {
         const char* source;
         int32 n;
         const char* expected;
     };
     const Case cases[] = {
-        {"abcdef", 3, "abc"}, {"ab", 10, "ab"},   {"abc", 3, "abc"},
-        {"abcdef", 0, ""},    {"abcdef", -4, ""}, {"", 5, ""},
+        {"abcdef", 3, "abc"}, {"ab", 10, "ab"}, {"abc", 3, "abc"}, {"abcdef", 0, ""}, {"abcdef", -4, ""}, {"", 5, ""},
     };
     for (const auto& c : cases) {
         Buffer destination("zzzzzzzz");
@@ -84,13 +84,15 @@ TEST(StringNCopy, CopiesAtMostNCharactersAndAlwaysTerminates) {
     }
 }
 
-TEST(StringNCopy, FillsAnExactlySizedDestination) {
+TEST(StringNCopy, FillsAnExactlySizedDestination)
+{
     char destination[4];
     StringNCopy(destination, "abcdef", 3);
     EXPECT_STREQ(destination, "abc");
 }
 
-TEST(StringCopyAndLength, NullPointersWriteNothing) {
+TEST(StringCopyAndLength, NullPointersWriteNothing)
+{
     Buffer destination("keep");
     EXPECT_EQ(StringCopy(destination.data(), nullptr), 0);
     EXPECT_EQ(StringCopy(nullptr, "text"), 0);
@@ -110,7 +112,8 @@ TEST(StringCopyAndLength, NullPointersWriteNothing) {
 
 using Comparison = int32 (*)(const char*, const char*);
 
-TEST(Comparisons, NullOrdersBeforeEveryString) {
+TEST(Comparisons, NullOrdersBeforeEveryString)
+{
     const std::pair<const char*, Comparison> functions[] = {
         {"StringComp", StringComp},
         {"StringNComp", [](const char* a, const char* b) { return StringNComp(a, b, 5); }},
@@ -126,7 +129,8 @@ TEST(Comparisons, NullOrdersBeforeEveryString) {
     }
 }
 
-TEST(Comparisons, CaseSensitiveOrderBySign) {
+TEST(Comparisons, CaseSensitiveOrderBySign)
+{
     struct Case {
         const char* a;
         const char* b;
@@ -135,9 +139,8 @@ TEST(Comparisons, CaseSensitiveOrderBySign) {
         int limited;
     };
     const Case cases[] = {
-        {"abc", "abc", 3, 0, 0},   {"abc", "abd", 2, -1, 0}, {"abd", "abc", 3, 1, 1},
-        {"ab", "abc", 10, -1, -1}, {"abc", "ABC", 3, 1, 1},  {"a", "b", 0, -1, 0},
-        {"\xe9", "a", 1, 1, 1},
+        {"abc", "abc", 3, 0, 0}, {"abc", "abd", 2, -1, 0}, {"abd", "abc", 3, 1, 1}, {"ab", "abc", 10, -1, -1},
+        {"abc", "ABC", 3, 1, 1}, {"a", "b", 0, -1, 0},     {"\xe9", "a", 1, 1, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Sign(StringComp(c.a, c.b)), c.whole) << c.a << " " << c.b;
@@ -145,7 +148,8 @@ TEST(Comparisons, CaseSensitiveOrderBySign) {
     }
 }
 
-TEST(StringNIComp, ComparesLowerCasedCharactersUpToN) {
+TEST(StringNIComp, ComparesLowerCasedCharactersUpToN)
+{
     struct Case {
         const char* a;
         const char* b;
@@ -161,21 +165,22 @@ TEST(StringNIComp, ComparesLowerCasedCharactersUpToN) {
         EXPECT_EQ(StringNIComp(c.a, c.b, c.n), c.expected) << c.a << " " << c.b << " n=" << c.n;
 }
 
-TEST(StringIComp, ComparesAsManyCharactersAsTheShorterHas) {
+TEST(StringIComp, ComparesAsManyCharactersAsTheShorterHas)
+{
     struct Case {
         const char* a;
         const char* b;
         int expected;
     };
     const Case cases[] = {
-        {"abc", "ABCDEF", 0}, {"ABCDEF", "abc", 0}, {"", "anything", 0},
-        {"abd", "ABCDEF", 1}, {"Abc", "aBd", -1},
+        {"abc", "ABCDEF", 0}, {"ABCDEF", "abc", 0}, {"", "anything", 0}, {"abd", "ABCDEF", 1}, {"Abc", "aBd", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Sign(StringIComp(c.a, c.b)), c.expected) << c.a << " " << c.b;
 }
 
-TEST(SubString, CopiesUpToEndIntoTheModuleBuffer) {
+TEST(SubString, CopiesUpToEndIntoTheModuleBuffer)
+{
     const char* text = "abcdef";
     char* first = SubString(text, text + 3);
     EXPECT_STREQ(first, "abc");
@@ -190,13 +195,15 @@ TEST(SubString, CopiesUpToEndIntoTheModuleBuffer) {
     EXPECT_STREQ(SubString("", text), "");
 }
 
-TEST(SubString, CutsAtTheBufferSize) {
+TEST(SubString, CutsAtTheBufferSize)
+{
     std::string longText(600, 'q');
     char* result = SubString(longText.c_str(), longText.c_str() + 600);
     EXPECT_EQ(std::string(result), std::string(SUBSTRING_BUFFER_SIZE - 1, 'q'));
 }
 
-TEST(StringCat, AppendsAndToleratesNull) {
+TEST(StringCat, AppendsAndToleratesNull)
+{
     Buffer destination("abc");
     EXPECT_EQ(StringCat(destination.data(), "def"), destination.data());
     EXPECT_EQ(destination.text(), "abcdef");
@@ -207,7 +214,8 @@ TEST(StringCat, AppendsAndToleratesNull) {
     EXPECT_EQ(StringNCat(nullptr, "x", 20), nullptr);
 }
 
-TEST(StringNCat, NeverExceedsTheDestinationSize) {
+TEST(StringNCat, NeverExceedsTheDestinationSize)
+{
     struct Case {
         const char* destination;
         const char* source;
@@ -222,8 +230,7 @@ TEST(StringNCat, NeverExceedsTheDestinationSize) {
     for (const auto& c : cases) {
         Buffer destination(c.destination, 8);
         EXPECT_EQ(StringNCat(destination.data(), c.source, c.n), destination.data());
-        EXPECT_EQ(destination.text(), c.expected)
-            << c.destination << " + " << c.source << " n=" << c.n;
+        EXPECT_EQ(destination.text(), c.expected) << c.destination << " + " << c.source << " n=" << c.n;
     }
     // Exactly n bytes of space are enough.
     char exact[6] = "abc";
@@ -231,7 +238,8 @@ TEST(StringNCat, NeverExceedsTheDestinationSize) {
     EXPECT_STREQ(exact, "abcde");
 }
 
-TEST(RemoveSubString, RemovesTheRangeOrRefuses) {
+TEST(RemoveSubString, RemovesTheRangeOrRefuses)
+{
     struct Case {
         const char* text;
         int32 position;
@@ -240,10 +248,9 @@ TEST(RemoveSubString, RemovesTheRangeOrRefuses) {
         const char* expected;
     };
     const Case cases[] = {
-        {"abcdef", 1, 2, 0, "adef"}, {"abcdef", 0, 6, 0, ""},       {"abcdef", 5, 1, 0, "abcde"},
-        {"abc", 1, 10, 0, "a"},      {"abc", 1, INT32_MAX, 0, "a"}, {"abc", 1, 0, 0, "abc"},
-        {"abc", 3, 1, -1, "abc"},    {"abc", -1, 1, -1, "abc"},     {"abc", 2, -1, -1, "abc"},
-        {"a", 1, 1, 0, "a"},         {"a", 1, 2, -1, "a"},          {"", 0, 1, -1, ""},
+        {"abcdef", 1, 2, 0, "adef"},   {"abcdef", 0, 6, 0, ""}, {"abcdef", 5, 1, 0, "abcde"}, {"abc", 1, 10, 0, "a"},
+        {"abc", 1, INT32_MAX, 0, "a"}, {"abc", 1, 0, 0, "abc"}, {"abc", 3, 1, -1, "abc"},     {"abc", -1, 1, -1, "abc"},
+        {"abc", 2, -1, -1, "abc"},     {"a", 1, 1, 0, "a"},     {"a", 1, 2, -1, "a"},         {"", 0, 1, -1, ""},
     };
     for (const auto& c : cases) {
         Buffer text(c.text);
@@ -254,7 +261,8 @@ TEST(RemoveSubString, RemovesTheRangeOrRefuses) {
     EXPECT_EQ(RemoveSubString(nullptr, 0, 1), -1);
 }
 
-TEST(CaseConversion, ChangesOnlyLettersInPlace) {
+TEST(CaseConversion, ChangesOnlyLettersInPlace)
+{
     struct Case {
         const char* text;
         const char* upper;
@@ -278,38 +286,38 @@ TEST(CaseConversion, ChangesOnlyLettersInPlace) {
     EXPECT_EQ(LowerCase(nullptr), nullptr);
 }
 
-TEST(StringIndex, FindsTheFirstOccurrence) {
+TEST(StringIndex, FindsTheFirstOccurrence)
+{
     struct Case {
         const char* text;
         const char* pattern;
         int32 expected;
     };
     const Case cases[] = {
-        {"hello", "ll", 2}, {"hello", "h", 0},    {"hello", "hello", 0},   {"hello", "o", 4},
-        {"hello", "", -1},  {"hello", "lox", -1}, {"hello", "hello!", -1}, {"", "a", -1},
-        {"", "", -1},       {"aaab", "aab", 1},
+        {"hello", "ll", 2},   {"hello", "h", 0},       {"hello", "hello", 0}, {"hello", "o", 4}, {"hello", "", -1},
+        {"hello", "lox", -1}, {"hello", "hello!", -1}, {"", "a", -1},         {"", "", -1},      {"aaab", "aab", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringIndex(c.text, c.pattern), c.expected) << c.text << " / " << c.pattern;
 }
 
-TEST(FindChar, MatchesTheLowEightBits) {
+TEST(FindChar, MatchesTheLowEightBits)
+{
     struct Case {
         const char* text;
         int character;
         int32 expected;
     };
     const Case cases[] = {
-        {"hello", 'l', 2}, {"hello", 0x16C, 2},  {"hello", 'h', 0},    {"hello", 'z', -1},
-        {"hello", 0, -1},  {"hello", 0x100, -1}, {"caf\xe9", 0xe9, 3}, {"caf\xe9", -23, 3},
-        {"", 'a', -1},     {nullptr, 'a', -1},
+        {"hello", 'l', 2},    {"hello", 0x16C, 2},  {"hello", 'h', 0},   {"hello", 'z', -1}, {"hello", 0, -1},
+        {"hello", 0x100, -1}, {"caf\xe9", 0xe9, 3}, {"caf\xe9", -23, 3}, {"", 'a', -1},      {nullptr, 'a', -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FindChar(c.text, c.character), c.expected)
-            << (c.text ? c.text : "(null)") << " " << c.character;
+        EXPECT_EQ(FindChar(c.text, c.character), c.expected) << (c.text ? c.text : "(null)") << " " << c.character;
 }
 
-TEST(ReverseString, ReversesInPlace) {
+TEST(ReverseString, ReversesInPlace)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"abc", "cba"},
         {"abcd", "dcba"},
@@ -324,7 +332,8 @@ TEST(ReverseString, ReversesInPlace) {
     EXPECT_EQ(ReverseString(nullptr), nullptr);
 }
 
-TEST(ReplaceChar, ReplacesEveryOccurrenceUpToTheOriginalEnd) {
+TEST(ReplaceChar, ReplacesEveryOccurrenceUpToTheOriginalEnd)
+{
     Buffer path("a.b.c");
     EXPECT_EQ(ReplaceChar(path.data(), '.', '/'), path.data());
     EXPECT_EQ(path.text(), "a/b/c");
@@ -340,4 +349,4 @@ TEST(ReplaceChar, ReplacesEveryOccurrenceUpToTheOriginalEnd) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), cut.bytes.begin()));
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +51,10 @@ public:
         request->io_Length = length;
         return DoIO(reinterpret_cast<IORequest*>(request));
     }
-    BYTE Write(const Bytes& bytes) { return Run(CMD_WRITE, const_cast<char*>(bytes.data()), static_cast<ULONG>(bytes.size())); }
+    BYTE Write(const Bytes& bytes)
+    {
+        return Run(CMD_WRITE, const_cast<char*>(bytes.data()), static_cast<ULONG>(bytes.size()));
+    }
     BYTE WriteAt(ULONG offset, const Bytes& bytes)
     {
         request->io_Offset = offset;

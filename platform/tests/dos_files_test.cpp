@@ -67,11 +67,8 @@ TEST_F(DosFiles, SeekReturnsTheOldPositionAndRefusesOutsideTheFile)
         LONG result;
         char next;
     } steps[] = {
-        {4, OFFSET_BEGINNING, 0, '4'},
-        {2, OFFSET_CURRENT, 5, '7'},
-        {-3, OFFSET_END, 8, '7'},
-        {0, OFFSET_END, 8, 0},
-        {1, OFFSET_END, -1, 0},  // past the end: refused, position kept
+        {4, OFFSET_BEGINNING, 0, '4'}, {2, OFFSET_CURRENT, 5, '7'}, {-3, OFFSET_END, 8, '7'},
+        {0, OFFSET_END, 8, 0},         {1, OFFSET_END, -1, 0},  // past the end: refused, position kept
         {-1, OFFSET_BEGINNING, -1, 0},
     };
     for (const Step& step : steps) {
@@ -95,8 +92,10 @@ TEST_F(DosFiles, FailuresNameTheirCause)
         std::function<bool()> call;
         LONG error;
     } cases[] = {
-        {"open on an unknown volume", [] { return Open("NoSuchVolume:x", MODE_NEWFILE) != ZERO; }, ERROR_OBJECT_NOT_FOUND},
-        {"lock on an unknown volume", [] { return Lock("NoSuchVolume:", ACCESS_READ) != ZERO; }, ERROR_OBJECT_NOT_FOUND},
+        {"open on an unknown volume", [] { return Open("NoSuchVolume:x", MODE_NEWFILE) != ZERO; },
+         ERROR_OBJECT_NOT_FOUND},
+        {"lock on an unknown volume", [] { return Lock("NoSuchVolume:", ACCESS_READ) != ZERO; },
+         ERROR_OBJECT_NOT_FOUND},
         {"lock a missing file", [] { return Lock("Scratch:missing", ACCESS_READ) != ZERO; }, ERROR_OBJECT_NOT_FOUND},
         {"open a directory", [] { return Open("Scratch:dir", MODE_OLDFILE) != ZERO; }, ERROR_OBJECT_WRONG_TYPE},
         {"delete a full directory", [] { return DeleteFile("Scratch:dir") != FALSE; }, ERROR_DIRECTORY_NOT_EMPTY},

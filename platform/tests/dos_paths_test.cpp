@@ -93,18 +93,12 @@ TEST(DosPaths, AddPartJoinsLikeAmigaDos)
         const char* name;
         const char* joined;
     } cases[] = {
-        {"Work:", "Prog", "Work:Prog"},
-        {"Work:Prog", "a/b", "Work:Prog/a/b"},
-        {"Work:Prog/", "x", "Work:Prog/x"},
-        {"", "x", "x"},
-        {"any", "RAM:x", "RAM:x"},
-        {"Work:a/b", ":c", "Work:c"},
-        {"Work:a/b", "/c", "Work:a/c"},
-        {"Work:a/b/", "/c", "Work:a/c"},
-        {"Work:a/b", "//c", "Work:c"},
-        {"Work:", "/c", "Work:/c"},
-        {"/home/me", "/c", "/home/c"},
-        {"/home", "/c", "/c"},
+        {"Work:", "Prog", "Work:Prog"},     {"Work:Prog", "a/b", "Work:Prog/a/b"},
+        {"Work:Prog/", "x", "Work:Prog/x"}, {"", "x", "x"},
+        {"any", "RAM:x", "RAM:x"},          {"Work:a/b", ":c", "Work:c"},
+        {"Work:a/b", "/c", "Work:a/c"},     {"Work:a/b/", "/c", "Work:a/c"},
+        {"Work:a/b", "//c", "Work:c"},      {"Work:", "/c", "Work:/c"},
+        {"/home/me", "/c", "/home/c"},      {"/home", "/c", "/c"},
         {"CLIPS:", "5", "CLIPS:5"},
     };
     for (const Case& c : cases) {

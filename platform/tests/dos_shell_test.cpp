@@ -33,7 +33,10 @@ TEST(DosCommandLine, ItemsFollowAmigaDosQuoting)
     } cases[] = {
         {"MultiView \"CLIPS:My Clip\"", {"MultiView", "CLIPS:My Clip"}, 0},
         {"delete T:VorbixTempFile QUIET\n", {"delete", "T:VorbixTempFile", "QUIET"}, 0},
-        {"  Ed\t\"a*\"b*nc**d*Ee*x\"  ", {"Ed", "a\"b\nc*d\x1b" "ex"}, 0},
+        {"  Ed\t\"a*\"b*nc**d*Ee*x\"  ",
+         {"Ed", "a\"b\nc*d\x1b"
+                "ex"},
+         0},
         {"cmd a\"b c*\"", {"cmd", "a\"b", "c*\""}, 0},
         {"cmd \"a\"b", {"cmd", "a", "b"}, 0},
         {"cmd \"one\ntwo\"", {"cmd", "one\ntwo"}, 0},
@@ -104,7 +107,8 @@ TEST_F(DosCommands, ResolvesBuiltinsAliasesToolsAndPrograms)
         {"SYS:Utilities/MultiView x", CommandKind::Program, {view, "x"}},
         {"PPaint:PPaint CLIPS:7", CommandKind::Program, {home.Path("bin/grafx2"), "/data/clips/7"}},
         {"C:Ed T:x", CommandKind::Unknown, {"vorbix-ed", "T:x"}},
-        {"hostprog Unknown:x http://host/ :root rel/a -o=CLIPS:1", CommandKind::Program,
+        {"hostprog Unknown:x http://host/ :root rel/a -o=CLIPS:1",
+         CommandKind::Program,
          {home.Path("bin/hostprog"), "Unknown:x", "http://host/", ":root", "rel/a", "-o=CLIPS:1"}},
         {"C:hostprog", CommandKind::Program, {home.Path("bin/hostprog")}},
         {"Tools:amigaprog CLIPS:", CommandKind::Program, {home.Path("Tools/amigaprog"), "/data/clips"}},
@@ -123,11 +127,10 @@ TEST_F(DosCommands, ResolvesBuiltinsAliasesToolsAndPrograms)
 
 TEST_F(DosCommands, UserAliasesAddAndReplace)
 {
-    auto problems = platform::ApplyAliasFile(aliases,
-                                             "Alias MultiView hostprog --view \"two words\"\n"
-                                             "# comment\n"
-                                             "Alias Paint: /usr/bin/true\n"
-                                             "Alias Lonely\n");
+    auto problems = platform::ApplyAliasFile(aliases, "Alias MultiView hostprog --view \"two words\"\n"
+                                                      "# comment\n"
+                                                      "Alias Paint: /usr/bin/true\n"
+                                                      "Alias Lonely\n");
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("line 4"), std::string::npos);
     EXPECT_EQ(Resolve("MULTIVIEW CLIPS:1").arguments,
@@ -140,8 +143,9 @@ class DosShellRuns : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home.WriteFile("bin/record",
-                       "#!/bin/sh\n: > \"$0.args\"\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$0.args\"; done\nexit 7\n");
+        home.WriteFile(
+            "bin/record",
+            "#!/bin/sh\n: > \"$0.args\"\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$0.args\"; done\nexit 7\n");
         chmod(home.Path("bin/record").c_str(), 0755);
         Testing_SetAssign("Bin", home.Path("bin").c_str());
         Testing_SetAssign("Scratch", home.Path("work").c_str());
@@ -183,13 +187,8 @@ protected:
 TEST_F(DosShellRuns, HostileNamesReachTheProgramAsOneArgumentAndRunNothingElse)
 {
     const std::string names[] = {
-        "my clip",
-        "it's \"quoted\"",
-        "x; touch pwned",
-        "$(touch pwned)",
-        "`touch pwned`",
-        "a\ntouch pwned",
-        "star*and|pipe&&>out",
+        "my clip",       "it's \"quoted\"", "x; touch pwned",      "$(touch pwned)",
+        "`touch pwned`", "a\ntouch pwned",  "star*and|pipe&&>out",
     };
     for (const std::string& name : names) {
         std::string line = "Bin:record " + Quoted(name) + "\n";
@@ -217,7 +216,8 @@ TEST_F(DosShellRuns, ReturnCodesForUnknownAndUnstartableCommands)
 {
     EXPECT_EQ(SystemTags("NoSuchCommandAnywhere x"), RETURN_FAIL);
     EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
-    home.WriteFile("bin/garbage", "\x7f" "ELFnot really");
+    home.WriteFile("bin/garbage", "\x7f"
+                                  "ELFnot really");
     chmod(home.Path("bin/garbage").c_str(), 0755);
     EXPECT_EQ(SystemTags("Bin:garbage"), -1);
     EXPECT_EQ(SystemTags("Bin:record \"open"), RETURN_FAIL);

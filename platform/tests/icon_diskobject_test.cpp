@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +87,7 @@ std::vector<std::string> CorpusIconNames()
 }
 
 const std::vector<std::string> VorbixSettings = {
-    "CLIPPATH=RAM:Clips",  "TEXTEDITOR=C:Ed", "TEXTVIEWER=MultiView", "IMAGEEDITOR=PPaint:PPaint",
+    "CLIPPATH=RAM:Clips",    "TEXTEDITOR=C:Ed",     "TEXTVIEWER=MultiView",  "IMAGEEDITOR=PPaint:PPaint",
     "IMAGEVIEWER=MultiView", "PROGRAMPATH=Vorbix:", "HELPFILE=Vorbix.guide", "HELPVIEWER=MultiView",
 };
 
@@ -270,7 +270,10 @@ TEST_F(IconTest, OtherToolTypesChangeOnlyTheToolTypes)
 TEST_F(IconTest, ToolTypeArraysOfAnyLengthAreWritten)
 {
     const std::vector<std::vector<std::string>> lists = {
-        {}, {"ONE"}, SettingsOver({}), {"A=1", "B", "C=", "D=x=y", "E=\u00e9t\u00e9", "F", "G", "H", "I", "J", "K"},
+        {},
+        {"ONE"},
+        SettingsOver({}),
+        {"A=1", "B", "C=", "D=x=y", "E=\u00e9t\u00e9", "F", "G", "H", "I", "J", "K"},
     };
     for (const auto& list : lists) {
         Icon icon(GetDiskObject("CORPUS:Shell"));
@@ -333,9 +336,8 @@ Fixture MakeFixture(const fs::path& directory)
     EXPECT_TRUE(PutDiskObject("ICONS:fixture", icon.get()));
     Fixture fixture{ReadBytes(directory / "fixture.info"), 0};
     const Bytes block = {0, 0, 0, 12, 0, 0, 0, 7, 'A', 'A', 'A', 'A', '=', '1', 0};
-    fixture.toolTypesAt =
-        static_cast<std::size_t>(std::search(fixture.bytes.begin(), fixture.bytes.end(), block.begin(), block.end()) -
-                                 fixture.bytes.begin());
+    fixture.toolTypesAt = static_cast<std::size_t>(
+        std::search(fixture.bytes.begin(), fixture.bytes.end(), block.begin(), block.end()) - fixture.bytes.begin());
     return fixture;
 }
 
@@ -367,16 +369,18 @@ TEST_F(IconTest, BrokenAndHostileIconsGiveNoIcon)
     const Fixture fixture = MakeFixture(directory);
     ASSERT_LT(fixture.toolTypesAt, fixture.bytes.size());
     const std::size_t at = fixture.toolTypesAt;
-    ExpectEachPatchRefused(fixture.bytes, {
-        {"bad magic", 0, 0x12345678},
-        {"tool-type count near 4 GiB", at, 0xFFFFFFFC},
-        {"tool-type count not a multiple of 4", at, 13},
-        {"tool-type count of 0", at, 0},
-        {"string length past the end", at + 4, 0xFFFFFFFF},
-        {"image of 32767 planes", 78 + 8, 0x7FFF0000},
-        {"image of negative width", 78 + 4, 0xFFF00016},
-        {"default tool that is not there", 0x32, 1},
-    }, directory);
+    ExpectEachPatchRefused(fixture.bytes,
+                           {
+                               {"bad magic", 0, 0x12345678},
+                               {"tool-type count near 4 GiB", at, 0xFFFFFFFC},
+                               {"tool-type count not a multiple of 4", at, 13},
+                               {"tool-type count of 0", at, 0},
+                               {"string length past the end", at + 4, 0xFFFFFFFF},
+                               {"image of 32767 planes", 78 + 8, 0x7FFF0000},
+                               {"image of negative width", 78 + 4, 0xFFF00016},
+                               {"default tool that is not there", 0x32, 1},
+                           },
+                           directory);
     // Every cut before the end of the tool types loses the icon; nothing
     // half-read is ever handed out.
     for (std::size_t length = 0; length < fixture.bytes.size(); ++length) {
@@ -394,12 +398,14 @@ TEST_F(IconTest, BrokenPngIconsGiveNoIcon)
     const Bytes png = ReadBytes(CorpusIcons() / "AmigaPngIcon.info");
     const auto chunk = static_cast<std::size_t>(AttributeChunkAt(png));
     const uint32_t chunkLength = png[chunk] << 24 | png[chunk + 1] << 16 | png[chunk + 2] << 8 | png[chunk + 3];
-    ExpectEachPatchRefused(png, {
-        {"first chunk longer than the file", 8, 0x7FFFFFF0},
-        {"attribute chunk longer than the file", chunk, 0xFFFFFF00},
-        {"default tool without its NUL", chunk + 8 + chunkLength - 4, 0x6577FFFF},
-        {"attribute value cut off", chunk, chunkLength - 2},
-    }, directory);
+    ExpectEachPatchRefused(png,
+                           {
+                               {"first chunk longer than the file", 8, 0x7FFFFFF0},
+                               {"attribute chunk longer than the file", chunk, 0xFFFFFF00},
+                               {"default tool without its NUL", chunk + 8 + chunkLength - 4, 0x6577FFFF},
+                               {"attribute value cut off", chunk, chunkLength - 2},
+                           },
+                           directory);
     WriteBytes(directory / "cut.info", Bytes(png.begin(), png.begin() + 3000));
     EXPECT_EQ(Icon(GetDiskObject("ICONS:cut")), nullptr);
 }
@@ -484,7 +490,7 @@ TEST(ToolTypeLookup, FindToolTypeMatchesKeysWithoutRegardToCase)
         const char* value;
     };
     const Case cases[] = {
-        {"CLIPPATH", "RAM:"}, {"clippath", "RAM:"}, {"CLIP", "short"}, {"FLAG", ""}, {"EMPTY", ""},
+        {"CLIPPATH", "RAM:"}, {"clippath", "RAM:"}, {"CLIP", "short"},    {"FLAG", ""},  {"EMPTY", ""},
         {"HELP", "a=b"},      {"OFF", nullptr},     {"CLIPPAT", nullptr}, {"", nullptr},
     };
     for (const Case& lookup : cases)
@@ -506,9 +512,14 @@ TEST(ToolTypeLookup, MatchToolValueComparesEachChoice)
         BOOL match;
     };
     const Case cases[] = {
-        {"Text|Picture", "picture", TRUE}, {"Text|Picture", "Pic", FALSE}, {"YES", "yes", TRUE},
-        {"a||b", "", TRUE},                {"", "", TRUE},                 {"Text", "Text2", FALSE},
-        {nullptr, "x", FALSE},             {"x", nullptr, FALSE},
+        {"Text|Picture", "picture", TRUE},
+        {"Text|Picture", "Pic", FALSE},
+        {"YES", "yes", TRUE},
+        {"a||b", "", TRUE},
+        {"", "", TRUE},
+        {"Text", "Text2", FALSE},
+        {nullptr, "x", FALSE},
+        {"x", nullptr, FALSE},
     };
     for (const Case& match : cases)
         EXPECT_EQ(MatchToolValue(match.choices, match.value), match.match)

@@ -101,17 +101,18 @@ TEST_F(IffRead, EveryCorpusFileEndsCleanlyOrWithTheErrorOfItsDamage)
     // The damaged files and how they are damaged; every other IFF file of
     // the corpus must parse to its end.
     const std::map<std::string, LONG> damaged = {
-        {"ftxt/ftxt-truncated.iff", IFFERR_SEEK},           // CHRS claims more than the file has
-        {"ilbm/incorrect-cmap-size.iff", IFFERR_MANGLED},   // the next chunk header is misaligned
-        {"ilbm/missing-body-chunk.iff", IFFERR_READ},       // the FORM claims more than the file has
-        {"ilbm/truncated-bmhd-chunk.iff", IFFERR_READ},     // the file ends inside a chunk header
+        {"ftxt/ftxt-truncated.iff", IFFERR_SEEK},          // CHRS claims more than the file has
+        {"ilbm/incorrect-cmap-size.iff", IFFERR_MANGLED},  // the next chunk header is misaligned
+        {"ilbm/missing-body-chunk.iff", IFFERR_READ},      // the FORM claims more than the file has
+        {"ilbm/truncated-bmhd-chunk.iff", IFFERR_READ},    // the file ends inside a chunk header
     };
     int parsed = 0;
     for (const auto& entry : fs::recursive_directory_iterator(CorpusDirectory())) {
         std::string relative = fs::relative(entry.path(), CorpusDirectory()).string();
         std::string extension = entry.path().extension().string();
-        bool iff = relative.starts_with("ftxt/") || relative.starts_with("iff-other/") || extension == ".catalog" ||
-                   (relative.starts_with("ilbm/") && !relative.starts_with("ilbm/generated/src/") && extension != ".ppm");
+        bool iff =
+            relative.starts_with("ftxt/") || relative.starts_with("iff-other/") || extension == ".catalog" ||
+            (relative.starts_with("ilbm/") && !relative.starts_with("ilbm/generated/src/") && extension != ".ppm");
         if (!entry.is_regular_file() || !iff)
             continue;
         SCOPED_TRACE(relative);
@@ -132,8 +133,7 @@ TEST_F(IffRead, StepModeShowsTheTreeOfNestedGroups)
         Bytes stream;
         std::string events;
     } cases[] = {
-        {"text with an unknown chunk first",
-         Group("FORM", "FTXT", Chunk("XTRA", "abc") + Chunk("CHRS", "hi")),
+        {"text with an unknown chunk first", Group("FORM", "FTXT", Chunk("XTRA", "abc") + Chunk("CHRS", "hi")),
          "+FORM:FTXT +XTRA:FTXT -XTRA +CHRS:FTXT -CHRS -FORM "},
         {"a LIST with a PROP and two FORMs",
          Group("LIST", "ILBM",
@@ -232,8 +232,8 @@ TEST_F(IffRead, ReadChunkBytesDeliversDataWithoutPadAndWhatATruncatedStreamHas)
 
 TEST_F(IffRead, PropertiesFollowTheirScopeAndCollectionsKeepEveryInstance)
 {
-    const LONG ILBM = MAKE_ID('I', 'L', 'B', 'M'), CMAP = MAKE_ID('C', 'M', 'A', 'P'), BODY = MAKE_ID('B', 'O', 'D', 'Y'),
-               CRNG = MAKE_ID('C', 'R', 'N', 'G');
+    const LONG ILBM = MAKE_ID('I', 'L', 'B', 'M'), CMAP = MAKE_ID('C', 'M', 'A', 'P'),
+               BODY = MAKE_ID('B', 'O', 'D', 'Y'), CRNG = MAKE_ID('C', 'R', 'N', 'G');
     Bytes stream = Group("LIST", "ILBM",
                          Group("PROP", "ILBM", Chunk("CMAP", "shared")) +
                              Group("FORM", "ILBM", Chunk("CRNG", "1") + Chunk("CRNG", "2") + Chunk("BODY", "a")) +

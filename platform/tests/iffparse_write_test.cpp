@@ -79,7 +79,10 @@ TEST_F(IffWrite, TextClipsHaveTheExactLayoutOnFilesAndUnits)
         EXPECT_EQ(ToFile(write), TextClip(text));
         EXPECT_EQ(ToClip(write), TextClip(text));
     }
-    EXPECT_EQ(TextClip("abc"), Bytes("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24));
+    EXPECT_EQ(TextClip("abc"), Bytes("FORM\0\0\0\x10"
+                                     "FTXTCHRS\0\0\0\x03"
+                                     "abc\0",
+                                     24));
 }
 
 TEST_F(IffWrite, NestedGroupsGetTheirSizesAndReadBack)

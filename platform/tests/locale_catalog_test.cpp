@@ -191,8 +191,7 @@ TEST_F(CatalogTest, TheFirstPreferredLanguageWithACatalogWins)
     Install("locale", "deutsch", "Prog.catalog", MakeCatalog("Prog.catalog 2.1", "deutsch", 0, {{0, "Hallo"}}));
     Install("locale", "français", "Prog.catalog",
             MakeCatalog("Prog.catalog 2.1", "français", 106, {{0, "Bonjour \u00e0 tous"}}));
-    Install("progdir", "français", "Prog.catalog",
-            MakeCatalog("Prog.catalog 2.1", "français", 106, {{0, "Salut"}}));
+    Install("progdir", "français", "Prog.catalog", MakeCatalog("Prog.catalog 2.1", "français", 106, {{0, "Salut"}}));
     struct Setting {
         std::optional<std::string> language, all, messages, lang;
         const char* hello;  // null: no catalog, the built-in strings serve
@@ -200,14 +199,14 @@ TEST_F(CatalogTest, TheFirstPreferredLanguageWithACatalogWins)
     const Setting settings[] = {
         {std::nullopt, std::nullopt, std::nullopt, "de_DE.UTF-8", "Hallo"},
         {std::nullopt, std::nullopt, std::nullopt, "fr_FR.UTF-8", "Salut"},  // PROGDIR: before LOCALE:
-        {"it:de", std::nullopt, std::nullopt, "C", "Hallo"},                // italiano has none
-        {std::nullopt, "de_AT", "fr_FR", "es_ES", "Hallo"},                 // LC_ALL beats the others
-        {std::nullopt, std::nullopt, "fr_CA", "de_DE", "Salut"},            // LC_MESSAGES beats LANG
-        {"en:de", std::nullopt, std::nullopt, "de_DE", nullptr},            // english is built in
+        {"it:de", std::nullopt, std::nullopt, "C", "Hallo"},                 // italiano has none
+        {std::nullopt, "de_AT", "fr_FR", "es_ES", "Hallo"},                  // LC_ALL beats the others
+        {std::nullopt, std::nullopt, "fr_CA", "de_DE", "Salut"},             // LC_MESSAGES beats LANG
+        {"en:de", std::nullopt, std::nullopt, "de_DE", nullptr},             // english is built in
         {std::nullopt, std::nullopt, std::nullopt, "C", nullptr},
         {std::nullopt, std::nullopt, std::nullopt, "POSIX", nullptr},
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr},
-        {"deutsch", std::nullopt, std::nullopt, std::nullopt, "Hallo"},     // an Amiga name as it is
+        {"deutsch", std::nullopt, std::nullopt, std::nullopt, "Hallo"},  // an Amiga name as it is
     };
     for (const Setting& setting : settings) {
         LanguageEnvironment environment(setting.language, setting.all, setting.messages, setting.lang);

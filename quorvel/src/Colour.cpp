@@ -17,7 +17,8 @@ namespace {
 
 constexpr float GUN_MAX = 15.0f;
 
-float HueOf(float r, float g, float b, float value, float delta) {
+float HueOf(float r, float g, float b, float value, float delta)
+{
     float h;
     if (r == value)
         h = (g - b) / delta;
@@ -30,26 +31,24 @@ float HueOf(float r, float g, float b, float value, float delta) {
 }
 
 // Hues beyond a full turn (or below 0) are taken modulo 360.
-float NormalisedHue(int32 hue) {
+float NormalisedHue(int32 hue)
+{
     if (hue >= 0 && hue <= 360)
         return float(hue);
     int32 wrapped = hue % 360;
     return float(wrapped < 0 ? wrapped + 360 : wrapped);
 }
 
-int32 GunOf(float component) {
-    return int32(static_cast<WORD>(int32(component * GUN_MAX)));
-}
+int32 GunOf(float component) { return int32(static_cast<WORD>(int32(component * GUN_MAX))); }
 
 // Truncates toward zero and keeps the low 16 bits, as the drawing calls take
 // 16-bit coordinates.
-WORD Coordinate(double value) {
-    return static_cast<WORD>(static_cast<int64_t>(value));
-}
+WORD Coordinate(double value) { return static_cast<WORD>(static_cast<int64_t>(value)); }
 
-} // namespace
+}  // namespace
 
-struct ColorTriple* RGB2HSV(struct ColorTriple* colour) {
+struct ColorTriple* RGB2HSV(struct ColorTriple* colour)
+{
     float r = float(colour->RedOrHue) / GUN_MAX;
     float g = float(colour->GreenOrSaturation) / GUN_MAX;
     float b = float(colour->BlueOrValue) / GUN_MAX;
@@ -64,7 +63,8 @@ struct ColorTriple* RGB2HSV(struct ColorTriple* colour) {
     return colour;
 }
 
-struct ColorTriple* HSV2RGB(struct ColorTriple* colour) {
+struct ColorTriple* HSV2RGB(struct ColorTriple* colour)
+{
     float h6 = NormalisedHue(colour->RedOrHue) / 60.0f;
     float s = float(colour->GreenOrSaturation) / 100.0f;
     float v = float(colour->BlueOrValue) / 100.0f;
@@ -86,8 +86,8 @@ struct ColorTriple* HSV2RGB(struct ColorTriple* colour) {
     return colour;
 }
 
-int32 ComputeArc(int32 x0, int32 y0, float angle, int32 cx, int32 cy,
-                 struct ArcPoint points[ARC_MAX_POINTS]) {
+int32 ComputeArc(int32 x0, int32 y0, float angle, int32 cx, int32 cy, struct ArcPoint points[ARC_MAX_POINTS])
+{
     const double sweep = std::fabs(double(angle));
     const int step = angle < 0.0f ? -1 : 1;
     const double dx = double(x0) - cx;
@@ -105,7 +105,8 @@ int32 ComputeArc(int32 x0, int32 y0, float angle, int32 cx, int32 cy,
     return stored;
 }
 
-void drawArc(struct Window* window, int32 x0, int32 y0, float angle, int32 cx, int32 cy) {
+void drawArc(struct Window* window, int32 x0, int32 y0, float angle, int32 cx, int32 cy)
+{
     bool openedHere = false;
     if (!checkForLibs()) {
         if (OpenLibs() < 0)

@@ -136,10 +136,8 @@ ULONG getScreenModeID(struct TagItem* tags, struct Screen* screen, const char* t
         screen = GetActiveScreen();
     ULONG mode = 0;
     if (PrepareTags(tags, ASLSM_Screen, ASLSM_TitleText, screen, title))
-        RunAslRequest<struct ScreenModeRequester>(ASL_ScreenModeRequest, tags,
-                                                  [&mode](struct ScreenModeRequester& request) {
-                                                      mode = request.sm_DisplayID;
-                                                  });
+        RunAslRequest<struct ScreenModeRequester>(
+            ASL_ScreenModeRequest, tags, [&mode](struct ScreenModeRequester& request) { mode = request.sm_DisplayID; });
     if (openedHere)
         CloseLibs();
     return mode;

@@ -91,7 +91,10 @@ void CloseLibs(void)
 
 int32 openASLLib(void) { return OpenOne("asl.library", AslBase, IAsl, nullptr) ? 0 : ERROR_INVALID_RESIDENT_LIBRARY; }
 
-int32 openIconLib(void) { return OpenOne("icon.library", IconBase, IIcon, nullptr) ? 0 : ERROR_INVALID_RESIDENT_LIBRARY; }
+int32 openIconLib(void)
+{
+    return OpenOne("icon.library", IconBase, IIcon, nullptr) ? 0 : ERROR_INVALID_RESIDENT_LIBRARY;
+}
 
 int32 openUtilityLib(void)
 {

@@ -14,7 +14,8 @@ namespace {
 
 // A zero-filled block of count elements of size bytes, or null also when the
 // total does not fit an allocation size.
-APTR AllocArray(int32 count, uint64_t size) {
+APTR AllocArray(int32 count, uint64_t size)
+{
     uint64_t total = uint64_t(count) * size;
     if (total > UINT32_MAX)
         return nullptr;
@@ -25,7 +26,8 @@ APTR AllocArray(int32 count, uint64_t size) {
 // appended with priority 0.
 constexpr int32 MAX_ENQUEUED_ROWS = 255;
 
-BYTE RowPriority(int32 count, int32 row) {
+BYTE RowPriority(int32 count, int32 row)
+{
     if (count > MAX_ENQUEUED_ROWS)
         return 0;
     return static_cast<BYTE>(static_cast<UBYTE>(count - row + 127));
@@ -34,7 +36,8 @@ BYTE RowPriority(int32 count, int32 row) {
 // Sets attributes of a list view with the GUI libraries open, opening (and
 // closing again) those the program has not; nothing without gadget or window.
 template <typename... Tags>
-void SetListViewAttrs(struct Gadget* listView, struct Window* window, Tags... tags) {
+void SetListViewAttrs(struct Gadget* listView, struct Window* window, Tags... tags)
+{
     bool openedHere = false;
     if (!checkForLibs()) {
         if (OpenLibs() < 0)
@@ -47,9 +50,10 @@ void SetListViewAttrs(struct Gadget* listView, struct Window* window, Tags... ta
         CloseLibs();
 }
 
-} // namespace
+}  // namespace
 
-struct ListViewMem* Guarded_AllocLV(int32 count, int32 width) {
+struct ListViewMem* Guarded_AllocLV(int32 count, int32 width)
+{
     if (count < 1 || width < 1) {
         LVMError = LVM_BADSIZE;
         return nullptr;
@@ -73,7 +77,8 @@ struct ListViewMem* Guarded_AllocLV(int32 count, int32 width) {
     return lvm;
 }
 
-void Guarded_FreeLV(struct ListViewMem* lvm) {
+void Guarded_FreeLV(struct ListViewMem* lvm)
+{
     if (lvm == nullptr)
         return;
     FreeVec(lvm->lvm_Names);
@@ -81,7 +86,8 @@ void Guarded_FreeLV(struct ListViewMem* lvm) {
     FreeVec(lvm);
 }
 
-void SetupList(struct List* list, struct ListViewMem* lvm) {
+void SetupList(struct List* list, struct ListViewMem* lvm)
+{
     if (list == nullptr || lvm == nullptr)
         return;
     for (int32 row = 0; row < lvm->lvm_Count; ++row) {
@@ -99,7 +105,8 @@ void SetupList(struct List* list, struct ListViewMem* lvm) {
     }
 }
 
-void ReportAllocLVError(void) {
+void ReportAllocLVError(void)
+{
     const char* body = "";
     switch (LVMError) {
     case LVM_OK:
@@ -115,12 +122,13 @@ void ReportAllocLVError(void) {
     UserInfo(body, "ERROR Report:");
 }
 
-void HideListFromView(struct Gadget* listView, struct Window* window) {
+void HideListFromView(struct Gadget* listView, struct Window* window)
+{
     SetListViewAttrs(listView, window, GTLV_Labels, GTLV_DETACHED);
 }
 
-void ModifyListView(struct Gadget* listView, struct Window* window, struct List* list,
-                    struct Gadget* showSelected) {
-    SetListViewAttrs(listView, window, GTLV_Labels, list != nullptr ? list : GTLV_DETACHED,
-                     GTLV_ShowSelected, showSelected, GTLV_Selected, 0);
+void ModifyListView(struct Gadget* listView, struct Window* window, struct List* list, struct Gadget* showSelected)
+{
+    SetListViewAttrs(listView, window, GTLV_Labels, list != nullptr ? list : GTLV_DETACHED, GTLV_ShowSelected,
+                     showSelected, GTLV_Selected, 0);
 }

@@ -19,8 +19,8 @@ struct UserInfoRecord {
 };
 
 UserInfoRecord userinfo = {
-    {sizeof(struct EasyStruct), 0, "Program Problem!", "Problem (%ld) with Program.\nSelect 'ABORT' to quit:",
-     "CONTINUE|ABORT", nullptr, nullptr},
+    {sizeof(struct EasyStruct), 0, "Program Problem!",
+     "Problem (%ld) with Program.\nSelect 'ABORT' to quit:", "CONTINUE|ABORT", nullptr, nullptr},
     nullptr,
 };
 
@@ -146,6 +146,12 @@ void UserInfo(const char* body, const char* title)
     SetReqButtons("CONTINUE|ABORT");
 }
 
-struct Window* GetActiveWindow(void) { return ReadIntuitionBase(&IntuitionBaseRecord::ActiveWindow, "GetActiveWindow"); }
+struct Window* GetActiveWindow(void)
+{
+    return ReadIntuitionBase(&IntuitionBaseRecord::ActiveWindow, "GetActiveWindow");
+}
 
-struct Screen* GetActiveScreen(void) { return ReadIntuitionBase(&IntuitionBaseRecord::ActiveScreen, "GetActiveScreen"); }
+struct Screen* GetActiveScreen(void)
+{
+    return ReadIntuitionBase(&IntuitionBaseRecord::ActiveScreen, "GetActiveScreen");
+}

@@ -37,9 +37,7 @@ const ULONG GUSGTypes[GUS_GadgetCount] = {STRING_KIND, BUTTON_KIND, BUTTON_KIND}
 
 // The three gadgets' tag lists, one after another.
 struct TagItem GUSTags[] = {
-    {GTST_MaxChars, GUS_SIZE}, {TAG_DONE, 0},
-    {GT_Underscore, '_'},      {TAG_DONE, 0},
-    {GT_Underscore, '_'},      {TAG_DONE, 0},
+    {GTST_MaxChars, GUS_SIZE}, {TAG_DONE, 0}, {GT_Underscore, '_'}, {TAG_DONE, 0}, {GT_Underscore, '_'}, {TAG_DONE, 0},
 };
 
 struct Window* GUSWnd = nullptr;

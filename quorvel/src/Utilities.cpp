@@ -19,15 +19,12 @@ const char HexDigits[] = "0123456789ABCDEF";
 constexpr int32 TITLE_BUFFER_SIZE = 80;
 char tbuf[TITLE_BUFFER_SIZE];
 
-bool IsBlank(char character) {
-    return character == ' ' || character == '\t' || character == '\n';
-}
+bool IsBlank(char character) { return character == ' ' || character == '\t' || character == '\n'; }
 
-bool IsWordCharacter(char character) {
-    return character == '_' || std::isalnum(static_cast<unsigned char>(character));
-}
+bool IsWordCharacter(char character) { return character == '_' || std::isalnum(static_cast<unsigned char>(character)); }
 
-void WriteHexByte(char* out, UBYTE byte) {
+void WriteHexByte(char* out, UBYTE byte)
+{
     out[0] = HexDigits[byte >> 4];
     out[1] = HexDigits[byte & 0x0F];
 }
@@ -38,7 +35,8 @@ constexpr LONG HOST_PATH_SIZE = 1024;
 // The host path of an AmigaDOS file name, found through a lock on its
 // directory, so that a file not yet made can be named too. False when the
 // directory does not exist or the path does not fit.
-bool HostPathOf(const char* name, char* hostPath, LONG size) {
+bool HostPathOf(const char* name, char* hostPath, LONG size)
+{
     char directory[HOST_PATH_SIZE];
     const char* file = FilePart(name);
     LONG directoryLength = LONG(PathPart(name) - name);
@@ -62,20 +60,22 @@ bool HostPathOf(const char* name, char* hostPath, LONG size) {
 // The dos errors that mean the object is not there: missing, on a missing
 // directory or on an unknown volume. Any other failure (protected, in use,
 // wrong type) means something is there.
-bool MeansMissing(LONG error) {
-    return error == ERROR_OBJECT_NOT_FOUND || error == ERROR_DIR_NOT_FOUND ||
-           error == ERROR_DEVICE_NOT_MOUNTED;
+bool MeansMissing(LONG error)
+{
+    return error == ERROR_OBJECT_NOT_FOUND || error == ERROR_DIR_NOT_FOUND || error == ERROR_DEVICE_NOT_MOUNTED;
 }
 
 // The text of a menu item, or null for an item drawn by an image.
-const char* ItemText(const struct MenuItem* item) {
+const char* ItemText(const struct MenuItem* item)
+{
     if (!(item->Flags & ITEMTEXT) || item->ItemFill == nullptr)
         return nullptr;
     return static_cast<const struct IntuiText*>(item->ItemFill)->IText;
 }
 
 // The first of the items (and each one's sub-items) whose text is name.
-struct MenuItem* FindItemNamed(struct MenuItem* items, const char* name) {
+struct MenuItem* FindItemNamed(struct MenuItem* items, const char* name)
+{
     for (struct MenuItem* item = items; item != nullptr; item = item->NextItem) {
         const char* text = ItemText(item);
         if (text != nullptr && StringComp(text, name) == 0)
@@ -86,9 +86,10 @@ struct MenuItem* FindItemNamed(struct MenuItem* items, const char* name) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-BOOL FileExists(const char* name) {
+BOOL FileExists(const char* name)
+{
     if (name == nullptr || name[0] == '\0')
         return FALSE;
     BPTR lock = Lock(name, ACCESS_READ);
@@ -99,7 +100,8 @@ BOOL FileExists(const char* name) {
     return MeansMissing(IoErr()) ? FALSE : TRUE;
 }
 
-FILE* OpenFile(char* name, const char* mode) {
+FILE* OpenFile(char* name, const char* mode)
+{
     if (name == nullptr || name[0] == '\0' || mode == nullptr || mode[0] == '\0')
         return nullptr;
     char hostPath[HOST_PATH_SIZE];
@@ -108,7 +110,8 @@ FILE* OpenFile(char* name, const char* mode) {
     return std::fopen(hostPath, mode);
 }
 
-char* TrimSpaces(char* string) {
+char* TrimSpaces(char* string)
+{
     if (string == nullptr)
         return nullptr;
     // From the terminator back to position 1: blanks become terminators until
@@ -124,7 +127,8 @@ char* TrimSpaces(char* string) {
     return string;
 }
 
-char* FGetS(char* buffer, int32 size, FILE* stream) {
+char* FGetS(char* buffer, int32 size, FILE* stream)
+{
     char* line = std::fgets(buffer, size, stream);
     if (line != nullptr) {
         size_t length = std::strlen(line);
@@ -134,7 +138,8 @@ char* FGetS(char* buffer, int32 size, FILE* stream) {
     return line;
 }
 
-void itoa(int32 number, char* buffer) {
+void itoa(int32 number, char* buffer)
+{
     // The magnitude as unsigned, so that the most negative number has one.
     uint32 magnitude = number < 0 ? 0u - uint32(number) : uint32(number);
     int length = 0;
@@ -148,13 +153,15 @@ void itoa(int32 number, char* buffer) {
     ReverseString(buffer);
 }
 
-char* Byt2Str(char* buffer, UBYTE byte) {
+char* Byt2Str(char* buffer, UBYTE byte)
+{
     WriteHexByte(buffer, byte);
     buffer[2] = '\0';
     return buffer;
 }
 
-int32 MakeHexASCIIStr(char* out, const UBYTE* data, int32 count) {
+int32 MakeHexASCIIStr(char* out, const UBYTE* data, int32 count)
+{
     if (count <= 0) {
         out[0] = '\0';
         return 0;
@@ -174,12 +181,14 @@ int32 MakeHexASCIIStr(char* out, const UBYTE* data, int32 count) {
     return length;
 }
 
-void strClear(char* string) {
+void strClear(char* string)
+{
     if (string != nullptr)
         std::memset(string, 0, std::strlen(string));
 }
 
-void SetTagItem(struct TagItem* list, Tag tag, TAG_DATA value) {
+void SetTagItem(struct TagItem* list, Tag tag, TAG_DATA value)
+{
     if (list == nullptr)
         return;
     for (struct TagItem* item = list; item->ti_Tag != TAG_DONE; ++item) {
@@ -190,20 +199,23 @@ void SetTagItem(struct TagItem* list, Tag tag, TAG_DATA value) {
     }
 }
 
-void SetTagPair(struct TagItem* item, Tag tag, TAG_DATA value) {
+void SetTagPair(struct TagItem* item, Tag tag, TAG_DATA value)
+{
     if (item == nullptr)
         return;
     item->ti_Tag = tag;
     item->ti_Data = value;
 }
 
-const struct TagItem* NextTagList(const struct TagItem* tags) {
+const struct TagItem* NextTagList(const struct TagItem* tags)
+{
     while (tags->ti_Tag != TAG_DONE)
         ++tags;
     return tags + 1;
 }
 
-APTR CFFindMenuPtr(struct Menu* strip, const char* name) {
+APTR CFFindMenuPtr(struct Menu* strip, const char* name)
+{
     if (name == nullptr)
         return nullptr;
     for (struct Menu* menu = strip; menu != nullptr; menu = menu->NextMenu) {
@@ -215,15 +227,15 @@ APTR CFFindMenuPtr(struct Menu* strip, const char* name) {
     return nullptr;
 }
 
-BOOL IsMenuChecked(const struct MenuItem* item) {
-    return item != nullptr && (item->Flags & CHECKED) ? TRUE : FALSE;
-}
+BOOL IsMenuChecked(const struct MenuItem* item) { return item != nullptr && (item->Flags & CHECKED) ? TRUE : FALSE; }
 
-BOOL IsGadgetSelected(const struct Gadget* gadget) {
+BOOL IsGadgetSelected(const struct Gadget* gadget)
+{
     return gadget != nullptr && (gadget->Flags & GFLG_SELECTED) ? TRUE : FALSE;
 }
 
-void DisplayTitle(struct Window* window, const char* title) {
+void DisplayTitle(struct Window* window, const char* title)
+{
     bool openedHere = false;
     if (!checkForLibs()) {
         if (OpenLibs() < 0)
@@ -238,7 +250,8 @@ void DisplayTitle(struct Window* window, const char* title) {
         CloseLibs();
 }
 
-char* GetPathName(char* destination, const char* path, int32 size) {
+char* GetPathName(char* destination, const char* path, int32 size)
+{
     if (path == nullptr) {
         destination[0] = '\0';
         return destination;

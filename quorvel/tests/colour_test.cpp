@@ -15,33 +15,34 @@ struct Triple {
     int32 a, b, c;
 };
 
-Triple Convert(struct ColorTriple* (*convert)(struct ColorTriple*), Triple in) {
+Triple Convert(struct ColorTriple* (*convert)(struct ColorTriple*), Triple in)
+{
     struct ColorTriple colour = {in.a, in.b, in.c};
     EXPECT_EQ(convert(&colour), &colour);
     return {colour.RedOrHue, colour.GreenOrSaturation, colour.BlueOrValue};
 }
 
-void ExpectTriple(Triple actual, Triple expected, const char* what, Triple input) {
+void ExpectTriple(Triple actual, Triple expected, const char* what, Triple input)
+{
     EXPECT_TRUE(actual.a == expected.a && actual.b == expected.b && actual.c == expected.c)
-        << what << " (" << input.a << ", " << input.b << ", " << input.c << ") gave (" << actual.a
-        << ", " << actual.b << ", " << actual.c << "), expected (" << expected.a << ", "
-        << expected.b << ", " << expected.c << ")";
+        << what << " (" << input.a << ", " << input.b << ", " << input.c << ") gave (" << actual.a << ", " << actual.b
+        << ", " << actual.c << "), expected (" << expected.a << ", " << expected.b << ", " << expected.c << ")";
 }
 
-TEST(RGB2HSV, ConvertsPaletteGuns) {
+TEST(RGB2HSV, ConvertsPaletteGuns)
+{
     const std::pair<Triple, Triple> cases[] = {
-        {{15, 0, 0}, {0, 100, 100}},    {{0, 15, 0}, {120, 100, 100}},
-        {{0, 0, 15}, {240, 100, 100}},  {{15, 15, 0}, {60, 100, 100}},
-        {{8, 8, 8}, {0, 0, 53}},        {{0, 0, 0}, {0, 0, 0}},
-        {{15, 15, 15}, {0, 0, 100}},    {{7, 7, 7}, {0, 0, 46}},
-        {{15, 0, 15}, {300, 100, 100}}, {{15, 0, 1}, {356, 100, 100}},
-        {{0, 15, 15}, {180, 100, 100}},
+        {{15, 0, 0}, {0, 100, 100}},   {{0, 15, 0}, {120, 100, 100}},  {{0, 0, 15}, {240, 100, 100}},
+        {{15, 15, 0}, {60, 100, 100}}, {{8, 8, 8}, {0, 0, 53}},        {{0, 0, 0}, {0, 0, 0}},
+        {{15, 15, 15}, {0, 0, 100}},   {{7, 7, 7}, {0, 0, 46}},        {{15, 0, 15}, {300, 100, 100}},
+        {{15, 0, 1}, {356, 100, 100}}, {{0, 15, 15}, {180, 100, 100}},
     };
     for (const auto& [rgb, hsv] : cases)
         ExpectTriple(Convert(RGB2HSV, rgb), hsv, "RGB2HSV", rgb);
 }
 
-TEST(HSV2RGB, ConvertsBackBySector) {
+TEST(HSV2RGB, ConvertsBackBySector)
+{
     const std::pair<Triple, Triple> cases[] = {
         {{120, 100, 100}, {0, 15, 0}},
         {{0, 0, 100}, {15, 15, 15}},
@@ -61,13 +62,15 @@ TEST(HSV2RGB, ConvertsBackBySector) {
         ExpectTriple(Convert(HSV2RGB, hsv), rgb, "HSV2RGB", hsv);
 }
 
-std::vector<ArcPoint> Arc(int32 x0, int32 y0, float angle, int32 cx, int32 cy) {
+std::vector<ArcPoint> Arc(int32 x0, int32 y0, float angle, int32 cx, int32 cy)
+{
     ArcPoint points[ARC_MAX_POINTS];
     int32 count = ComputeArc(x0, y0, angle, cx, cy, points);
     return std::vector<ArcPoint>(points, points + count);
 }
 
-TEST(ComputeArc, TurnsTheStartPointByWholeDegrees) {
+TEST(ComputeArc, TurnsTheStartPointByWholeDegrees)
+{
     // Angle 0 still draws one degree: the start point and the next one.
     auto oneDegree = Arc(110, 50, 0.0f, 10, 50);
     ASSERT_EQ(oneDegree.size(), 2u);
@@ -93,7 +96,8 @@ TEST(ComputeArc, TurnsTheStartPointByWholeDegrees) {
     EXPECT_EQ(mirrored[90].y, -50);
 }
 
-TEST(ComputeArc, StopsAfterOneTurnAndKeepsSixteenBitCoordinates) {
+TEST(ComputeArc, StopsAfterOneTurnAndKeepsSixteenBitCoordinates)
+{
     EXPECT_EQ(Arc(20, 0, 6.28f, 0, 0).size(), size_t(ARC_MAX_POINTS));
     EXPECT_EQ(Arc(20, 0, -6.28f, 0, 0).size(), size_t(ARC_MAX_POINTS));
 
@@ -102,13 +106,15 @@ TEST(ComputeArc, StopsAfterOneTurnAndKeepsSixteenBitCoordinates) {
 }
 
 struct DrawingWindow : ::testing::Test {
-    void SetUp() override {
+    void SetUp() override
+    {
         Testing_ResetDisplay();
         window = OpenWindowTags(nullptr, WA_Width, 300, WA_Height, 300, WA_Title, "Arcs", TAG_DONE);
         ASSERT_NE(window, nullptr);
         librariesOpen = Testing_OpenLibraryCount();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(Testing_OpenLibraryCount(), librariesOpen);
         if (window != nullptr)
             CloseWindow(window);
@@ -116,7 +122,8 @@ struct DrawingWindow : ::testing::Test {
     }
     // Closes the window and returns the summary of what was drawn in it,
     // which the display describes as the window closes.
-    std::string CloseAndTellDrawn() {
+    std::string CloseAndTellDrawn()
+    {
         CloseWindow(window);
         window = nullptr;
         std::string dump = Testing_DisplayDump();
@@ -127,7 +134,8 @@ struct DrawingWindow : ::testing::Test {
     long librariesOpen = 0;
 };
 
-TEST_F(DrawingWindow, DrawsTheArcFromTheStartPoint) {
+TEST_F(DrawingWindow, DrawsTheArcFromTheStartPoint)
+{
     drawArc(window, 110, 50, 0.0f, 10, 50);
     auto expected = Arc(110, 50, 0.0f, 10, 50);
     EXPECT_EQ(window->RPort->cp_x, expected.back().x);
@@ -135,7 +143,8 @@ TEST_F(DrawingWindow, DrawsTheArcFromTheStartPoint) {
     EXPECT_EQ(CloseAndTellDrawn(), "drawn 2 lines, 0 ellipses");
 }
 
-TEST_F(DrawingWindow, TurnsTheOtherWayForANegativeAngle) {
+TEST_F(DrawingWindow, TurnsTheOtherWayForANegativeAngle)
+{
     drawArc(window, 110, 50, -float(TWO_PI / 4), 10, 50);
     auto expected = Arc(110, 50, -float(TWO_PI / 4), 10, 50);
     EXPECT_EQ(window->RPort->cp_x, expected.back().x);
@@ -143,10 +152,11 @@ TEST_F(DrawingWindow, TurnsTheOtherWayForANegativeAngle) {
     EXPECT_LT(window->RPort->cp_y, 0);
 }
 
-TEST_F(DrawingWindow, DrawsAFullCircleForAWholeTurn) {
+TEST_F(DrawingWindow, DrawsAFullCircleForAWholeTurn)
+{
     drawArc(nullptr, 13, 4, 7.0f, 10, 0);
     drawArc(window, 13, 4, 7.0f, 10, 0);
     EXPECT_EQ(CloseAndTellDrawn(), "drawn 0 lines, 1 ellipses");
 }
 
-} // namespace
+}  // namespace

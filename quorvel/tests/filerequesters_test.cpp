@@ -16,8 +16,7 @@ struct FileRequesters : ::testing::Test {
     Window* window = nullptr;
     char path[FILEREQ_PATH_SIZE] = {};
     char drawer[FILEREQ_PATH_SIZE] = {};
-    TagItem fileTags[4] = {
-        {ASLFR_Window, 0}, {ASLFR_TitleText, 0}, {ASLFR_InitialDrawer, 0}, {TAG_DONE, 0}};
+    TagItem fileTags[4] = {{ASLFR_Window, 0}, {ASLFR_TitleText, 0}, {ASLFR_InitialDrawer, 0}, {TAG_DONE, 0}};
 
     void SetUp() override
     {
@@ -154,10 +153,8 @@ TEST_F(ComputeFontTest, DefaultFontUnlessTheWindowWouldNotFit)
         const char* font;
         UWORD fontWidth, fontHeight;
     } cases[] = {
-        {1024, 768, 0, 0, "Helvetica.font", 7, 13},
-        {640, 200, 0, 0, "Helvetica.font", 7, 13},
-        {1024, 768, 760, 360, "Helvetica.font", 7, 13},
-        {760, 768, 760, 360, "topaz.font", 8, 8},
+        {1024, 768, 0, 0, "Helvetica.font", 7, 13},     {640, 200, 0, 0, "Helvetica.font", 7, 13},
+        {1024, 768, 760, 360, "Helvetica.font", 7, 13}, {760, 768, 760, 360, "topaz.font", 8, 8},
         {1024, 370, 760, 360, "topaz.font", 8, 8},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,8 @@ struct NodeArray {
     struct ListViewMem* lvm;
 };
 
-std::vector<struct Node*> NodesOf(struct List* list) {
+std::vector<struct Node*> NodesOf(struct List* list)
+{
     std::vector<struct Node*> nodes;
     for (struct Node* node = list->lh_Head; node->ln_Succ != nullptr; node = node->ln_Succ)
         nodes.push_back(node);
@@ -26,16 +27,18 @@ std::vector<struct Node*> NodesOf(struct List* list) {
 }
 
 class ListViewTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { allocationsBefore = Testing_OutstandingAllocations(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         Testing_FailAllocation(0);
         EXPECT_EQ(Testing_OutstandingAllocations(), allocationsBefore);
     }
     long allocationsBefore = 0;
 };
 
-TEST_F(ListViewTest, RefusesSizesBelowOneAndResetsTheErrorOnSuccess) {
+TEST_F(ListViewTest, RefusesSizesBelowOneAndResetsTheErrorOnSuccess)
+{
     const std::pair<int32, int32> badSizes[] = {{0, 80}, {20, 0}, {-1, 80}, {20, -5}};
     for (const auto& [count, width] : badSizes) {
         LVMError = LVM_OK;
@@ -51,7 +54,8 @@ TEST_F(ListViewTest, RefusesSizesBelowOneAndResetsTheErrorOnSuccess) {
         ASSERT_EQ(rows.lvm->lvm_Names[i], '\0');
 }
 
-TEST_F(ListViewTest, FailedAllocationLeavesNothingBehind) {
+TEST_F(ListViewTest, FailedAllocationLeavesNothingBehind)
+{
     for (ULONG failing = 1; failing <= 3; ++failing) {
         Testing_FailAllocation(failing);
         LVMError = LVM_OK;
@@ -66,7 +70,8 @@ TEST_F(ListViewTest, FailedAllocationLeavesNothingBehind) {
     Guarded_FreeLV(nullptr);
 }
 
-TEST_F(ListViewTest, SetupListLinksRowsInOrderWithFallingPriorities) {
+TEST_F(ListViewTest, SetupListLinksRowsInOrderWithFallingPriorities)
+{
     NodeArray rows(3, 8);
     ASSERT_NE(rows.lvm, nullptr);
     struct List list;
@@ -90,14 +95,14 @@ TEST_F(ListViewTest, SetupListLinksRowsInOrderWithFallingPriorities) {
     EXPECT_STREQ(nodes[2]->ln_Name, "");
 }
 
-TEST_F(ListViewTest, SetupListKeepsRowOrderForEveryCount) {
+TEST_F(ListViewTest, SetupListKeepsRowOrderForEveryCount)
+{
     struct Case {
         int32 count;
         BYTE firstPriority;
         BYTE lastPriority;
     };
-    const Case cases[] = {
-        {1, -128, -128}, {20, -109, -128}, {255, 126, -128}, {256, 0, 0}, {300, 0, 0}};
+    const Case cases[] = {{1, -128, -128}, {20, -109, -128}, {255, 126, -128}, {256, 0, 0}, {300, 0, 0}};
     for (const auto& c : cases) {
         NodeArray rows(c.count, 80);
         ASSERT_NE(rows.lvm, nullptr);
@@ -112,7 +117,8 @@ TEST_F(ListViewTest, SetupListKeepsRowOrderForEveryCount) {
     }
 }
 
-TEST_F(ListViewTest, SetupListIgnoresMissingArguments) {
+TEST_F(ListViewTest, SetupListIgnoresMissingArguments)
+{
     NodeArray rows(2, 4);
     struct List list;
     NewList(&list);
@@ -125,7 +131,8 @@ TEST_F(ListViewTest, SetupListIgnoresMissingArguments) {
 // A window holding a list view over the rows of a node array, and the
 // string gadget that shows its selection.
 struct ListViewWindow : ListViewTest {
-    void SetUp() override {
+    void SetUp() override
+    {
         ListViewTest::SetUp();
         Testing_ResetDisplay();
         lvm = Guarded_AllocLV(3, 8);
@@ -141,12 +148,12 @@ struct ListViewWindow : ListViewTest {
         ng = {10, 130, 200, 20, nullptr, nullptr, 2, 0, visualInfo, nullptr};
         last = field = CreateGadget(STRING_KIND, last, &ng, TAG_DONE);
         ASSERT_NE(last, nullptr);
-        window =
-            OpenWindowTags(nullptr, WA_Width, 300, WA_Height, 200, WA_Gadgets, glist, WA_Title,
-                           "Rows", WA_Flags, WFLG_ACTIVATE, WA_IDCMP, IDCMP_GADGETUP, TAG_DONE);
+        window = OpenWindowTags(nullptr, WA_Width, 300, WA_Height, 200, WA_Gadgets, glist, WA_Title, "Rows", WA_Flags,
+                                WFLG_ACTIVATE, WA_IDCMP, IDCMP_GADGETUP, TAG_DONE);
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         SetNotifyWindow(nullptr);
         if (window != nullptr)
             CloseWindow(window);
@@ -157,12 +164,14 @@ struct ListViewWindow : ListViewTest {
         Testing_ResetDisplay();
         ListViewTest::TearDown();
     }
-    struct List* Labels() {
+    struct List* Labels()
+    {
         struct List* labels = nullptr;
         GT_GetGadgetAttrs(listView, window, nullptr, GTLV_Labels, &labels, TAG_DONE);
         return labels;
     }
-    ULONG Selected() {
+    ULONG Selected()
+    {
         ULONG selected = 99;
         GT_GetGadgetAttrs(listView, window, nullptr, GTLV_Selected, &selected, TAG_DONE);
         return selected;
@@ -178,7 +187,8 @@ struct ListViewWindow : ListViewTest {
     struct Window* window = nullptr;
 };
 
-TEST_F(ListViewWindow, DetachesAndAttachesTheLabels) {
+TEST_F(ListViewWindow, DetachesAndAttachesTheLabels)
+{
     const long librariesOpen = Testing_OpenLibraryCount();
     HideListFromView(listView, window);
     EXPECT_EQ(Labels(), GTLV_DETACHED);
@@ -196,7 +206,8 @@ TEST_F(ListViewWindow, DetachesAndAttachesTheLabels) {
     EXPECT_EQ(Testing_OpenLibraryCount(), librariesOpen);
 }
 
-TEST_F(ListViewWindow, DoesNothingWithoutGadgetOrWindow) {
+TEST_F(ListViewWindow, DoesNothingWithoutGadgetOrWindow)
+{
     HideListFromView(nullptr, window);
     HideListFromView(listView, nullptr);
     ModifyListView(listView, nullptr, nullptr, nullptr);
@@ -208,7 +219,8 @@ TEST_F(ListViewWindow, DoesNothingWithoutGadgetOrWindow) {
     Testing_ResetExec();
 }
 
-TEST_F(ListViewWindow, ReportsTheAllocationError) {
+TEST_F(ListViewWindow, ReportsTheAllocationError)
+{
     SetNotifyWindow(window);
     const std::pair<int32, const char*> cases[] = {
         {LVM_OK, "No Guarded_AllocLV() error found!"},
@@ -221,12 +233,9 @@ TEST_F(ListViewWindow, ReportsTheAllocationError) {
         ReportAllocLVError();
         std::string dump = Testing_DisplayDump();
         std::string shown = dump.substr(dump.rfind("requester "));
-        EXPECT_EQ(shown.rfind(std::string("requester \"ERROR Report:\"\n  | ") + body +
-                                  "\n  buttons: [OKAY]\n",
-                              0),
-                  0u)
+        EXPECT_EQ(shown.rfind(std::string("requester \"ERROR Report:\"\n  | ") + body + "\n  buttons: [OKAY]\n", 0), 0u)
             << shown;
     }
 }
 
-} // namespace
+}  // namespace

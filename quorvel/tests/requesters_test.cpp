@@ -49,12 +49,9 @@ TEST_F(Requesters, HandleProblemAnswersTheCodeOrMinusOne)
     };
     int32 seven = 7;
     const Case cases[] = {
-        {"CONTINUE|ABORT", "answer CONTINUE", &seven, 7},
-        {"CONTINUE|ABORT", "answer CONTINUE", nullptr, 0},
-        {"CONTINUE|ABORT", "answer ABORT", &seven, -1},
-        {"IMAGE|TEXT", "answer IMAGE", nullptr, 0},
-        {"IMAGE|TEXT", "answer TEXT", nullptr, -1},
-        {"USE ASCII METHOD|ABORT!", "answer 1", nullptr, 0},
+        {"CONTINUE|ABORT", "answer CONTINUE", &seven, 7}, {"CONTINUE|ABORT", "answer CONTINUE", nullptr, 0},
+        {"CONTINUE|ABORT", "answer ABORT", &seven, -1},   {"IMAGE|TEXT", "answer IMAGE", nullptr, 0},
+        {"IMAGE|TEXT", "answer TEXT", nullptr, -1},       {"USE ASCII METHOD|ABORT!", "answer 1", nullptr, 0},
     };
     for (const Case& c : cases) {
         Testing_SetDisplayScript(c.answer);

@@ -70,8 +70,7 @@ protected:
 ToolTypeArray Sample()
 {
     return ToolTypeArray({"FLAG=TRUE", "LOWER=true", "ONE=1", "ZERO=0", "YES=YES", "OKAY=OKAY", "ON=on",
-                          "EMPTY=", "N=42", "NEG=-7", "HEX=0x10", "MIXED=12abc", "WORD=abc", "SPACED=  5",
-                          "BARE"});
+                          "EMPTY=", "N=42", "NEG=-7", "HEX=0x10", "MIXED=12abc", "WORD=abc", "SPACED=  5", "BARE"});
 }
 
 TEST_F(ToolTypesTest, GetToolBooleanAcceptsExactlyTheTrueWords)
@@ -83,8 +82,8 @@ TEST_F(ToolTypesTest, GetToolBooleanAcceptsExactlyTheTrueWords)
         int32 expected;
     };
     const Case cases[] = {
-        {"FLAG", 0, 1}, {"LOWER", 1, 0}, {"ONE", 0, 1},   {"ZERO", 1, 0},    {"YES", 0, 1},  {"OKAY", 0, 1},
-        {"ON", 1, 0},   {"EMPTY", 1, 0}, {"BARE", 1, 0},  {"ABSENT", -1, -1}, {"ABSENT", 0, 0}, {"flag", 0, 1},
+        {"FLAG", 0, 1}, {"LOWER", 1, 0}, {"ONE", 0, 1},  {"ZERO", 1, 0},     {"YES", 0, 1},    {"OKAY", 0, 1},
+        {"ON", 1, 0},   {"EMPTY", 1, 0}, {"BARE", 1, 0}, {"ABSENT", -1, -1}, {"ABSENT", 0, 0}, {"flag", 0, 1},
     };
     for (const Case& lookup : cases)
         EXPECT_EQ(GetToolBoolean(entries.get(), lookup.key, lookup.defaultValue), lookup.expected) << lookup.key;

@@ -20,18 +20,21 @@ namespace fs = std::filesystem;
 
 // A host directory of its own for one test, removed with everything in it.
 struct ScratchDirectory {
-    ScratchDirectory() {
+    ScratchDirectory()
+    {
         std::string pattern = (fs::temp_directory_path() / "quorvel-utilities-XXXXXX").string();
         path = mkdtemp(pattern.data());
     }
-    ~ScratchDirectory() {
+    ~ScratchDirectory()
+    {
         std::error_code ignored;
         fs::permissions(path, fs::perms::owner_all, ignored);
         for (const auto& entry : fs::recursive_directory_iterator(path, ignored))
             fs::permissions(entry.path(), fs::perms::owner_all, ignored);
         fs::remove_all(path, ignored);
     }
-    std::string file(const std::string& name, const std::string& content = "data") const {
+    std::string file(const std::string& name, const std::string& content = "data") const
+    {
         std::ofstream(path / name) << content;
         return (path / name).string();
     }
@@ -40,15 +43,16 @@ struct ScratchDirectory {
 
 // Names a host directory as an AmigaDOS volume for one test.
 struct AssignGuard {
-    AssignGuard(const std::string& name, const std::string& directory)
-        : variable("VORBIX_ASSIGN_" + name) {
+    AssignGuard(const std::string& name, const std::string& directory) : variable("VORBIX_ASSIGN_" + name)
+    {
         setenv(variable.c_str(), directory.c_str(), 1);
     }
     ~AssignGuard() { unsetenv(variable.c_str()); }
     std::string variable;
 };
 
-TEST(FileExists, OnlyAMissingObjectCountsAsAbsent) {
+TEST(FileExists, OnlyAMissingObjectCountsAsAbsent)
+{
     ScratchDirectory scratch;
     const std::string readable = scratch.file("readable");
     const std::string unreadable = scratch.file("unreadable");
@@ -79,7 +83,8 @@ TEST(FileExists, OnlyAMissingObjectCountsAsAbsent) {
     EXPECT_EQ(FileExists(nullptr), FALSE);
 }
 
-TEST(OpenFile, OpensTheTrimmedNameAndRefusesEmptyArguments) {
+TEST(OpenFile, OpensTheTrimmedNameAndRefusesEmptyArguments)
+{
     ScratchDirectory scratch;
     std::string name = "  " + (scratch.path / "made.txt").string() + " \n";
     FILE* made = OpenFile(name.data(), "w");
@@ -104,7 +109,8 @@ TEST(OpenFile, OpensTheTrimmedNameAndRefusesEmptyArguments) {
     EXPECT_EQ(OpenFile(again.data(), nullptr), nullptr);
 }
 
-TEST(FileTests, FollowAmigaDosPaths) {
+TEST(FileTests, FollowAmigaDosPaths)
+{
     ScratchDirectory scratch;
     AssignGuard assign("QUORVELTEST", scratch.path.string());
     scratch.file("there");
@@ -118,7 +124,8 @@ TEST(FileTests, FollowAmigaDosPaths) {
     EXPECT_TRUE(fs::exists(scratch.path / "made"));
 }
 
-TEST(GetPathName, CopiesTheDirectoryPartWithinSize) {
+TEST(GetPathName, CopiesTheDirectoryPartWithinSize)
+{
     struct Case {
         const char* path;
         int32 size;
@@ -140,7 +147,8 @@ TEST(GetPathName, CopiesTheDirectoryPartWithinSize) {
 // A small menu strip: Project (Open, Save with sub-items As Text and As
 // Picture, an image item) and Edit (Open again, checked).
 struct MenuStrip {
-    MenuStrip() {
+    MenuStrip()
+    {
         texts[0].IText = const_cast<STRPTR>("Open");
         texts[1].IText = const_cast<STRPTR>("Save");
         texts[2].IText = const_cast<STRPTR>("As Text");
@@ -155,7 +163,7 @@ struct MenuStrip {
         items[1].SubItem = &items[2];
         items[2].NextItem = &items[3];
         items[4].Flags |= CHECKED;
-        image.ItemFill = &imageData; // not an IntuiText: never read as one
+        image.ItemFill = &imageData;  // not an IntuiText: never read as one
         project.MenuName = "Project";
         project.FirstItem = &items[0];
         project.NextMenu = &edit;
@@ -170,7 +178,8 @@ struct MenuStrip {
     struct Menu edit = {};
 };
 
-TEST(CFFindMenuPtr, SearchesMenusItemsAndSubItemsInOrder) {
+TEST(CFFindMenuPtr, SearchesMenusItemsAndSubItemsInOrder)
+{
     MenuStrip strip;
     struct Case {
         const char* name;
@@ -194,7 +203,8 @@ TEST(CFFindMenuPtr, SearchesMenusItemsAndSubItemsInOrder) {
     EXPECT_EQ(CFFindMenuPtr(&strip.project, nullptr), nullptr);
 }
 
-TEST(StateTests, ReadTheCheckedAndSelectedFlags) {
+TEST(StateTests, ReadTheCheckedAndSelectedFlags)
+{
     MenuStrip strip;
     EXPECT_EQ(IsMenuChecked(&strip.items[4]), TRUE);
     EXPECT_EQ(IsMenuChecked(&strip.items[0]), FALSE);
@@ -209,12 +219,11 @@ TEST(StateTests, ReadTheCheckedAndSelectedFlags) {
     EXPECT_EQ(IsGadgetSelected(nullptr), FALSE);
 }
 
-TEST(DisplayTitle, ShowsAtMost79CharactersFromOneSharedBuffer) {
+TEST(DisplayTitle, ShowsAtMost79CharactersFromOneSharedBuffer)
+{
     Testing_ResetDisplay();
-    struct Window* first =
-        OpenWindowTags(nullptr, WA_Width, 200, WA_Height, 100, WA_Title, "One", TAG_DONE);
-    struct Window* second =
-        OpenWindowTags(nullptr, WA_Width, 200, WA_Height, 100, WA_Title, "Two", TAG_DONE);
+    struct Window* first = OpenWindowTags(nullptr, WA_Width, 200, WA_Height, 100, WA_Title, "One", TAG_DONE);
+    struct Window* second = OpenWindowTags(nullptr, WA_Width, 200, WA_Height, 100, WA_Title, "Two", TAG_DONE);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const long librariesOpen = Testing_OpenLibraryCount();
@@ -239,11 +248,12 @@ TEST(DisplayTitle, ShowsAtMost79CharactersFromOneSharedBuffer) {
     Testing_ResetDisplay();
 }
 
-TEST(TrimSpaces, CutsTrailingBlanksAndSkipsLeadingOnes) {
+TEST(TrimSpaces, CutsTrailingBlanksAndSkipsLeadingOnes)
+{
     struct Case {
         const char* text;
         const char* result;
-        const char* left; // what stays in the caller's buffer
+        const char* left;  // what stays in the caller's buffer
     };
     const Case cases[] = {
         {"  abc \n", "abc", "  abc"},
@@ -267,7 +277,8 @@ TEST(TrimSpaces, CutsTrailingBlanksAndSkipsLeadingOnes) {
     EXPECT_EQ(TrimSpaces(nullptr), nullptr);
 }
 
-TEST(FGetS, ReadsLinesWithoutTheirLineFeed) {
+TEST(FGetS, ReadsLinesWithoutTheirLineFeed)
+{
     FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
     std::fputs("first\n\nlong line here\nlast", stream);
@@ -283,14 +294,10 @@ TEST(FGetS, ReadsLinesWithoutTheirLineFeed) {
     std::fclose(stream);
 }
 
-TEST(Itoa, WritesSignedDecimal) {
+TEST(Itoa, WritesSignedDecimal)
+{
     const std::pair<int32, const char*> cases[] = {
-        {0, "0"},
-        {7, "7"},
-        {-45, "-45"},
-        {1000, "1000"},
-        {INT32_MAX, "2147483647"},
-        {INT32_MIN, "-2147483648"},
+        {0, "0"}, {7, "7"}, {-45, "-45"}, {1000, "1000"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
     };
     for (const auto& [number, text] : cases) {
         char buffer[ITOA_BUFFER_SIZE];
@@ -300,7 +307,8 @@ TEST(Itoa, WritesSignedDecimal) {
     }
 }
 
-TEST(HexFormatting, ByteAndDumpLines) {
+TEST(HexFormatting, ByteAndDumpLines)
+{
     char byte[3];
     EXPECT_STREQ(Byt2Str(byte, 0x0F), "0F");
     EXPECT_STREQ(Byt2Str(byte, 0xA5), "A5");
@@ -321,14 +329,14 @@ TEST(HexFormatting, ByteAndDumpLines) {
     for (const auto& c : cases) {
         const int32 count = int32(c.data.size());
         std::string out(4 * count + 2, '#');
-        EXPECT_EQ(MakeHexASCIIStr(out.data(), reinterpret_cast<const UBYTE*>(c.data.data()), count),
-                  4 * count);
+        EXPECT_EQ(MakeHexASCIIStr(out.data(), reinterpret_cast<const UBYTE*>(c.data.data()), count), 4 * count);
         EXPECT_STREQ(out.c_str(), c.line);
         EXPECT_EQ(out[4 * count + 1], '#');
     }
 }
 
-TEST(StrClear, ZeroesTheWholeText) {
+TEST(StrClear, ZeroesTheWholeText)
+{
     char text[8] = "abc";
     text[5] = 'x';
     strClear(text);
@@ -338,15 +346,15 @@ TEST(StrClear, ZeroesTheWholeText) {
     strClear(nullptr);
 }
 
-TEST(SetTagItem, ChangesOnlyTheFirstMatchingItemBeforeTheEnd) {
+TEST(SetTagItem, ChangesOnlyTheFirstMatchingItemBeforeTheEnd)
+{
     struct TagItem tags[] = {
-        {TAG_IGNORE, 5},    {TAG_USER + 1, 10}, {TAG_USER + 2, 20},
-        {TAG_USER + 1, 30}, {TAG_DONE, 0},      {TAG_USER + 3, 40},
+        {TAG_IGNORE, 5}, {TAG_USER + 1, 10}, {TAG_USER + 2, 20}, {TAG_USER + 1, 30}, {TAG_DONE, 0}, {TAG_USER + 3, 40},
     };
     SetTagItem(tags, TAG_USER + 1, 11);
-    SetTagItem(tags, TAG_USER + 3, 41); // after the end mark
-    SetTagItem(tags, TAG_USER + 9, 99); // absent
-    SetTagItem(tags, TAG_IGNORE, 6);    // control tags are ordinary items here
+    SetTagItem(tags, TAG_USER + 3, 41);  // after the end mark
+    SetTagItem(tags, TAG_USER + 9, 99);  // absent
+    SetTagItem(tags, TAG_IGNORE, 6);     // control tags are ordinary items here
     SetTagItem(nullptr, TAG_USER + 1, 1);
     const TAG_DATA expected[] = {6, 11, 20, 30, 0, 40};
     for (int i = 0; i < 6; ++i)
@@ -358,12 +366,13 @@ TEST(SetTagItem, ChangesOnlyTheFirstMatchingItemBeforeTheEnd) {
     SetTagPair(nullptr, TAG_USER, 0);
 }
 
-TEST(NextTagList, StepsPastEachTagDoneIncludingEmptyLists) {
+TEST(NextTagList, StepsPastEachTagDoneIncludingEmptyLists)
+{
     // One list per gadget, as GadTools tables hold them; the middle one is empty.
     const struct TagItem tags[] = {
-        {TAG_USER + 1, 1}, {TAG_IGNORE, 0}, {TAG_DONE, 0}, // first
-        {TAG_DONE, 0},                                     // second, empty
-        {TAG_USER + 2, 2}, {TAG_DONE, 0},                  // third
+        {TAG_USER + 1, 1}, {TAG_IGNORE, 0}, {TAG_DONE, 0},  // first
+        {TAG_DONE, 0},                                      // second, empty
+        {TAG_USER + 2, 2}, {TAG_DONE, 0},                   // third
     };
     const struct TagItem* second = NextTagList(tags);
     EXPECT_EQ(second, &tags[3]);
@@ -372,4 +381,4 @@ TEST(NextTagList, StepsPastEachTagDoneIncludingEmptyLists) {
     EXPECT_EQ(NextTagList(third), &tags[6]);
 }
 
-} // namespace
+}  // namespace

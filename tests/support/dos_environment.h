@@ -61,10 +61,8 @@ private:
 class ScratchHome {
 public:
     ScratchHome()
-        : home("HOME", root.path + "/home"),
-          data("XDG_DATA_HOME", root.path + "/home/.local/share"),
-          config("XDG_CONFIG_HOME", root.path + "/home/.config"),
-          cache("XDG_CACHE_HOME", root.path + "/home/.cache"),
+        : home("HOME", root.path + "/home"), data("XDG_DATA_HOME", root.path + "/home/.local/share"),
+          config("XDG_CONFIG_HOME", root.path + "/home/.config"), cache("XDG_CACHE_HOME", root.path + "/home/.cache"),
           runtime("XDG_RUNTIME_DIR", root.path + "/run")
     {
         std::filesystem::create_directories(root.path + "/home");

@@ -17,15 +17,14 @@ inline std::string Id(const char* id) { return std::string(id, 4); }
 // The four bytes of value, most significant first.
 inline std::string Long(uint32_t value)
 {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-            static_cast<char>(value >> 8), static_cast<char>(value)};
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
 }
 
 // A chunk: identifier, size, data and a pad byte after an odd size.
 inline std::string Chunk(const char* id, const std::string& data)
 {
-    return Id(id) + Long(static_cast<uint32_t>(data.size())) + data +
-           std::string(data.size() & 1, '\0');
+    return Id(id) + Long(static_cast<uint32_t>(data.size())) + data + std::string(data.size() & 1, '\0');
 }
 
 // A FORM, LIST, CAT or PROP of the given type around its children.
@@ -44,4 +43,4 @@ inline std::string ReadHostFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-} // namespace testbytes
+}  // namespace testbytes

@@ -179,9 +179,8 @@ const Message* Description::find(std::string_view identifier) const
 
 std::string ResolveEscapes(std::string_view text)
 {
-    static const std::pair<char, char> Simple[] = {{'n', '\n'}, {'r', '\r'},   {'t', '\t'}, {'v', '\v'},
-                                                   {'b', '\b'}, {'e', '\x1B'}, {'c', '\x9B'}, {'g', '\a'},
-                                                   {'f', '\f'}};
+    static const std::pair<char, char> Simple[] = {{'n', '\n'},   {'r', '\r'},   {'t', '\t'}, {'v', '\v'}, {'b', '\b'},
+                                                   {'e', '\x1B'}, {'c', '\x9B'}, {'g', '\a'}, {'f', '\f'}};
     std::string result;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\' || i + 1 == text.size()) {
@@ -189,8 +188,8 @@ std::string ResolveEscapes(std::string_view text)
             continue;
         }
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[++i])));
-        const auto simple = std::find_if(std::begin(Simple), std::end(Simple),
-                                         [&](const auto& pair) { return pair.first == letter; });
+        const auto simple =
+            std::find_if(std::begin(Simple), std::end(Simple), [&](const auto& pair) { return pair.first == letter; });
         if (simple != std::end(Simple)) {
             result += simple->second;
         } else if (letter == 'x') {
@@ -221,8 +220,8 @@ std::string Conversions(std::string_view text)
         }
         while (i < text.size() && std::strchr("-+ #0'", text[i]) && text[i])
             ++i;
-        for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
-                                   text[i] == '*');
+        for (;
+             i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' || text[i] == '*');
              ++i)
             if (text[i] == '*')
                 conversions += '*';

@@ -36,12 +36,12 @@ struct Description {
 };
 
 struct Translation {
-    std::string version;     // "$VER: Name.catalog 1.0 (date)"
-    std::string language;    // as written after "## language"
+    std::string version;   // "$VER: Name.catalog 1.0 (date)"
+    std::string language;  // as written after "## language"
     uint32_t codeSet = 0;
     std::vector<std::pair<std::string, std::string>> chunks;  // "## chunk ID text"
-    std::map<std::string, std::string> texts;                  // by identifier, escapes resolved
-    std::map<std::string, int> lines;                          // where each text stands
+    std::map<std::string, std::string> texts;                 // by identifier, escapes resolved
+    std::map<std::string, int> lines;                         // where each text stands
     std::vector<Diagnostic> diagnostics;
 };
 

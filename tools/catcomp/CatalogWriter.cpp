@@ -57,7 +57,8 @@ std::vector<uint8_t> StringTable(const std::vector<std::pair<int32_t, std::strin
 void CheckMessage(const Message& message, const std::string& text, int line, std::vector<Diagnostic>& diagnostics)
 {
     if (Conversions(text) != Conversions(message.text))
-        diagnostics.push_back({line, false, message.identifier + ": the conversions (%...) differ from the built-in text's"});
+        diagnostics.push_back(
+            {line, false, message.identifier + ": the conversions (%...) differ from the built-in text's"});
     const int length = static_cast<int>(text.size());
     if (message.minLength >= 0 && length < message.minLength)
         diagnostics.push_back({line, false, message.identifier + " is shorter than its minimum length"});
@@ -76,8 +77,7 @@ std::string CatalogVersion(std::string version, const std::string& today)
     return version;
 }
 
-CompiledCatalog CompileCatalog(const Description& description, const Translation& translation,
-                               const std::string& today)
+CompiledCatalog CompileCatalog(const Description& description, const Translation& translation, const std::string& today)
 {
     CompiledCatalog result;
     result.diagnostics = translation.diagnostics;

@@ -47,17 +47,28 @@ struct NewMenu demoNewMenu[] = {
 const char* ClassName(ULONG messageClass)
 {
     switch (messageClass) {
-    case IDCMP_GADGETDOWN: return "GADGETDOWN";
-    case IDCMP_GADGETUP: return "GADGETUP";
-    case IDCMP_MENUPICK: return "MENUPICK";
-    case IDCMP_CLOSEWINDOW: return "CLOSEWINDOW";
-    case IDCMP_RAWKEY: return "RAWKEY";
-    case IDCMP_VANILLAKEY: return "VANILLAKEY";
-    case IDCMP_REFRESHWINDOW: return "REFRESHWINDOW";
-    case IDCMP_MOUSEBUTTONS: return "MOUSEBUTTONS";
-    case IDCMP_NEWSIZE: return "NEWSIZE";
-    case IDCMP_CHANGEWINDOW: return "CHANGEWINDOW";
-    default: return "OTHER";
+    case IDCMP_GADGETDOWN:
+        return "GADGETDOWN";
+    case IDCMP_GADGETUP:
+        return "GADGETUP";
+    case IDCMP_MENUPICK:
+        return "MENUPICK";
+    case IDCMP_CLOSEWINDOW:
+        return "CLOSEWINDOW";
+    case IDCMP_RAWKEY:
+        return "RAWKEY";
+    case IDCMP_VANILLAKEY:
+        return "VANILLAKEY";
+    case IDCMP_REFRESHWINDOW:
+        return "REFRESHWINDOW";
+    case IDCMP_MOUSEBUTTONS:
+        return "MOUSEBUTTONS";
+    case IDCMP_NEWSIZE:
+        return "NEWSIZE";
+    case IDCMP_CHANGEWINDOW:
+        return "CHANGEWINDOW";
+    default:
+        return "OTHER";
     }
 }
 
@@ -81,10 +92,11 @@ int CreateDemoGadgets(void)
     for (int i = 0; i < DemoGadgetCount && previous; ++i) {
         struct NewGadget description = demoNGad[i];
         description.ng_VisualInfo = demoVisualInfo;
-        description.ng_TopEdge = static_cast<WORD>(description.ng_TopEdge + demoScreen->WBorTop + demoScreen->RastPort.TxHeight + 1);
-        previous = demoGadgets[i] = CreateGadget(demoKinds[i], previous, &description, GT_Underscore, '_',
-                                                 GTLV_Labels, &rows, GTTX_Text, "Hello", GTTX_Border, TRUE,
-                                                 GTNM_Number, 42, GTNM_Border, TRUE, GTST_MaxChars, 64, TAG_DONE);
+        description.ng_TopEdge =
+            static_cast<WORD>(description.ng_TopEdge + demoScreen->WBorTop + demoScreen->RastPort.TxHeight + 1);
+        previous = demoGadgets[i] =
+            CreateGadget(demoKinds[i], previous, &description, GT_Underscore, '_', GTLV_Labels, &rows, GTTX_Text,
+                         "Hello", GTTX_Border, TRUE, GTNM_Number, 42, GTNM_Border, TRUE, GTST_MaxChars, 64, TAG_DONE);
     }
     return previous ? 0 : 3;
 }
@@ -119,12 +131,22 @@ bool RunMenuItem(UWORD code)
 {
     struct MenuItem* item = ItemAddress(demoMenus, code);
     switch (item ? reinterpret_cast<uintptr_t>(GTMENUITEM_USERDATA(item)) : 0) {
-    case MenuRequester: UserInfo("This is an information requester.", "Requester"); break;
-    case MenuChoice: ShowChoice(); break;
-    case MenuString: ShowString(); break;
-    case MenuFile: ShowFile(); break;
-    case MenuQuit: return false;
-    default: break;
+    case MenuRequester:
+        UserInfo("This is an information requester.", "Requester");
+        break;
+    case MenuChoice:
+        ShowChoice();
+        break;
+    case MenuString:
+        ShowString();
+        break;
+    case MenuFile:
+        ShowFile();
+        break;
+    case MenuQuit:
+        return false;
+    default:
+        break;
     }
     return true;
 }
@@ -144,12 +166,12 @@ int OpenDemoWindow(void)
     demoMenus = CreateMenus(demoNewMenu, TAG_DONE);
     if (!demoMenus || !LayoutMenus(demoMenus, demoVisualInfo, TAG_DONE))
         return 4;
-    demoWindow = OpenWindowTags(
-        nullptr, WA_Left, 40, WA_Top, 40, WA_InnerWidth, 480, WA_InnerHeight, 300, WA_IDCMP,
-        IDCMP_GADGETUP | IDCMP_GADGETDOWN | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY | IDCMP_VANILLAKEY |
-            IDCMP_REFRESHWINDOW | IDCMP_MOUSEBUTTONS,
-        WA_Flags, WFLG_DRAGBAR | WFLG_DEPTHGADGET | WFLG_CLOSEGADGET | WFLG_ACTIVATE, WA_Gadgets, demoGList, WA_Title,
-        "Vorbix GUI demo", WA_CustomScreen, demoScreen, TAG_DONE);
+    demoWindow =
+        OpenWindowTags(nullptr, WA_Left, 40, WA_Top, 40, WA_InnerWidth, 480, WA_InnerHeight, 300, WA_IDCMP,
+                       IDCMP_GADGETUP | IDCMP_GADGETDOWN | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY |
+                           IDCMP_VANILLAKEY | IDCMP_REFRESHWINDOW | IDCMP_MOUSEBUTTONS,
+                       WA_Flags, WFLG_DRAGBAR | WFLG_DEPTHGADGET | WFLG_CLOSEGADGET | WFLG_ACTIVATE, WA_Gadgets,
+                       demoGList, WA_Title, "Vorbix GUI demo", WA_CustomScreen, demoScreen, TAG_DONE);
     if (!demoWindow)
         return 5;
     SetMenuStrip(demoWindow, demoMenus);

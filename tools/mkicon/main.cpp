@@ -20,8 +20,8 @@ char ProgramPath[] = "PROGRAMPATH=Vorbix:";
 char HelpFile[] = "HELPFILE=Vorbix.guide";
 char HelpViewer[] = "HELPVIEWER=MultiView";
 
-STRPTR Settings[] = {ClipPath, TextEditor, TextViewer, ImageEditor, ImageViewer,
-                     ProgramPath, HelpFile, HelpViewer, nullptr};
+STRPTR Settings[] = {ClipPath,    TextEditor, TextViewer, ImageEditor, ImageViewer,
+                     ProgramPath, HelpFile,   HelpViewer, nullptr};
 
 }  // namespace
 

@@ -615,8 +615,8 @@ LONG PostFTXTClip(LONG unit, const char* text)
     RunCommand(handle, CBD_POST, port, 0);
     LONG postId = handle->io_ClipID;
     Wait((1UL << port->mp_SigBit) | SIGBREAKF_CTRL_C);
-    bool mustWrite = GetMsg(port) != nullptr ||
-                     static_cast<ULONG>(postId) >= static_cast<ULONG>(FindCurrentWriteID(handle));
+    bool mustWrite =
+        GetMsg(port) != nullptr || static_cast<ULONG>(postId) >= static_cast<ULONG>(FindCurrentWriteID(handle));
     LONG result = 0;
     if (mustWrite && !CBWriteFTXT(handle, text))
         result = -4;

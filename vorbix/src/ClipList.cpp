@@ -30,35 +30,38 @@ char ClipSizeText[ITOA_BUFFER_SIZE];
 char StatusText[ERRMSG_SIZE];
 
 // Row row of the clip list, or null when there is no such row.
-char* ClipRow(LONG row) {
+char* ClipRow(LONG row)
+{
     if (!ClipsLvm || row < 0 || row >= ClipsLvm->lvm_Count)
         return nullptr;
     return ClipsLvm->lvm_Names + row * ClipsLvm->lvm_Width;
 }
 
-void ShowText(LONG gadget, const char* text) {
+void ShowText(LONG gadget, const char* text)
+{
     if (DBCGadgets[gadget])
         GT_SetGadgetAttrs(DBCGadgets[gadget], DBCWnd, nullptr, GTTX_Text, text, TAG_DONE);
 }
 
-void ShowClipRows(void) {
+void ShowClipRows(void)
+{
     if (DBCGadgets[DBC_ClipList])
-        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Labels, &ClipsList,
-                          GTLV_ShowSelected, DBCGadgets[DBC_ClipName], GTLV_Selected, 0, TAG_DONE);
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Labels, &ClipsList, GTLV_ShowSelected,
+                          DBCGadgets[DBC_ClipName], GTLV_Selected, 0, TAG_DONE);
 }
 
 // A listed name must fit a row and name the file it was listed as: a name
 // holding ':' would be read as a path elsewhere.
-BOOL IsListableName(const char* name) {
-    return StringLength(name) < LV_ROW_WIDTH && FindChar(name, ':') < 0;
-}
+BOOL IsListableName(const char* name) { return StringLength(name) < LV_ROW_WIDTH && FindChar(name, ':') < 0; }
 
-ULONG BigEndianWord(const UBYTE* bytes) {
+ULONG BigEndianWord(const UBYTE* bytes)
+{
     return (ULONG)bytes[0] << 24 | (ULONG)bytes[1] << 16 | (ULONG)bytes[2] << 8 | (ULONG)bytes[3];
 }
 
 // Takes the type and size of an IFF header; anything else changes nothing.
-void TakeIFFHeader(const UBYTE header[CLIP_HEADER_SIZE]) {
+void TakeIFFHeader(const UBYTE header[CLIP_HEADER_SIZE])
+{
     if (BigEndianWord(header) != ID_FORM)
         return;
     CurrentClipType = BigEndianWord(header + 8) == ID_FTXT ? 0 : 1;
@@ -68,7 +71,8 @@ void TakeIFFHeader(const UBYTE header[CLIP_HEADER_SIZE]) {
 }
 
 // A clip that could not be read counts as an empty text clip.
-void TakeEmptyClip(const char* status) {
+void TakeEmptyClip(const char* status)
+{
     CurrentClipType = 0;
     ShowClipType(0);
     CurrentClipSize = 0;
@@ -77,54 +81,59 @@ void TakeEmptyClip(const char* status) {
 }
 
 // Makes the clip of unit unit, whose file has path path, the current clip.
-void MakeCurrentClip(LONG unit, const char* path) {
+void MakeCurrentClip(LONG unit, const char* path)
+{
     CurrentClipNum = unit;
     StringNCopy(CurrentClipName, path, CLIPNAME_SIZE - 1);
 }
 
-} // namespace
+}  // namespace
 
-char* Int2ASCII(LONG number) {
+char* Int2ASCII(LONG number)
+{
     itoa(number, I2A);
     return I2A;
 }
 
-void ShowClipNumber(LONG number) {
+void ShowClipNumber(LONG number)
+{
     if (DBCGadgets[DBC_ClipNumber])
-        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipNumber], DBCWnd, nullptr, GTNM_Number, number,
-                          TAG_DONE);
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipNumber], DBCWnd, nullptr, GTNM_Number, number, TAG_DONE);
 }
 
 // The text displays keep a pointer to their text, as on the original
 // system, so each is given a buffer of its own that only it uses.
-void ShowClipName(const char* path) {
+void ShowClipName(const char* path)
+{
     StringNCopy(ClipNameText, path, CLIPNAME_SIZE - 1);
     ShowText(DBC_ClipName, ClipNameText);
 }
 
-void ShowClipType(LONG type) {
-    ShowText(DBC_ClipType, type ? "ILBM" : "FTXT");
-}
+void ShowClipType(LONG type) { ShowText(DBC_ClipType, type ? "ILBM" : "FTXT"); }
 
 // The FORM size is unsigned; shown as such it never turns negative.
-void ShowClipSize(ULONG size) {
+void ShowClipSize(ULONG size)
+{
     std::snprintf(ClipSizeText, sizeof ClipSizeText, "%lu", (unsigned long)size);
     ShowText(DBC_ClipSize, ClipSizeText);
 }
 
-void ShowStatus(const char* text) {
+void ShowStatus(const char* text)
+{
     StringNCopy(StatusText, text, ERRMSG_SIZE - 1);
     SetStatus(StatusText);
 }
 
-void ClearClipDisplays(void) {
+void ClearClipDisplays(void)
+{
     ShowClipName("");
     ShowText(DBC_ClipType, "");
     ClipSizeText[0] = '\0';
     ShowText(DBC_ClipSize, ClipSizeText);
 }
 
-void KillClipList(void) {
+void KillClipList(void)
+{
     HideListFromView(DBCGadgets[DBC_ClipList], DBCWnd);
     for (LONG row = 0; row < CLIPS_ROWS; ++row)
         if (char* text = ClipRow(row))
@@ -134,7 +143,8 @@ void KillClipList(void) {
 
 // Every entry takes the row of its position in the listing; a directory, or
 // a file whose name cannot be shown whole or used as a name, leaves it blank.
-LONG MakeClipList(void) {
+LONG MakeClipList(void)
+{
     BPTR lock = Lock(TTClipPath, ACCESS_READ);
     if (!lock) {
         KillClipList();
@@ -160,7 +170,8 @@ LONG MakeClipList(void) {
     return 0;
 }
 
-void formatFile_Path(char* output, size_t size, const char* directory, const char* name) {
+void formatFile_Path(char* output, size_t size, const char* directory, const char* name)
+{
     if (!output || size == 0)
         return;
     LONG length = StringLength(directory);
@@ -172,7 +183,8 @@ void formatFile_Path(char* output, size_t size, const char* directory, const cha
         std::snprintf(output, size, "%s/%s", directory, name ? name : "");
 }
 
-LONG GetClipSizeType(LONG unit) {
+LONG GetClipSizeType(LONG unit)
+{
     UBYTE header[CLIP_HEADER_SIZE] = {};
     CurrentClipIOR = CBOpen(unit);
     if (!CurrentClipIOR) {
@@ -198,7 +210,8 @@ LONG GetClipSizeType(LONG unit) {
     return 0;
 }
 
-LONG GetFileSizeType(const char* path) {
+LONG GetFileSizeType(const char* path)
+{
     UBYTE header[CLIP_HEADER_SIZE] = {};
     BPTR file = Open(path, MODE_OLDFILE);
     if (!file)
@@ -213,7 +226,8 @@ LONG GetFileSizeType(const char* path) {
     return 0;
 }
 
-LONG ClipLVClicked(LONG row) {
+LONG ClipLVClicked(LONG row)
+{
     const char* name = ClipRow(row);
     LONG unit = 0;
     if (!name || !*name) {
@@ -234,7 +248,8 @@ LONG ClipLVClicked(LONG row) {
     return 1;
 }
 
-LONG UpdateBtClicked(LONG) {
+LONG UpdateBtClicked(LONG)
+{
     KillClipList();
     MakeClipList();
     ClipInMemory = 0;

@@ -15,19 +15,22 @@
 
 namespace {
 
-LONG TransferComplete(void) {
+LONG TransferComplete(void)
+{
     ShowStatus(CMsg(MSG_TRANSFER_COMPLETE, "Transfer complete."));
     return 0;
 }
 
-LONG TransferProblem(void) {
+LONG TransferProblem(void)
+{
     ShowStatus(CMsg(MSG_TRANSFER_PROBLEM, "Transfer Problem."));
     return -1;
 }
 
 // Reports a failed transfer with its code and text; format holds "%ld" and
 // "%s" for them.
-LONG TransferFailed(const char* format, LONG code) {
+LONG TransferFailed(const char* format, LONG code)
+{
     std::snprintf(ErrMsg, sizeof ErrMsg, format, (long)code, CBGetIFFError(code));
     InformUser(ErrMsg, CMsg(MSG_TITLE_FILING, "Filing PROBLEM:"));
     return TransferProblem();
@@ -35,24 +38,26 @@ LONG TransferFailed(const char* format, LONG code) {
 
 // Offers the plain-text conversion after the IFF text copy failed: TRUE
 // when the user wants it.
-BOOL WantsASCIIMethod(void) {
+BOOL WantsASCIIMethod(void)
+{
     SetReqButtons(CMsg(MSG_BUTTONS_ASCII, "USE ASCII METHOD|ABORT!"));
-    LONG answer = Handle_Problem(
-        CMsg(MSG_TRY_ASCII, "Could NOT transfer the file to clipboard!\n"
-                            "File might not be in IFF format.\nWant to try ASCII method?"),
-        CMsg(MSG_TITLE_FILING, "Filing PROBLEM:"), nullptr);
+    LONG answer = Handle_Problem(CMsg(MSG_TRY_ASCII, "Could NOT transfer the file to clipboard!\n"
+                                                     "File might not be in IFF format.\nWant to try ASCII method?"),
+                                 CMsg(MSG_TITLE_FILING, "Filing PROBLEM:"), nullptr);
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
     return answer == 0;
 }
 
-LONG LoadImageFile(const char* path, LONG unit) {
+LONG LoadImageFile(const char* path, LONG unit)
+{
     LONG result = ILBMFileToClip(path, unit);
     if (result >= 0)
         return TransferComplete();
     return TransferFailed(CMsg(MSG_FILE_NOT_LOADED, "ERROR:  %ld - %s\nFile NOT loaded!"), result);
 }
 
-LONG LoadTextFile(const char* path, LONG unit) {
+LONG LoadTextFile(const char* path, LONG unit)
+{
     LONG result = FTXTFileToClip(path, unit);
     if (result >= 0)
         return TransferComplete();
@@ -65,7 +70,8 @@ LONG LoadTextFile(const char* path, LONG unit) {
 }
 
 // Asks what to do with the clip just loaded and does it.
-void OfferLoadedClip(void) {
+void OfferLoadedClip(void)
+{
     SetReqButtons(CMsg(MSG_BUTTONS_VIEW_EDIT, "VIEW CLIP|EDIT CLIP|ABORT"));
     LONG answer = GetUserResponse(CMsg(MSG_WHAT_TO_DO, "Select what to do with the clip:"),
                                   CMsg(MSG_TITLE_HELP_ME, "Help me, User:"), nullptr);
@@ -78,9 +84,10 @@ void OfferLoadedClip(void) {
         CBImageEdit(CurrentClipNum, CurrentClipName);
 }
 
-} // namespace
+}  // namespace
 
-LONG LoadTheFile(const char* path, LONG unit) {
+LONG LoadTheFile(const char* path, LONG unit)
+{
     std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_LOADING, "Loading '%s' Clip..."), path);
     ShowStatus(ErrMsg);
     GetFileSizeType(path);
@@ -89,7 +96,8 @@ LONG LoadTheFile(const char* path, LONG unit) {
     return LoadTextFile(path, unit);
 }
 
-LONG LoadMI(void) {
+LONG LoadMI(void)
+{
     if (!CurrentClipName[0])
         getClipNumberFromUser();
     ShowClipNumber(CurrentClipNum);
@@ -103,7 +111,8 @@ LONG LoadMI(void) {
     return 1;
 }
 
-LONG MakeClipClicked(LONG) {
+LONG MakeClipClicked(LONG)
+{
     getClipNumberFromUser();
     ShowClipNumber(CurrentClipNum);
     SetReqButtons(CMsg(MSG_BUTTONS_IMAGE_TEXT, "IMAGE|TEXT"));
@@ -117,19 +126,22 @@ LONG MakeClipClicked(LONG) {
     return 1;
 }
 
-void setupForEditing(void) {
+void setupForEditing(void)
+{
     if (!ClipInMemory)
         LoadMI();
     GetClipSizeType(CurrentClipNum);
 }
 
-LONG TextEditMI(void) {
+LONG TextEditMI(void)
+{
     setupForEditing();
     CBTextEdit(CurrentClipNum, CurrentClipName);
     return 1;
 }
 
-LONG ImageEditMI(void) {
+LONG ImageEditMI(void)
+{
     setupForEditing();
     CBImageEdit(CurrentClipNum, CurrentClipName);
     return 1;

@@ -19,14 +19,16 @@ namespace {
 
 // Shows the file requester in the PROGRAMPATH drawer; TRUE when the user
 // chose a file, whose full path is then in path.
-BOOL ChooseSaveFile(char path[FILEREQ_PATH_SIZE]) {
+BOOL ChooseSaveFile(char path[FILEREQ_PATH_SIZE])
+{
     SetTagItem(FileTags, ASLFR_Window, (TAG_DATA)DBCWnd);
     SetTagItem(FileTags, ASLFR_InitialDrawer, (TAG_DATA)TTProgramPath);
     SetTagItem(FileTags, ASLFR_TitleText, (TAG_DATA)CMsg(MSG_SAVE_TITLE, "Save Clip to File..."));
     return FileReq(path, FileTags) > 1;
 }
 
-void ReportSaveFailure(void) {
+void ReportSaveFailure(void)
+{
     UserInfo(CMsg(MSG_NO_CLIP_TO_FILE, "Could NOT transfer the clipboard to file!"),
              CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
@@ -34,9 +36,10 @@ void ReportSaveFailure(void) {
     ClipInMemory = 0;
 }
 
-} // namespace
+}  // namespace
 
-LONG SaveMI(void) {
+LONG SaveMI(void)
+{
     char path[FILEREQ_PATH_SIZE] = {};
     getClipNumberFromUser();
     ShowClipNumber(CurrentClipNum);
@@ -44,13 +47,12 @@ LONG SaveMI(void) {
         ShowStatus(CMsg(MSG_SAVE_ABORTED, "User aborted save operation!"));
         return 1;
     }
-    std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_TRANSLATING, "Going to translate %d to %s..."),
-                  (int)CurrentClipNum, path);
+    std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_TRANSLATING, "Going to translate %d to %s..."), (int)CurrentClipNum,
+                  path);
     ShowStatus(ErrMsg);
     if (GetFileSizeType(CurrentClipName) != 0)
         return 1;
-    std::snprintf(ErrMsg, sizeof ErrMsg,
-                  CMsg(MSG_WRITE_SURE, "Write Clip #%d to %s,\nAre you sure about this?"),
+    std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_WRITE_SURE, "Write Clip #%d to %s,\nAre you sure about this?"),
                   (int)CurrentClipNum, path);
     if (!SanityCheck(ErrMsg)) {
         ShowStatus(CMsg(MSG_USER_SENSES, "User came to his senses."));
@@ -64,9 +66,9 @@ LONG SaveMI(void) {
 }
 
 // Only the file goes; the clipboard device is not asked to do anything.
-LONG DeleteClicked(LONG) {
-    std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_DELETE_SURE, "Are you sure you want %s DELETED?"),
-                  CurrentClipName);
+LONG DeleteClicked(LONG)
+{
+    std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_DELETE_SURE, "Are you sure you want %s DELETED?"), CurrentClipName);
     if (SanityCheck(ErrMsg) != 1)
         return 1;
     BOOL deleted = CurrentClipName[0] && DeleteFile(CurrentClipName);

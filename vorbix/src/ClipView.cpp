@@ -26,23 +26,22 @@ namespace {
 constexpr ULONG CLIP_READ_PIECE = 64 * 1024;
 
 // Tells the user that a command line could not be run, or failed.
-void ReportCommandFailure(const char* commandLine) {
+void ReportCommandFailure(const char* commandLine)
+{
     char line[ERRMSG_SIZE];
     StringNCopy(line, commandLine, ERRMSG_SIZE - 1);
-    std::snprintf(
-        ErrMsg, sizeof ErrMsg,
-        CMsg(MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"),
-        line);
+    std::snprintf(ErrMsg, sizeof ErrMsg,
+                  CMsg(MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"), line);
     UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
 }
 
 // Runs "command path"; the path quoted as one argument, or as it stands
 // (the temporary file's fixed name). A line that does not fit is not run.
-LONG RunCommandOn(const char* command, const char* path, BOOL quoted) {
+LONG RunCommandOn(const char* command, const char* path, BOOL quoted)
+{
     char line[ERRMSG_SIZE] = {};
-    BOOL fits = quoted
-                    ? FormatCommandLine(line, sizeof line, command, path)
-                    : std::snprintf(line, sizeof line, "%s %s", command, path) < (int)sizeof line;
+    BOOL fits = quoted ? FormatCommandLine(line, sizeof line, command, path)
+                       : std::snprintf(line, sizeof line, "%s %s", command, path) < (int)sizeof line;
     if (!fits) {
         ReportCommandFailure(line);
         return -1;
@@ -52,7 +51,8 @@ LONG RunCommandOn(const char* command, const char* path, BOOL quoted) {
 
 // Appends up to length bytes of the open clip to data; FALSE when a read
 // gave nothing back. A clip shorter than length ends the reading early.
-BOOL ReadClipData(struct IOClipReq* handle, uint64_t length, std::vector<UBYTE>& data) {
+BOOL ReadClipData(struct IOClipReq* handle, uint64_t length, std::vector<UBYTE>& data)
+{
     while (data.size() < length) {
         ULONG piece = (ULONG)std::min<uint64_t>(length - data.size(), CLIP_READ_PIECE);
         UBYTE* block = FillCBData(handle, piece);
@@ -67,15 +67,17 @@ BOOL ReadClipData(struct IOClipReq* handle, uint64_t length, std::vector<UBYTE>&
     return TRUE;
 }
 
-void ReportUnreadableClip(void) {
+void ReportUnreadableClip(void)
+{
     UserInfo(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"),
              CMsg(MSG_TITLE_MEMORY, "Out of Memory perhaps??"));
     ShowStatus(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"));
 }
 
-} // namespace
+}  // namespace
 
-BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path) {
+BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path)
+{
     std::string line = std::string(command ? command : "") + " \"";
     for (const char* at = path ? path : ""; *at; ++at) {
         switch (*at) {
@@ -103,7 +105,8 @@ BOOL FormatCommandLine(char* output, size_t size, const char* command, const cha
     return line.size() < size;
 }
 
-LONG RunMyCommand(const char* commandLine) {
+LONG RunMyCommand(const char* commandLine)
+{
     LONG result = SystemTags(commandLine, TAG_DONE);
     if (result != 0)
         ReportCommandFailure(commandLine);
@@ -111,7 +114,8 @@ LONG RunMyCommand(const char* commandLine) {
 }
 
 // A file that cannot be made or written shows nothing and says nothing.
-void DisplayText(const UBYTE* data, ULONG length) {
+void DisplayText(const UBYTE* data, ULONG length)
+{
     BPTR file = Open(TempFileName, MODE_NEWFILE);
     if (!file)
         return;
@@ -121,7 +125,8 @@ void DisplayText(const UBYTE* data, ULONG length) {
         RunCommandOn(TTTextViewer, TempFileName, FALSE);
 }
 
-LONG ViewClip(LONG imageFlag) {
+LONG ViewClip(LONG imageFlag)
+{
     if (!CurrentClipName[0])
         return 1;
     ShowClipNumber(CurrentClipNum);
@@ -132,16 +137,14 @@ LONG ViewClip(LONG imageFlag) {
     }
     CurrentClipIOR = CBOpen(CurrentClipNum);
     if (!CurrentClipIOR) {
-        std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_NO_CLIP_UNIT, "Could NOT open Clip # %3d!"),
-                      (int)CurrentClipNum);
+        std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_NO_CLIP_UNIT, "Could NOT open Clip # %3d!"), (int)CurrentClipNum);
         UserInfo(ErrMsg, CMsg(MSG_TITLE_MEMORY, "Out of Memory perhaps??"));
         ShowStatus(ErrMsg);
         return 205;
     }
     // The header and the CurrentClipSize bytes that its FORM size counts.
     std::vector<UBYTE> data;
-    BOOL read =
-        CurrentClipSize == 0 || ReadClipData(CurrentClipIOR, (uint64_t)CurrentClipSize + 8, data);
+    BOOL read = CurrentClipSize == 0 || ReadClipData(CurrentClipIOR, (uint64_t)CurrentClipSize + 8, data);
     CBReadDone(CurrentClipIOR);
     CBClose(CurrentClipIOR);
     CurrentClipIOR = nullptr;
@@ -153,32 +156,34 @@ LONG ViewClip(LONG imageFlag) {
     return 0;
 }
 
-LONG callTranslateToFile(LONG unit, const char* path) {
+LONG callTranslateToFile(LONG unit, const char* path)
+{
     LONG result = FTXTToFile(unit, path);
     if (result != 0) {
-        std::snprintf(
-            ErrMsg, sizeof ErrMsg,
-            CMsg(MSG_NO_TRANSLATE, "Could NOT Translate Clip #%d to:\n%s file!  ERROR:\n"),
-            (int)unit, path);
+        std::snprintf(ErrMsg, sizeof ErrMsg,
+                      CMsg(MSG_NO_TRANSLATE, "Could NOT Translate Clip #%d to:\n%s file!  ERROR:\n"), (int)unit, path);
         StringNCat(ErrMsg, CBGetIFFError(result), sizeof ErrMsg);
         UserInfo(ErrMsg, CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
     }
     return result;
 }
 
-LONG CBTextEdit(LONG unit, const char*) {
+LONG CBTextEdit(LONG unit, const char*)
+{
     if (callTranslateToFile(unit, TempFileName) != 0)
         return 1;
     RunCommandOn(TTTextEditor, TempFileName, FALSE);
     return 1;
 }
 
-LONG CBImageEdit(LONG, const char* clipPath) {
+LONG CBImageEdit(LONG, const char* clipPath)
+{
     RunCommandOn(TTImageEditor, clipPath, TRUE);
     return 1;
 }
 
-LONG ViewClipClicked(LONG) {
+LONG ViewClipClicked(LONG)
+{
     if (!CurrentClipName[0])
         getClipNumberFromUser();
     ShowClipNumber(CurrentClipNum);

@@ -18,14 +18,14 @@ struct FontLayout;
 
 // ---- Buffer sizes -----------------------------------------------------------
 enum {
-    KEYNAME_SIZE = 32,        // a setting's key name
-    DEFVALUE_SIZE = 128,      // a setting's default value
-    PGMNAME_SIZE = 512,       // VorbixPgmName
-    ERRMSG_SIZE = 512,        // ErrMsg
-    CLIPNAME_SIZE = 256,      // CurrentClipName
-    LV_ROW_WIDTH = 80,        // a list-view row, terminator included
-    TOOLS_ROWS = 20,          // rows of the tool-type list
-    CLIPS_ROWS = 256,         // rows of the clip list
+    KEYNAME_SIZE = 32,    // a setting's key name
+    DEFVALUE_SIZE = 128,  // a setting's default value
+    PGMNAME_SIZE = 512,   // VorbixPgmName
+    ERRMSG_SIZE = 512,    // ErrMsg
+    CLIPNAME_SIZE = 256,  // CurrentClipName
+    LV_ROW_WIDTH = 80,    // a list-view row, terminator included
+    TOOLS_ROWS = 20,      // rows of the tool-type list
+    CLIPS_ROWS = 256,     // rows of the clip list
     NUM_SETTINGS = 8
 };
 
@@ -67,15 +67,15 @@ struct VorbixSetting {
     char* defaultValue;  // DEFVALUE_SIZE bytes
     char** value;        // the value in use
     const char* builtInKey;
-    LONG catalogId;      // of the key name
+    LONG catalogId;  // of the key name
 };
 extern struct VorbixSetting VorbixSettings[NUM_SETTINGS];
 
 // ---- Program-wide objects ---------------------------------------------------
 extern char VorbixPgmName[PGMNAME_SIZE];
 extern char ErrMsg[ERRMSG_SIZE];
-extern const char TempFileName[];    // "T:VorbixTempFile"
-extern const char PubScreenName[];   // "Workbench"
+extern const char TempFileName[];   // "T:VorbixTempFile"
+extern const char PubScreenName[];  // "Workbench"
 extern struct TextAttr Helvetica13;
 extern struct Catalog* catalog;
 extern struct DiskObject* diskobj;
@@ -83,7 +83,7 @@ extern struct ListViewMem* ToolsLvm;
 extern struct ListViewMem* ClipsLvm;
 extern struct List ToolTypesList;
 extern struct List ClipsList;
-extern const char VorbixVersion[];   // "$VER: VorbixPPC 2.0 (date) author"
+extern const char VorbixVersion[];  // "$VER: VorbixPPC 2.0 (date) author"
 
 // The file requester's option list, replaced in place by SetTagItem.
 extern struct TagItem FileTags[];
@@ -92,7 +92,7 @@ extern struct TagItem FileTags[];
 extern LONG CurrentClipNum;
 extern char CurrentClipName[CLIPNAME_SIZE];
 extern ULONG CurrentClipSize;
-extern LONG CurrentClipType;             // 0 text (FTXT), 1 image
+extern LONG CurrentClipType;  // 0 text (FTXT), 1 image
 extern struct IOClipReq* CurrentClipIOR;
 extern WORD ClipInMemory;
 

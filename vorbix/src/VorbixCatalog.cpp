@@ -18,7 +18,9 @@ struct BuiltInText {
 const BuiltInText BuiltInTexts[] = {
     {MSG_SCREEN_TITLE, "Vorbix! by the Vorbix developers"},
     {MSG_WINDOW_TITLE, "Vorbix! by the Vorbix developers - Clipboard Manager:"},
-    {MSG_ABOUT_TEXT, "%s was written by %s\nin C++20, built with CMake and GoogleTest\non the FLTK toolkit.\n\nIt is designed to make using the clipboard\nsystem easier and more powerful.\n\nYou can reach the author at\n%s"},
+    {MSG_ABOUT_TEXT,
+     "%s was written by %s\nin C++20, built with CMake and GoogleTest\non the FLTK toolkit.\n\nIt is designed to make "
+     "using the clipboard\nsystem easier and more powerful.\n\nYou can reach the author at\n%s"},
     {MSG_ABOUT_TITLE, "About the program..."},
     {MSG_CLIPREQ_TITLE, "Vorbix! by the Vorbix developers needs a Clip number from you:"},
     {MSG_CLIPREQ_LINE1, "Please enter a clipboard number for the function"},
@@ -79,7 +81,8 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_NO_GUI, "Could NOT open a %s GUI (error # %d)!\n"},
     {MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"},
     {MSG_NO_CLIP_UNIT, "Could NOT open Clip # %3d!"},
-    {MSG_TRY_ASCII, "Could NOT transfer the file to clipboard!\nFile might not be in IFF format.\nWant to try ASCII method?"},
+    {MSG_TRY_ASCII,
+     "Could NOT transfer the file to clipboard!\nFile might not be in IFF format.\nWant to try ASCII method?"},
     {MSG_NOT_ASCII, "ERROR:  %ld - %s\nFile not ASCII either? "},
     {MSG_WHICH_CLIP_TYPE, "What type of clip are you making?"},
     {MSG_WHAT_TO_DO, "Select what to do with the clip:"},

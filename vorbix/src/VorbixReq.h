@@ -6,10 +6,10 @@
 #include <platform/intuition.h>
 
 enum {
-    CR_ClipNumber = 0, // the number field
+    CR_ClipNumber = 0,  // the number field
     CR_Okay,
     CR_Cancel,
-    CR_Current, // "Current #:", the current number
+    CR_Current,  // "Current #:", the current number
     CR_CNT
 };
 
@@ -26,8 +26,8 @@ extern struct IntuiText CRIT[2];
 extern struct NewGadget CRNGad[CR_CNT];
 extern UWORD CRGTypes[CR_CNT];
 extern struct TagItem CRGTags[];
-extern const UWORD CRWidth;  // 360, the design inner size
-extern const UWORD CRHeight; // 165
+extern const UWORD CRWidth;   // 360, the design inner size
+extern const UWORD CRHeight;  // 165
 // The last valid number the field reported: -1 until the first, then kept
 // from one opening to the next.
 extern LONG TheClipNumber;

@@ -69,9 +69,9 @@ struct GadgetLabel {
     LONG id;
 };
 const GadgetLabel GadgetLabels[] = {
-    {DBC_ViewClip, MSG_GAD_VIEWCLIP}, {DBC_MakeClip, MSG_GAD_MAKECLIP}, {DBC_ClipList, MSG_GAD_CLIPLIST},
+    {DBC_ViewClip, MSG_GAD_VIEWCLIP},   {DBC_MakeClip, MSG_GAD_MAKECLIP}, {DBC_ClipList, MSG_GAD_CLIPLIST},
     {DBC_ToolTypes, MSG_GAD_TOOLTYPES}, {DBC_ClipSize, MSG_GAD_CLIPSIZE}, {DBC_ClipType, MSG_GAD_CLIPTYPE},
-    {DBC_Delete, MSG_GAD_DELETE}, {DBC_Status, MSG_GAD_STATUS}, {DBC_ClipNumber, MSG_GAD_CLIPNUMBER},
+    {DBC_Delete, MSG_GAD_DELETE},       {DBC_Status, MSG_GAD_STATUS},     {DBC_ClipNumber, MSG_GAD_CLIPNUMBER},
     {DBC_Update, MSG_GAD_UPDATE},
 };
 
@@ -82,9 +82,9 @@ struct MenuLabel {
     LONG keyId;
 };
 const MenuLabel MenuLabels[] = {
-    {DBCMenu_Title, MSG_MENU_PROJECT, 0},      {DBCMenu_Load, MSG_MENU_LOAD, MSG_CMDKEY_LOAD},
+    {DBCMenu_Title, MSG_MENU_PROJECT, 0},           {DBCMenu_Load, MSG_MENU_LOAD, MSG_CMDKEY_LOAD},
     {DBCMenu_Save, MSG_MENU_SAVE, MSG_CMDKEY_SAVE}, {DBCMenu_EditText, MSG_MENU_EDITTEXT, 0},
-    {DBCMenu_EditImage, MSG_MENU_EDITIMAGE, 0}, {DBCMenu_About, MSG_MENU_ABOUT, MSG_CMDKEY_ABOUT},
+    {DBCMenu_EditImage, MSG_MENU_EDITIMAGE, 0},     {DBCMenu_About, MSG_MENU_ABOUT, MSG_CMDKEY_ABOUT},
     {DBCMenu_Help, MSG_MENU_HELP, MSG_CMDKEY_HELP}, {DBCMenu_Quit, MSG_MENU_QUIT, MSG_CMDKEY_QUIT},
 };
 

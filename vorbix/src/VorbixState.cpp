@@ -45,8 +45,8 @@ char VorbixPgmName[PGMNAME_SIZE] = "";
 char ErrMsg[ERRMSG_SIZE] = "";
 const char TempFileName[] = "T:VorbixTempFile";
 const char PubScreenName[] = "Workbench";
-struct TextAttr Helvetica13 = {
-    const_cast<STRPTR>("Helvetica.font"), 13, FS_NORMAL, FPF_DISKFONT | FPF_PROPORTIONAL | FPF_DESIGNED};
+struct TextAttr Helvetica13 = {const_cast<STRPTR>("Helvetica.font"), 13, FS_NORMAL,
+                               FPF_DISKFONT | FPF_PROPORTIONAL | FPF_DESIGNED};
 struct Catalog* catalog = nullptr;
 struct DiskObject* diskobj = nullptr;
 struct ListViewMem* ToolsLvm = nullptr;

@@ -31,8 +31,8 @@ const char AuthorName[] = "the Vorbix developers";
 const char AuthorContact[] = "the Vorbix project, through its sources' README";
 
 constexpr ULONG DBCIDCMP = IDCMP_REFRESHWINDOW | IDCMP_MOUSEBUTTONS | IDCMP_MOUSEMOVE | IDCMP_GADGETDOWN |
-                           IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY |
-                           IDCMP_VANILLAKEY | IDCMP_INTUITICKS;
+                           IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY | IDCMP_VANILLAKEY |
+                           IDCMP_INTUITICKS;
 constexpr ULONG DBCFlags = WFLG_DRAGBAR | WFLG_DEPTHGADGET | WFLG_CLOSEGADGET | WFLG_ACTIVATE | WFLG_HASZOOM;
 static_assert(DBCIDCMP == 0x60077C && DBCFlags == 0x2000100E);
 
@@ -54,7 +54,8 @@ struct NewGadget DBCNGad[DBC_CNT] = {
     {243, 269, 502, 20, "Status:", &Helvetica13, DBC_Status, PLACETEXT_ABOVE, nullptr, nullptr},
     {10, 328, 199, 21, nullptr, &Helvetica13, DBC_ClipName, 0, nullptr, nullptr},
     {344, 126, 61, 20, "Clip #:", &Helvetica13, DBC_ClipNumber, PLACETEXT_ABOVE, nullptr, nullptr},
-    {30, 5, 160, 20, "_Update Clip List", &Helvetica13, DBC_Update, PLACETEXT_IN, nullptr, HandlerData(UpdateBtClicked)},
+    {30, 5, 160, 20, "_Update Clip List", &Helvetica13, DBC_Update, PLACETEXT_IN, nullptr,
+     HandlerData(UpdateBtClicked)},
 };
 
 UWORD DBCGTypes[DBC_CNT] = {
@@ -63,18 +64,21 @@ UWORD DBCGTypes[DBC_CNT] = {
 };
 
 struct TagItem DBCGTags[] = {
-    {GT_Underscore, '_'}, {TAG_DONE, 0},                                                            // View Clip
-    {GT_Underscore, '_'}, {TAG_DONE, 0},                                                            // Make Clip
-    {LAYOUTA_Spacing, 3}, {GTLV_ShowSelected, 0}, {GTLV_Selected, 0}, {TAG_DONE, 0},                // Clip List
-    {LAYOUTA_Spacing, 3}, {GTLV_ShowSelected, 0}, {GTLV_Selected, 0}, {TAG_DONE, 0},                // Tool Types
-    {GTTX_Border, TRUE},  {TAG_DONE, 0},                                                            // Clip Size
-    {GTTX_Border, TRUE},  {TAG_DONE, 0},                                                            // Clip Type
-    {GTST_MaxChars, 512}, {STRINGA_Justification, GACT_STRINGLEFT}, {TAG_DONE, 0},                  // edit field
-    {TAG_DONE, 0},                                                                                  // Delete Clip
-    {GTTX_Border, TRUE},  {TAG_DONE, 0},                                                            // Status
-    {GTTX_Border, TRUE},  {TAG_DONE, 0},                                                            // clip path
-    {GTNM_Border, TRUE},  {TAG_DONE, 0},                                                            // Clip #
-    {GT_Underscore, '_'}, {TAG_DONE, 0},                                                            // Update
+    {GT_Underscore, '_'}, {TAG_DONE, 0},  // View Clip
+    {GT_Underscore, '_'}, {TAG_DONE, 0},  // Make Clip
+    {LAYOUTA_Spacing, 3}, {GTLV_ShowSelected, 0},
+    {GTLV_Selected, 0},   {TAG_DONE, 0},  // Clip List
+    {LAYOUTA_Spacing, 3}, {GTLV_ShowSelected, 0},
+    {GTLV_Selected, 0},   {TAG_DONE, 0},  // Tool Types
+    {GTTX_Border, TRUE},  {TAG_DONE, 0},  // Clip Size
+    {GTTX_Border, TRUE},  {TAG_DONE, 0},  // Clip Type
+    {GTST_MaxChars, 512}, {STRINGA_Justification, GACT_STRINGLEFT},
+    {TAG_DONE, 0},                        // edit field
+    {TAG_DONE, 0},                        // Delete Clip
+    {GTTX_Border, TRUE},  {TAG_DONE, 0},  // Status
+    {GTTX_Border, TRUE},  {TAG_DONE, 0},  // clip path
+    {GTNM_Border, TRUE},  {TAG_DONE, 0},  // Clip #
+    {GT_Underscore, '_'}, {TAG_DONE, 0},  // Update
 };
 
 struct NewMenu DBCNMenu[DBCMenu_CNT] = {
@@ -162,16 +166,22 @@ LONG DispatchDBCMessage(void)
 {
     switch (DBCMsg.Class) {
     case IDCMP_GADGETDOWN:
-    case IDCMP_GADGETUP: return GadgetEvent();
-    case IDCMP_MENUPICK: return MenuEvent();
-    case IDCMP_CLOSEWINDOW: return DBCCloseWindow();
-    case IDCMP_RAWKEY: return DBCRawKey(&DBCMsg);
-    case IDCMP_VANILLAKEY: return DBCVanillaKey(DBCMsg.Code);
+    case IDCMP_GADGETUP:
+        return GadgetEvent();
+    case IDCMP_MENUPICK:
+        return MenuEvent();
+    case IDCMP_CLOSEWINDOW:
+        return DBCCloseWindow();
+    case IDCMP_RAWKEY:
+        return DBCRawKey(&DBCMsg);
+    case IDCMP_VANILLAKEY:
+        return DBCVanillaKey(DBCMsg.Code);
     case IDCMP_REFRESHWINDOW:
         GT_BeginRefresh(DBCWnd);
         GT_EndRefresh(DBCWnd, TRUE);
         return 1;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 

@@ -140,12 +140,12 @@ TEST_F(CatalogTest, MissingIdsAndBentConversionsFallBackToTheBuiltInText)
     ASSERT_NE(catalog, nullptr);
     const std::pair<LONG, const char*> expected[] = {
         {MSG_WAITING, "Bitte warten."},
-        {MSG_NO_CLIP_UNIT, "Clip %5d nicht offen!"},          // same argument, another width
-        {MSG_LOADING, "Loading '%s' Clip..."},                // one argument more
+        {MSG_NO_CLIP_UNIT, "Clip %5d nicht offen!"},                  // same argument, another width
+        {MSG_LOADING, "Loading '%s' Clip..."},                        // one argument more
         {MSG_FILE_NOT_LOADED, "ERROR:  %ld - %s\nFile NOT loaded!"},  // int for long
-        {MSG_TRANSLATING, "Going to translate %d to %s..."},  // arguments swapped
-        {MSG_QUIT_SURE, "Are you sure that you are done?"},   // a stray conversion
-        {MSG_DELETE_SURE, "Are you sure you want %s DELETED?"},  // not in the catalog
+        {MSG_TRANSLATING, "Going to translate %d to %s..."},          // arguments swapped
+        {MSG_QUIT_SURE, "Are you sure that you are done?"},           // a stray conversion
+        {MSG_DELETE_SURE, "Are you sure you want %s DELETED?"},       // not in the catalog
         {MSG_TT_CLIPPATH, "CLIPPATH"},
     };
     for (const auto& [id, text] : expected)
@@ -167,14 +167,10 @@ TEST_F(CatalogTest, SettingsAreFoundUnderTheTranslatedOrTheEnglishKey)
         const char* value;
     };
     const Case cases[] = {
-        {german, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},
-        {english, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:English"},
-        {both, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},
-        {both, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:English"},
-        {german, MSG_TT_CLIPPATH, "CLIPPATH", "CLIPS:"},
-        {german, MSG_TT_TEXTEDITOR, "TEXTEDITOR", "Ed"},
-        {english, MSG_TT_TEXTVIEWER, "TEXTANZEIGER", "More"},
-        {nullptr, MSG_TT_CLIPPATH, "CLIPPFAD", "CLIPS:"},
+        {german, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"}, {english, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:English"},
+        {both, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},   {both, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:English"},
+        {german, MSG_TT_CLIPPATH, "CLIPPATH", "CLIPS:"},      {german, MSG_TT_TEXTEDITOR, "TEXTEDITOR", "Ed"},
+        {english, MSG_TT_TEXTVIEWER, "TEXTANZEIGER", "More"}, {nullptr, MSG_TT_CLIPPATH, "CLIPPFAD", "CLIPS:"},
     };
     for (const Case& lookup : cases)
         EXPECT_STREQ(GetSettingStr(lookup.toolTypes, lookup.id, lookup.key, fallback), lookup.value) << lookup.key;

@@ -31,7 +31,10 @@ protected:
         home.WriteFile(name, bytes);
         return home.Path(name);
     }
-    Bytes Unit(LONG unit) const { return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit))); }
+    Bytes Unit(LONG unit) const
+    {
+        return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit)));
+    }
 
     dostest::ScratchHome home;
 };
@@ -46,7 +49,8 @@ TEST_F(ClipFuncsCopy, FTXTFileGoesIntoTheUnitIn512ByteCommands)
     std::vector<std::pair<UWORD, ULONG>> commands;
     for (const Testing_ClipCommand& command : Testing_ClipCommands())
         commands.emplace_back(command.command, command.command == CMD_WRITE ? command.length : 0);
-    EXPECT_EQ(commands, (std::vector<std::pair<UWORD, ULONG>>{{CMD_WRITE, 512}, {CMD_WRITE, 512}, {CMD_WRITE, 276}, {CMD_UPDATE, 0}}));
+    EXPECT_EQ(commands, (std::vector<std::pair<UWORD, ULONG>>{
+                            {CMD_WRITE, 512}, {CMD_WRITE, 512}, {CMD_WRITE, 276}, {CMD_UPDATE, 0}}));
     EXPECT_EQ(Unit(3), TextClip(text));
 }
 
@@ -175,7 +179,8 @@ bool IsWholeClip(const Bytes& clip)
         return false;
     size_t length = static_cast<size_t>(static_cast<unsigned char>(clip[16])) << 24 |
                     static_cast<size_t>(static_cast<unsigned char>(clip[17])) << 16 |
-                    static_cast<size_t>(static_cast<unsigned char>(clip[18])) << 8 | static_cast<unsigned char>(clip[19]);
+                    static_cast<size_t>(static_cast<unsigned char>(clip[18])) << 8 |
+                    static_cast<unsigned char>(clip[19]);
     if (length == 0 || length > 1500)
         return false;
     Bytes text = clip.substr(20, length);

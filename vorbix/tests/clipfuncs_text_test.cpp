@@ -32,7 +32,10 @@ protected:
         home.WriteFile(name, bytes);
         return home.Path(name);
     }
-    Bytes Unit(LONG unit) const { return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit))); }
+    Bytes Unit(LONG unit) const
+    {
+        return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit)));
+    }
     void StoreClip(LONG unit, const Bytes& clip)
     {
         std::string path = File("clip.iff", clip);
@@ -49,9 +52,17 @@ TEST_F(ClipFuncsText, FilesBecomeTextClipsAndComeBackUnchanged)
         Bytes file;
         Bytes clip;
     } cases[] = {
-        {"five bytes", "hello", Bytes("FORM\0\0\0\x12" "FTXTCHRS\0\0\0\x05" "hello\0", 26)},
-        {"empty file", "", Bytes("FORM\0\0\0\x0c" "FTXTCHRS\0\0\0\0", 20)},
-        {"line ends and zero bytes", Bytes("a\r\nb\n\0c\0", 8), Chunk("FORM", "FTXT" + Chunk("CHRS", Bytes("a\r\nb\n\0c\0", 8)))},
+        {"five bytes", "hello",
+         Bytes("FORM\0\0\0\x12"
+               "FTXTCHRS\0\0\0\x05"
+               "hello\0",
+               26)},
+        {"empty file", "",
+         Bytes("FORM\0\0\0\x0c"
+               "FTXTCHRS\0\0\0\0",
+               20)},
+        {"line ends and zero bytes", Bytes("a\r\nb\n\0c\0", 8),
+         Chunk("FORM", "FTXT" + Chunk("CHRS", Bytes("a\r\nb\n\0c\0", 8)))},
         {"several blocks", Bytes(100001, 'q'), Chunk("FORM", "FTXT" + Chunk("CHRS", Bytes(100001, 'q')))},
     };
     for (const Case& test : cases) {
@@ -86,7 +97,8 @@ TEST_F(ClipFuncsText, TheTextsOfEveryFtxtFormComeOutOneAfterTheOther)
         {"two CHRS with a font between",
          Chunk("FORM", "FTXT" + Chunk("CHRS", "one ") + Chunk("FONS", "font") + Chunk("CHRS", "two")), 0, "one two"},
         {"a CAT of two texts",
-         Chunk("CAT ", "    " + Chunk("FORM", "FTXT" + Chunk("CHRS", "abc")) + Chunk("FORM", "FTXT" + Chunk("CHRS", "de"))),
+         Chunk("CAT ",
+               "    " + Chunk("FORM", "FTXT" + Chunk("CHRS", "abc")) + Chunk("FORM", "FTXT" + Chunk("CHRS", "de"))),
          0, "abcde"},
         {"a picture", Chunk("FORM", "ILBM" + Chunk("BMHD", Bytes(20, '\0')) + Chunk("CHRS", "not text")), 0, ""},
         {"a text cut short", "FORM" + Long(42) + "FTXTCHRS" + Long(30) + "only this much", -5, "only this much"},

@@ -85,10 +85,28 @@ TEST_F(ClipFuncsUnit, CBWriteFTXTWritesTheTextClipLayoutInItsCommands)
         Bytes clip;
         std::vector<std::pair<UWORD, ULONG>> after;
     } cases[] = {
-        {"abc", Bytes("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24), {{CMD_WRITE, 3}, {CMD_WRITE, 1}, {CMD_UPDATE, 0}}},
-        {"ab", Bytes("FORM\0\0\0\x0e" "FTXTCHRS\0\0\0\x02" "ab", 22), {{CMD_WRITE, 2}, {CMD_UPDATE, 0}}},
-        {"", Bytes("FORM\0\0\0\x0c" "FTXTCHRS\0\0\0\0", 20), {{CMD_WRITE, 0}, {CMD_UPDATE, 0}}},
-        {nullptr, Bytes("FORM\0\0\0\x0c" "FTXTCHRS\0\0\0\0", 20), {{CMD_WRITE, 0}, {CMD_UPDATE, 0}}},
+        {"abc",
+         Bytes("FORM\0\0\0\x10"
+               "FTXTCHRS\0\0\0\x03"
+               "abc\0",
+               24),
+         {{CMD_WRITE, 3}, {CMD_WRITE, 1}, {CMD_UPDATE, 0}}},
+        {"ab",
+         Bytes("FORM\0\0\0\x0e"
+               "FTXTCHRS\0\0\0\x02"
+               "ab",
+               22),
+         {{CMD_WRITE, 2}, {CMD_UPDATE, 0}}},
+        {"",
+         Bytes("FORM\0\0\0\x0c"
+               "FTXTCHRS\0\0\0\0",
+               20),
+         {{CMD_WRITE, 0}, {CMD_UPDATE, 0}}},
+        {nullptr,
+         Bytes("FORM\0\0\0\x0c"
+               "FTXTCHRS\0\0\0\0",
+               20),
+         {{CMD_WRITE, 0}, {CMD_UPDATE, 0}}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text ? test.text : "(null)");
@@ -157,7 +175,9 @@ TEST_F(ClipFuncsUnit, CBReadCHRSSkipsOtherChunksAndStopsAtTheEndOrAnEmptyChunk)
         std::vector<Bytes> texts;
     } cases[] = {
         {"5-byte chunk before the text", Chunk("XTRA", "12345") + Chunk("CHRS", "text"), {"text"}},
-        {"two texts, odd then even", Chunk("CHRS", "odd") + Chunk("FONS", "f") + Chunk("CHRS", "even"), {"odd", "even"}},
+        {"two texts, odd then even",
+         Chunk("CHRS", "odd") + Chunk("FONS", "f") + Chunk("CHRS", "even"),
+         {"odd", "even"}},
         {"an empty text ends the scan", Chunk("CHRS", "") + Chunk("CHRS", "unseen"), {}},
         {"no text at all", Chunk("FONS", "font"), {}},
         {"a size that would wrap the offset", Bytes("XTRA") + Long(0xfffffff0) + Chunk("CHRS", "x"), {}},

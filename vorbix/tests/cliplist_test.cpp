@@ -18,11 +18,11 @@ struct PathCase {
     const char* path;
 };
 
-TEST(FormatFilePath, JoinsDirectoryAndName) {
+TEST(FormatFilePath, JoinsDirectoryAndName)
+{
     const PathCase cases[] = {
-        {"CLIPS:", "7", "CLIPS:7"},           {"Work:Clips", "5", "Work:Clips/5"},
-        {"Work:Clips/", "5", "Work:Clips/5"}, {"CLIPS:", "RAM:x", "RAM:x"},
-        {"Work:Clips", "a/b", "a/b"},         {"", "5", "5"},
+        {"CLIPS:", "7", "CLIPS:7"},   {"Work:Clips", "5", "Work:Clips/5"}, {"Work:Clips/", "5", "Work:Clips/5"},
+        {"CLIPS:", "RAM:x", "RAM:x"}, {"Work:Clips", "a/b", "a/b"},        {"", "5", "5"},
     };
     for (const PathCase& c : cases) {
         char output[ERRMSG_SIZE];
@@ -31,13 +31,15 @@ TEST(FormatFilePath, JoinsDirectoryAndName) {
     }
 }
 
-TEST(FormatFilePath, CutsToTheOutputBuffer) {
+TEST(FormatFilePath, CutsToTheOutputBuffer)
+{
     char output[8];
     formatFile_Path(output, sizeof output, "Work:Clips", "123");
     EXPECT_STREQ(output, "Work:Cl");
 }
 
-TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank) {
+TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank)
+{
     for (const char* name : {"0", "12", "3"})
         WriteHostFile(ClipsDir() + "/" + name, "x");
     fs::create_directories(ClipsDir() + "/sub");
@@ -57,7 +59,8 @@ TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank) {
     EXPECT_EQ(names, (std::vector<std::string>{"0", "12", "3", std::string(79, 'k')}));
 }
 
-TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries) {
+TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries)
+{
     for (int i = 0; i < 300; ++i)
         WriteHostFile(ClipsDir() + "/" + std::to_string(i), "x");
 
@@ -66,7 +69,8 @@ TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries) {
     EXPECT_EQ(ListedRows().size(), 256u);
 }
 
-TEST_F(ClipListTest, AMissingClipDirectoryEmptiesTheList) {
+TEST_F(ClipListTest, AMissingClipDirectoryEmptiesTheList)
+{
     WriteClip(4, "x");
     ASSERT_EQ(MakeClipList(), 0);
     TTClipPath = const_cast<char*>("Work:NoSuchDrawer");
@@ -77,15 +81,15 @@ TEST_F(ClipListTest, AMissingClipDirectoryEmptiesTheList) {
 }
 
 struct ClickCase {
-    const char* fileName; // listed in the clip directory; null: the row stays empty
+    const char* fileName;  // listed in the clip directory; null: the row stays empty
     LONG unit;
     const char* path;
     std::vector<ShownRequester> requesters;
 };
 
-TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent) {
-    const ShownRequester emptySlot = {
-        "User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}};
+TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent)
+{
+    const ShownRequester emptySlot = {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}};
     const ClickCase cases[] = {
         {"7", 7, "CLIPS:7", {}},
         {"300", 44, "CLIPS:300", {}},
@@ -113,7 +117,8 @@ TEST_F(ClipListTest, AClickMakesTheRowsUnitAndFileCurrent) {
     }
 }
 
-TEST_F(ClipListTest, APathLongerThanARowIsKeptWhole) {
+TEST_F(ClipListTest, APathLongerThanARowIsKeptWhole)
+{
     std::string drawer = "Work:" + std::string(90, 'd');
     fs::create_directories(HostPath("work/" + std::string(90, 'd')));
     WriteHostFile(HostPath("work/" + std::string(90, 'd') + "/5"), TextClip("abc"));
@@ -135,14 +140,14 @@ struct HeaderCase {
     const char* status;
 };
 
-TEST_F(ClipListTest, TheUnitsHeaderGivesSizeAndType) {
+TEST_F(ClipListTest, TheUnitsHeaderGivesSizeAndType)
+{
     const HeaderCase cases[] = {
         {"text clip", TextClip("abc"), 0, "FTXT", "16", ""},
         {"8SVX form counts as image", IFFForm("8SVX", "VHDR", "12345678"), 1, "ILBM", "20", ""},
         {"fewer than 16 bytes", "FORM", 0, "FTXT", "0", "Did NOT Read the given Clipboard!"},
         {"not IFF keeps what was shown", "plain text, no IFF header", 1, "before", "before", ""},
-        {"size above 2^31 shows unsigned", "FORM" + Long(0xFFFFFFF0) + "FTXTCHRS", 0, "FTXT",
-         "4294967280", ""},
+        {"size above 2^31 shows unsigned", "FORM" + Long(0xFFFFFFF0) + "FTXTCHRS", 0, "FTXT", "4294967280", ""},
     };
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +168,8 @@ TEST_F(ClipListTest, TheUnitsHeaderGivesSizeAndType) {
     }
 }
 
-TEST_F(ClipListTest, AFilesHeaderGivesSizeAndType) {
+TEST_F(ClipListTest, AFilesHeaderGivesSizeAndType)
+{
     WriteHostFile(HostPath("work/empty"), "");
     WriteHostFile(HostPath("work/text"), "just text");
     WriteHostFile(HostPath("work/picture"), IFFForm("ILBM", "BMHD", "1234"));
@@ -189,7 +195,8 @@ TEST_F(ClipListTest, AFilesHeaderGivesSizeAndType) {
     EXPECT_EQ(DisplayOf(DBC_ClipType), "ILBM");
 }
 
-TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero) {
+TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero)
+{
     WriteClip(3, TextClip("abc"));
     ClipInMemory = 1;
     CurrentClipNum = 99;
@@ -208,18 +215,18 @@ TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero) {
     EXPECT_TRUE(ShownRequesters().empty());
 }
 
-TEST_F(ClipListTest, UpdateWithAnEmptyDirectoryShowsTheEmptySlotMessage) {
+TEST_F(ClipListTest, UpdateWithAnEmptyDirectoryShowsTheEmptySlotMessage)
+{
     Script("answer OKAY\n");
 
     UpdateBtClicked(0);
 
-    EXPECT_EQ(ShownRequesters(),
-              (std::vector<ShownRequester>{
-                  {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}}}));
+    EXPECT_EQ(ShownRequesters(), (std::vector<ShownRequester>{
+                                     {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}}}));
     EXPECT_EQ(CurrentClipNum, 0);
     EXPECT_STREQ(CurrentClipName, "CLIPS:0");
     EXPECT_EQ(DisplayOf(DBC_ClipSize), "0");
     EXPECT_EQ(DisplayOf(DBC_Status), "Did NOT Read the given Clipboard!");
 }
 
-} // namespace
+}  // namespace

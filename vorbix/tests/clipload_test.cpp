@@ -14,20 +14,18 @@ using Requesters = std::vector<ShownRequester>;
 
 const ShownRequester whatToDo = {
     "Help me, User:", "Select what to do with the clip:", {"VIEW CLIP", "EDIT CLIP", "ABORT"}};
-const ShownRequester tryASCII = {
-    "Filing PROBLEM:",
-    "Could NOT transfer the file to clipboard!\nFile might not be in IFF format.\n"
-    "Want to try ASCII method?",
-    {"USE ASCII METHOD", "ABORT!"}};
-const ShownRequester notAnImage = {
-    "Filing PROBLEM:", "ERROR:  -10 - Not an IFF file.\nFile NOT loaded!", {"OKAY"}};
-const ShownRequester whichType = {
-    "Help me, User:", "What type of clip are you making?", {"IMAGE", "TEXT"}};
+const ShownRequester tryASCII = {"Filing PROBLEM:",
+                                 "Could NOT transfer the file to clipboard!\nFile might not be in IFF format.\n"
+                                 "Want to try ASCII method?",
+                                 {"USE ASCII METHOD", "ABORT!"}};
+const ShownRequester notAnImage = {"Filing PROBLEM:", "ERROR:  -10 - Not an IFF file.\nFile NOT loaded!", {"OKAY"}};
+const ShownRequester whichType = {"Help me, User:", "What type of clip are you making?", {"IMAGE", "TEXT"}};
 
 class ClipLoadTest : public ClipActionsTest {
-  protected:
+protected:
     // The file to load is Work:input and the current clip is unit 5.
-    void Prepare(const std::string& fileBytes, LONG currentType) {
+    void Prepare(const std::string& fileBytes, LONG currentType)
+    {
         WriteHostFile(HostPath("work/input"), fileBytes);
         CurrentClipNum = 5;
         std::snprintf(CurrentClipName, sizeof CurrentClipName, "Work:input");
@@ -42,11 +40,12 @@ struct LoadCase {
     std::string script;
     Requesters requesters;
     const char* status;
-    std::optional<std::string> clip; // the unit's clip afterwards
+    std::optional<std::string> clip;  // the unit's clip afterwards
     WORD clipInMemory;
 };
 
-TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo) {
+TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo)
+{
     const std::string text = "plain words\nover two lines";
     const std::string picture = IFFForm("ILBM", "BMHD", "12345");
     const LoadCase cases[] = {
@@ -106,14 +105,7 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo) {
          "Transfer Problem.",
          std::nullopt,
          0},
-        {"an empty file loads and asks nothing",
-         "",
-         1,
-         "",
-         {},
-         "Did NOT read the Clip info!",
-         std::nullopt,
-         0},
+        {"an empty file loads and asks nothing", "", 1, "", {}, "Did NOT read the Clip info!", std::nullopt, 0},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +126,8 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo) {
     }
 }
 
-TEST_F(ClipLoadTest, ARealPictureReachesTheUnitUnchanged) {
+TEST_F(ClipLoadTest, ARealPictureReachesTheUnitUnchanged)
+{
     const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
     if (!corpus || !fs::exists(std::string(corpus) + "/ilbm/clipper.iff"))
         GTEST_SKIP() << "no corpus";
@@ -151,7 +144,8 @@ TEST_F(ClipLoadTest, ARealPictureReachesTheUnitUnchanged) {
     EXPECT_EQ(CommandsRun(), (Runs{{"ShowPicture", HostPath("work/input")}}));
 }
 
-TEST_F(ClipLoadTest, AFileThatCannotBeReadIsOfferedTheASCIIMethodAndReported) {
+TEST_F(ClipLoadTest, AFileThatCannotBeReadIsOfferedTheASCIIMethodAndReported)
+{
     CurrentClipNum = 5;
     std::snprintf(CurrentClipName, sizeof CurrentClipName, "Work:missing");
     Script("answer \"USE ASCII METHOD\"\nanswer OKAY\n");
@@ -164,14 +158,15 @@ TEST_F(ClipLoadTest, AFileThatCannotBeReadIsOfferedTheASCIIMethodAndReported) {
     long code = 0;
     ASSERT_EQ(std::sscanf(shown[1].body.c_str(), "ERROR:  %ld - ", &code), 1) << shown[1].body;
     EXPECT_LT(code, 0);
-    EXPECT_EQ(shown[1].body, "ERROR:  " + std::to_string(code) + " - " + CBGetIFFError(code) +
-                                 "\nFile not ASCII either? ");
+    EXPECT_EQ(shown[1].body,
+              "ERROR:  " + std::to_string(code) + " - " + CBGetIFFError(code) + "\nFile not ASCII either? ");
     EXPECT_EQ(shown[1].title, "Filing PROBLEM:");
     EXPECT_EQ(DisplayOf(DBC_Status), "Transfer Problem.");
     EXPECT_FALSE(Clip(5));
 }
 
-TEST_F(ClipLoadTest, ViewOrEditAfterLoadingFollowsTheClipsType) {
+TEST_F(ClipLoadTest, ViewOrEditAfterLoadingFollowsTheClipsType)
+{
     struct Case {
         std::string file;
         const char* answer;
@@ -196,7 +191,8 @@ TEST_F(ClipLoadTest, ViewOrEditAfterLoadingFollowsTheClipsType) {
     }
 }
 
-TEST_F(ClipLoadTest, LoadWithoutACurrentClipAsksForTheNumber) {
+TEST_F(ClipLoadTest, LoadWithoutACurrentClipAsksForTheNumber)
+{
     WriteClip(9, TextClip("nine"));
     Script("type \"Clip _Number\" 9\nanswer ABORT\n");
 
@@ -208,7 +204,8 @@ TEST_F(ClipLoadTest, LoadWithoutACurrentClipAsksForTheNumber) {
     EXPECT_EQ(Clip(9), TextClip("nine"));
 }
 
-TEST_F(ClipLoadTest, MakeClipStartsTheChosenEditor) {
+TEST_F(ClipLoadTest, MakeClipStartsTheChosenEditor)
+{
     struct Case {
         const char* script;
         LONG unit;
@@ -235,7 +232,8 @@ TEST_F(ClipLoadTest, MakeClipStartsTheChosenEditor) {
     }
 }
 
-TEST_F(ClipLoadTest, EditTextLoadsFirstWhileTheClipIsNotInMemory) {
+TEST_F(ClipLoadTest, EditTextLoadsFirstWhileTheClipIsNotInMemory)
+{
     struct Case {
         const char* answer;
         Runs runs;
@@ -263,7 +261,8 @@ TEST_F(ClipLoadTest, EditTextLoadsFirstWhileTheClipIsNotInMemory) {
     }
 }
 
-TEST_F(ClipLoadTest, EditActionsTakeTheirOwnRoadWhateverTheClipsType) {
+TEST_F(ClipLoadTest, EditActionsTakeTheirOwnRoadWhateverTheClipsType)
+{
     WriteClip(5, IFFForm("ILBM", "BMHD", "1234"));
     CurrentClipNum = 5;
     std::snprintf(CurrentClipName, sizeof CurrentClipName, "CLIPS:5");
@@ -279,4 +278,4 @@ TEST_F(ClipLoadTest, EditActionsTakeTheirOwnRoadWhateverTheClipsType) {
     EXPECT_EQ(CurrentClipType, 1);
 }
 
-} // namespace
+}  // namespace

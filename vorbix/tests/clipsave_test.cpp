@@ -14,18 +14,20 @@ namespace {
 
 using Requesters = std::vector<ShownRequester>;
 
-ShownRequester WriteSure(LONG unit, const std::string& path) {
+ShownRequester WriteSure(LONG unit, const std::string& path)
+{
     return {"User SANITY CHECK:",
             "Write Clip #" + std::to_string(unit) + " to " + path + ",\nAre you sure about this?",
             {"YES", "NO"}};
 }
 
-ShownRequester DeleteSure(const std::string& path) {
+ShownRequester DeleteSure(const std::string& path)
+{
     return {"User SANITY CHECK:", "Are you sure you want " + path + " DELETED?", {"YES", "NO"}};
 }
 
 class ClipSaveTest : public ClipActionsTest {
-  protected:
+protected:
     std::string Target(const std::string& name) const { return HostPath("work/" + name); }
 };
 
@@ -34,10 +36,11 @@ struct SaveCase {
     std::string script;
     Requesters requesters;
     std::string status;
-    std::optional<std::string> target; // the chosen file afterwards
+    std::optional<std::string> target;  // the chosen file afterwards
 };
 
-TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile) {
+TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile)
+{
     const std::string clip = TextClip("saved text");
     const std::string target = HostPath("work/out.iff");
     const SaveCase cases[] = {
@@ -87,7 +90,8 @@ TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile) {
     }
 }
 
-TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions) {
+TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions)
+{
     WriteClip(0, TextClip("zero"));
     const std::string target = HostPath("work/zero.iff");
     Script("gadget _CANCEL\nfile " + target + "\nanswer YES\n");
@@ -96,17 +100,15 @@ TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions
 
     EXPECT_EQ(CurrentClipNum, 0);
     EXPECT_EQ(ShownNumber(), 0);
-    EXPECT_EQ(ShownFileRequesters(),
-              (std::vector<std::string>{"\"Save Clip to File...\" in \"Vorbix:\""}));
+    EXPECT_EQ(ShownFileRequesters(), (std::vector<std::string>{"\"Save Clip to File...\" in \"Vorbix:\""}));
     EXPECT_EQ(ReadHostFile(target), TextClip("zero"));
     EXPECT_EQ(GetTagData(ASLFR_Window, 0, FileTags), TAG_DATA(DBCWnd));
-    EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_InitialDrawer, 0, FileTags)),
-                 "Vorbix:");
-    EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_TitleText, 0, FileTags)),
-                 "Save Clip to File...");
+    EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_InitialDrawer, 0, FileTags)), "Vorbix:");
+    EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_TitleText, 0, FileTags)), "Save Clip to File...");
 }
 
-TEST_F(ClipSaveTest, AFailedCopyIsReported) {
+TEST_F(ClipSaveTest, AFailedCopyIsReported)
+{
     WriteClip(7, TextClip("abc"));
     const std::string target = HostPath("work/no/such/drawer/out.iff");
     ClipInMemory = 1;
@@ -116,13 +118,13 @@ TEST_F(ClipSaveTest, AFailedCopyIsReported) {
 
     EXPECT_EQ(
         ShownRequesters(),
-        (Requesters{WriteSure(7, target),
-                    {"System PROBLEM:", "Could NOT transfer the clipboard to file!", {"OKAY"}}}));
+        (Requesters{WriteSure(7, target), {"System PROBLEM:", "Could NOT transfer the clipboard to file!", {"OKAY"}}}));
     EXPECT_EQ(DisplayOf(DBC_Status), "Transfer Problem.");
     EXPECT_EQ(ClipInMemory, 0);
 }
 
-TEST_F(ClipSaveTest, DeleteRemovesTheFileOnlyWhenConfirmed) {
+TEST_F(ClipSaveTest, DeleteRemovesTheFileOnlyWhenConfirmed)
+{
     struct Case {
         const char* answer;
         bool gone;
@@ -160,7 +162,8 @@ TEST_F(ClipSaveTest, DeleteRemovesTheFileOnlyWhenConfirmed) {
     }
 }
 
-TEST_F(ClipSaveTest, DeletingAFileThatIsGoneKeepsTheStatus) {
+TEST_F(ClipSaveTest, DeletingAFileThatIsGoneKeepsTheStatus)
+{
     CurrentClipNum = 6;
     std::snprintf(CurrentClipName, sizeof CurrentClipName, "CLIPS:6");
     ShowStatus("before");
@@ -172,7 +175,8 @@ TEST_F(ClipSaveTest, DeletingAFileThatIsGoneKeepsTheStatus) {
     EXPECT_EQ(DisplayOf(DBC_ClipName), "");
 }
 
-TEST_F(ClipSaveTest, RoundTripOfAPlainTextThroughLoadSaveAndDelete) {
+TEST_F(ClipSaveTest, RoundTripOfAPlainTextThroughLoadSaveAndDelete)
+{
     const std::string text = "Dear clipboard,\nthis is plain text.\n";
     WriteClip(5, text);
     ASSERT_EQ(MakeClipList(), 0);
@@ -198,4 +202,4 @@ TEST_F(ClipSaveTest, RoundTripOfAPlainTextThroughLoadSaveAndDelete) {
     EXPECT_EQ(ReadHostFile(target), TextClip(text));
 }
 
-} // namespace
+}  // namespace

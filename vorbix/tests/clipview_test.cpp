@@ -10,10 +10,11 @@ using namespace actionstest;
 namespace {
 
 class ClipViewTest : public ClipActionsTest {
-  protected:
+protected:
     // Makes unit's clip, whose file is name in the clip directory, current as
     // a click on its row would.
-    void MakeCurrent(const std::string& name, const std::string& bytes) {
+    void MakeCurrent(const std::string& name, const std::string& bytes)
+    {
         WriteHostFile(ClipsDir() + "/" + name, bytes);
         MakeClipList();
         Script("answer OKAY\n");
@@ -25,7 +26,8 @@ class ClipViewTest : public ClipActionsTest {
 
 using Runs = std::vector<std::vector<std::string>>;
 
-TEST(FormatCommandLine, QuotesThePathAsOneAmigaDOSArgument) {
+TEST(FormatCommandLine, QuotesThePathAsOneAmigaDOSArgument)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"CLIPS:5", "View \"CLIPS:5\""},
         {"Work:my \"clip\"; x", "View \"Work:my *\"clip*\"; x\""},
@@ -41,7 +43,8 @@ TEST(FormatCommandLine, QuotesThePathAsOneAmigaDOSArgument) {
     EXPECT_FALSE(FormatCommandLine(small, sizeof small, "View", "CLIPS:5"));
 }
 
-TEST_F(ClipViewTest, ATextClipReachesTheTextViewerAsTheUnitsBytes) {
+TEST_F(ClipViewTest, ATextClipReachesTheTextViewerAsTheUnitsBytes)
+{
     MakeCurrent("5", TextClip("abc"));
 
     EXPECT_EQ(ViewClipClicked(0), 1);
@@ -54,7 +57,8 @@ TEST_F(ClipViewTest, ATextClipReachesTheTextViewerAsTheUnitsBytes) {
     EXPECT_TRUE(ShownRequesters().empty());
 }
 
-TEST_F(ClipViewTest, AnImageClipReachesTheImageViewerAsItsFile) {
+TEST_F(ClipViewTest, AnImageClipReachesTheImageViewerAsItsFile)
+{
     MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
 
     ViewClipClicked(0);
@@ -63,7 +67,8 @@ TEST_F(ClipViewTest, AnImageClipReachesTheImageViewerAsItsFile) {
     EXPECT_FALSE(fs::exists(TempFile()));
 }
 
-TEST_F(ClipViewTest, AFileNameWithBlanksQuotesAndSemicolonsIsOneArgument) {
+TEST_F(ClipViewTest, AFileNameWithBlanksQuotesAndSemicolonsIsOneArgument)
+{
     const std::string name = "my \"clip\"; delete x *";
     MakeCurrent(name, IFFForm("ILBM", "BMHD", "1234"));
     ASSERT_STREQ(CurrentClipName, ("CLIPS:" + name).c_str());
@@ -72,12 +77,13 @@ TEST_F(ClipViewTest, AFileNameWithBlanksQuotesAndSemicolonsIsOneArgument) {
     ViewClipClicked(0);
     CBImageEdit(CurrentClipNum, CurrentClipName);
 
-    EXPECT_EQ(CommandsRun(), (Runs{{"ShowPicture", ClipsDir() + "/" + name},
-                                   {"EditPicture", ClipsDir() + "/" + name}}));
+    EXPECT_EQ(CommandsRun(),
+              (Runs{{"ShowPicture", ClipsDir() + "/" + name}, {"EditPicture", ClipsDir() + "/" + name}}));
     EXPECT_TRUE(ShownRequesters().empty());
 }
 
-TEST_F(ClipViewTest, ViewerPickedByTheTypeKnownBeforeTheView) {
+TEST_F(ClipViewTest, ViewerPickedByTheTypeKnownBeforeTheView)
+{
     MakeCurrent("5", TextClip("abc"));
     WriteClip(5, IFFForm("ILBM", "BMHD", "1234"));
 
@@ -88,7 +94,8 @@ TEST_F(ClipViewTest, ViewerPickedByTheTypeKnownBeforeTheView) {
     EXPECT_EQ(CurrentClipType, 1);
 }
 
-TEST_F(ClipViewTest, AnUnreadableHeaderGivesAnEmptyFileAndTheViewerStillStarts) {
+TEST_F(ClipViewTest, AnUnreadableHeaderGivesAnEmptyFileAndTheViewerStillStarts)
+{
     MakeCurrent("5", "FORM");
 
     ViewClipClicked(0);
@@ -98,7 +105,8 @@ TEST_F(ClipViewTest, AnUnreadableHeaderGivesAnEmptyFileAndTheViewerStillStarts) 
     EXPECT_EQ(CommandsRun(), (Runs{{"ShowText", TempFile()}}));
 }
 
-TEST_F(ClipViewTest, AFormSizeBeyondTheClipReadsOnlyWhatTheClipHolds) {
+TEST_F(ClipViewTest, AFormSizeBeyondTheClipReadsOnlyWhatTheClipHolds)
+{
     std::string clip = "FORM" + Long(0x7FFFFFF0) + "FTXTCHRS" + Long(3) + "abc";
     MakeCurrent("5", clip);
 
@@ -108,10 +116,10 @@ TEST_F(ClipViewTest, AFormSizeBeyondTheClipReadsOnlyWhatTheClipHolds) {
     EXPECT_EQ(CommandsRun(), (Runs{{"ShowText", TempFile()}}));
 }
 
-TEST_F(ClipViewTest, AReadThatGivesNoDataNeverStartsTheViewerOnUnreadBytes) {
+TEST_F(ClipViewTest, AReadThatGivesNoDataNeverStartsTheViewerOnUnreadBytes)
+{
     const std::string clip = TextClip("abc");
-    const ShownRequester notRead = {
-        "Out of Memory perhaps??", "Did NOT Read the given Clipboard!", {"OKAY"}};
+    const ShownRequester notRead = {"Out of Memory perhaps??", "Did NOT Read the given Clipboard!", {"OKAY"}};
     bool notReadShown = false;
     for (ULONG nth = 1; nth <= 12; ++nth) {
         SCOPED_TRACE(nth);
@@ -136,7 +144,8 @@ TEST_F(ClipViewTest, AReadThatGivesNoDataNeverStartsTheViewerOnUnreadBytes) {
     EXPECT_TRUE(notReadShown);
 }
 
-TEST_F(ClipViewTest, AFailingViewerIsReported) {
+TEST_F(ClipViewTest, AFailingViewerIsReported)
+{
     MakeCurrent("5", TextClip("abc"));
     Testing_CaptureCommands(5);
     Script("answer OKAY\n");
@@ -144,14 +153,14 @@ TEST_F(ClipViewTest, AFailingViewerIsReported) {
     ViewClipClicked(0);
 
     std::string line = "ShowText T:VorbixTempFile";
-    EXPECT_EQ(ShownRequesters(),
-              (std::vector<ShownRequester>{
-                  {"Invalid ToolType??",
-                   line + "\n   could NOT be run by the System,\ncheck your spelling!",
-                   {"OKAY"}}}));
+    EXPECT_EQ(
+        ShownRequesters(),
+        (std::vector<ShownRequester>{
+            {"Invalid ToolType??", line + "\n   could NOT be run by the System,\ncheck your spelling!", {"OKAY"}}}));
 }
 
-TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun) {
+TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun)
+{
     MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
     const std::string viewer(ERRMSG_SIZE, 'v');
     TTImageViewer = const_cast<char*>(viewer.c_str());
@@ -166,7 +175,8 @@ TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun) {
     EXPECT_TRUE(CommandsRun().empty());
 }
 
-TEST_F(ClipViewTest, NoCurrentClipAsksForANumberFirst) {
+TEST_F(ClipViewTest, NoCurrentClipAsksForANumberFirst)
+{
     WriteClip(12, TextClip("hello"));
     Script("type \"Clip _Number\" 12\n");
 
@@ -177,7 +187,8 @@ TEST_F(ClipViewTest, NoCurrentClipAsksForANumberFirst) {
     EXPECT_EQ(ReadHostFile(TempFile()), TextClip("hello"));
 }
 
-TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip) {
+TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip)
+{
     MakeCurrent("5", TextClip("abc"));
 
     EXPECT_EQ(CBTextEdit(5, CurrentClipName), 1);
@@ -187,7 +198,8 @@ TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip) {
     EXPECT_EQ(Clip(5), TextClip("abc"));
 }
 
-TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts) {
+TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts)
+{
     MakeCurrent("5", TextClip("abc"));
     fs::remove_all(HostPath("t"));
     WriteHostFile(HostPath("t"), "a file where the drawer should be");
@@ -198,11 +210,9 @@ TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts) {
     std::vector<ShownRequester> shown = ShownRequesters();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "System PROBLEM:");
-    EXPECT_EQ(
-        shown[0].body.rfind("Could NOT Translate Clip #5 to:\nT:VorbixTempFile file!  ERROR:\n", 0),
-        0u)
+    EXPECT_EQ(shown[0].body.rfind("Could NOT Translate Clip #5 to:\nT:VorbixTempFile file!  ERROR:\n", 0), 0u)
         << shown[0].body;
     EXPECT_TRUE(CommandsRun().empty());
 }
 
-} // namespace
+}  // namespace

@@ -12,10 +12,9 @@ using Requesters = std::vector<ShownRequester>;
 
 const ShownRequester needNumber = {"User ERROR:", "Enter a valid clip number first!", {"OKAY"}};
 
-ShownRequester OutOfRange(int number) {
-    return {"User ERROR:",
-            std::to_string(number) + " is outside the range of valid clip #'s!;",
-            {"OKAY"}};
+ShownRequester OutOfRange(int number)
+{
+    return {"User ERROR:", std::to_string(number) + " is outside the range of valid clip #'s!;", {"OKAY"}};
 }
 
 class VorbixReqTest : public ClipActionsTest {};
@@ -27,7 +26,8 @@ struct Step {
     Requesters requesters;
 };
 
-TEST_F(VorbixReqTest, TheLastValidNumberIsKeptFromOneOpeningToTheNext) {
+TEST_F(VorbixReqTest, TheLastValidNumberIsKeptFromOneOpeningToTheNext)
+{
     const Step steps[] = {
         {"gadget _OKAY\nanswer OKAY\ngadget _CANCEL\n", -1, -1, {needNumber}},
         {"type \"Clip _Number\" 12\n", 12, 12, {}},
@@ -52,7 +52,8 @@ TEST_F(VorbixReqTest, TheLastValidNumberIsKeptFromOneOpeningToTheNext) {
     }
 }
 
-TEST_F(VorbixReqTest, KeysCancelCheckTheFieldOrAccept) {
+TEST_F(VorbixReqTest, KeysCancelCheckTheFieldOrAccept)
+{
     struct Case {
         const char* script;
         LONG answer;
@@ -75,15 +76,15 @@ TEST_F(VorbixReqTest, KeysCancelCheckTheFieldOrAccept) {
     }
 }
 
-TEST_F(VorbixReqTest, TheWindowShowsTitleTextsAndTheCurrentNumber) {
+TEST_F(VorbixReqTest, TheWindowShowsTitleTextsAndTheCurrentNumber)
+{
     Script("dump\nrefresh\ngadget _CANCEL\n");
 
     GetClipNumber(42);
 
     std::string dump = Testing_DisplayDump();
-    EXPECT_NE(
-        dump.find("open window \"Vorbix! by the Vorbix developers needs a Clip number from you:\""),
-        std::string::npos);
+    EXPECT_NE(dump.find("open window \"Vorbix! by the Vorbix developers needs a Clip number from you:\""),
+              std::string::npos);
     EXPECT_NE(dump.find("  text \"Current #:\": \"42\"\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("  string \"Clip _Number\": \"\"\n"), std::string::npos) << dump;
     // The description written when the window closes, after the refresh,
@@ -100,13 +101,13 @@ TEST_F(VorbixReqTest, TheWindowShowsTitleTextsAndTheCurrentNumber) {
     }
 }
 
-TEST_F(VorbixReqTest, ARequesterThatCannotOpenIsReportedAndGivesClipZero) {
+TEST_F(VorbixReqTest, ARequesterThatCannotOpenIsReportedAndGivesClipZero)
+{
     struct Case {
         void (*fail)(ULONG);
         int error;
     };
-    const Case cases[] = {
-        {Testing_FailWindow, 321}, {Testing_FailGadget, 103}, {Testing_FailContext, 103}};
+    const Case cases[] = {{Testing_FailWindow, 321}, {Testing_FailGadget, 103}, {Testing_FailContext, 103}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         Testing_ResetDisplay();
@@ -118,8 +119,7 @@ TEST_F(VorbixReqTest, ARequesterThatCannotOpenIsReportedAndGivesClipZero) {
 
         EXPECT_EQ(ShownRequesters(),
                   (Requesters{{"System PROBLEM:",
-                               "Could NOT open a ClipNumber requester GUI (error # " +
-                                   std::to_string(c.error) + ")!",
+                               "Could NOT open a ClipNumber requester GUI (error # " + std::to_string(c.error) + ")!",
                                {"OKAY"}}}));
         EXPECT_EQ(CurrentClipNum, 0);
         EXPECT_STREQ(CurrentClipName, "CLIPS:0");
@@ -128,7 +128,8 @@ TEST_F(VorbixReqTest, ARequesterThatCannotOpenIsReportedAndGivesClipZero) {
     }
 }
 
-TEST_F(VorbixReqTest, TheChosenNumberBecomesTheCurrentClipInTheClipDirectory) {
+TEST_F(VorbixReqTest, TheChosenNumberBecomesTheCurrentClipInTheClipDirectory)
+{
     struct Case {
         const char* clipPath;
         const char* script;
@@ -153,4 +154,4 @@ TEST_F(VorbixReqTest, TheChosenNumberBecomesTheCurrentClipInTheClipDirectory) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -7,12 +7,12 @@
 #include "platform/exec.h"
 
 // Commands beyond exec's CMD_READ (2), CMD_WRITE (3) and CMD_UPDATE (4).
-#define CBD_POST 9            // announce a clip written only when a reader asks
-#define CBD_CURRENTREADID 10  // io_ClipID = id of the clip a read starting now gets
-#define CBD_CURRENTWRITEID 11 // io_ClipID = newest id handed out on the unit
+#define CBD_POST 9             // announce a clip written only when a reader asks
+#define CBD_CURRENTREADID 10   // io_ClipID = id of the clip a read starting now gets
+#define CBD_CURRENTWRITEID 11  // io_ClipID = newest id handed out on the unit
 
 // io_Error values of this device besides exec's IOERR_ codes.
-#define CBERR_OBSOLETEID 1 // the request carries the id of a clip no longer being read or written
+#define CBERR_OBSOLETEID 1  // the request carries the id of a clip no longer being read or written
 // The host file system refused to read or store a clip (disk full, no
 // permission). Negative so that callers count it as a failure; the values
 // are those of the IFF stream read and write errors.

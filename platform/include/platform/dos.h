@@ -5,8 +5,8 @@
 // directory; in AmigaDOS paths an empty component means "up one level".
 #pragma once
 
-#include "platform/types.h"
 #include "platform/tagcall.h"
+#include "platform/types.h"
 #include "platform/utility.h"
 
 // A handle to a lock or an open file; null (0) means none.

@@ -191,8 +191,7 @@ struct Interface {
 struct Library* OpenLibrary(CONST_STRPTR name, ULONG version);
 void CloseLibrary(struct Library* library);
 // The library's interface of that name ("main") and version, or null.
-struct Interface* GetInterface(struct Library* library, CONST_STRPTR name, ULONG version,
-                               const struct TagItem* tags);
+struct Interface* GetInterface(struct Library* library, CONST_STRPTR name, ULONG version, const struct TagItem* tags);
 void DropInterface(struct Interface* interface);
 
 // ---- Devices and I/O requests --------------------------------------------------

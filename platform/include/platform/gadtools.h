@@ -84,8 +84,7 @@ struct Gadget* CreateContext(struct Gadget** glistptr);
 struct Gadget* CreateGadgetA(ULONG kind, struct Gadget* previous, const struct NewGadget* newGadget,
                              const struct TagItem* tags);
 template <typename... Args>
-struct Gadget* CreateGadget(ULONG kind, struct Gadget* previous, const struct NewGadget* newGadget,
-                            Args... tags)
+struct Gadget* CreateGadget(ULONG kind, struct Gadget* previous, const struct NewGadget* newGadget, Args... tags)
 {
     auto list = platform::TagListOf(tags...);
     return CreateGadgetA(kind, previous, newGadget, list.data());

@@ -232,12 +232,12 @@ struct StringInfo {
 #define NOMENU 0x001F
 #define NOITEM 0x003F
 #define NOSUB 0x001F
-#define MENUNUM(code) ((code) & 0x1F)
+#define MENUNUM(code) ((code)&0x1F)
 #define ITEMNUM(code) (((code) >> 5) & 0x003F)
 #define SUBNUM(code) (((code) >> 11) & 0x001F)
-#define SHIFTMENU(n) ((n) & 0x1F)
-#define SHIFTITEM(n) (((n) & 0x3F) << 5)
-#define SHIFTSUB(n) (((n) & 0x1F) << 11)
+#define SHIFTMENU(n) ((n)&0x1F)
+#define SHIFTITEM(n) (((n)&0x3F) << 5)
+#define SHIFTSUB(n) (((n)&0x1F) << 11)
 #define FULLMENUNUM(menu, item, sub) (SHIFTSUB(sub) | SHIFTITEM(item) | SHIFTMENU(menu))
 
 struct MenuItem {
@@ -412,8 +412,7 @@ struct EasyStruct {
 // es_GadgetFormat ("A|B|C"). Returns the chosen button: the rightmost is 0,
 // the others 1, 2, ... from the left. args is an array of pointer-sized
 // values (TAG_DATA), one per placeholder.
-LONG EasyRequestArgs(struct Window* window, const struct EasyStruct* easyStruct, ULONG* idcmp,
-                     CONST_APTR args);
+LONG EasyRequestArgs(struct Window* window, const struct EasyStruct* easyStruct, ULONG* idcmp, CONST_APTR args);
 namespace platform {
 LONG EasyRequestWithArgs(struct Window* window, const struct EasyStruct* easyStruct, const TAG_DATA* args,
                          std::size_t count);

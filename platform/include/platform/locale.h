@@ -15,7 +15,7 @@
 // The user's locale: here only its name and preferred languages matter.
 struct Locale {
     STRPTR loc_LocaleName;
-    STRPTR loc_LanguageName;  // the first preferred language, or "english"
+    STRPTR loc_LanguageName;                            // the first preferred language, or "english"
     STRPTR loc_PrefLanguages[MAX_PREFERRED_LANGUAGES];  // null after the last
     ULONG loc_Flags;
     ULONG loc_CodeSet;  // 106: UTF-8

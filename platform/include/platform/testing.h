@@ -2,7 +2,7 @@
 // scripted input. Compiled in, inert until a test switches one on.
 #pragma once
 
-#include "platform/testing/exec.h"
-#include "platform/testing/dos.h"
 #include "platform/testing/clipboard.h"
 #include "platform/testing/display.h"
+#include "platform/testing/dos.h"
+#include "platform/testing/exec.h"

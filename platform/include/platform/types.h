@@ -36,5 +36,5 @@ typedef uintptr_t TAG_DATA;
 #endif
 
 // Builds a four-letter identifier ("FORM", "FTXT") as a 32-bit number.
-#define MAKE_ID(a, b, c, d) \
+#define MAKE_ID(a, b, c, d)                                                                                            \
     ((ULONG)(UBYTE)(a) << 24 | (ULONG)(UBYTE)(b) << 16 | (ULONG)(UBYTE)(c) << 8 | (ULONG)(UBYTE)(d))

@@ -66,17 +66,39 @@ void ApplyFileTag(display::FileRequestModel& options, const TagItem& item)
     TAG_DATA data = item.ti_Data;
     auto number = static_cast<int>(static_cast<LONG>(data));
     switch (item.ti_Tag) {
-    case ASLFR_TitleText: options.title = Text(data); break;
-    case ASLFR_Window: options.window = reinterpret_cast<Window*>(data); break;
-    case ASLFR_InitialLeftEdge: options.left = number; break;
-    case ASLFR_InitialTopEdge: options.top = number; break;
-    case ASLFR_InitialWidth: options.width = number; break;
-    case ASLFR_InitialHeight: options.height = number; break;
-    case ASLFR_InitialFile: options.initialFile = Text(data); break;
-    case ASLFR_InitialDrawer: options.initialDrawer = Text(data); break;
-    case ASLFR_InitialPattern: options.pattern = Text(data); break;
-    case ASLFR_PositiveText: options.positiveText = Text(data); break;
-    case ASLFR_NegativeText: options.negativeText = Text(data); break;
+    case ASLFR_TitleText:
+        options.title = Text(data);
+        break;
+    case ASLFR_Window:
+        options.window = reinterpret_cast<Window*>(data);
+        break;
+    case ASLFR_InitialLeftEdge:
+        options.left = number;
+        break;
+    case ASLFR_InitialTopEdge:
+        options.top = number;
+        break;
+    case ASLFR_InitialWidth:
+        options.width = number;
+        break;
+    case ASLFR_InitialHeight:
+        options.height = number;
+        break;
+    case ASLFR_InitialFile:
+        options.initialFile = Text(data);
+        break;
+    case ASLFR_InitialDrawer:
+        options.initialDrawer = Text(data);
+        break;
+    case ASLFR_InitialPattern:
+        options.pattern = Text(data);
+        break;
+    case ASLFR_PositiveText:
+        options.positiveText = Text(data);
+        break;
+    case ASLFR_NegativeText:
+        options.negativeText = Text(data);
+        break;
     case ASLFR_Flags1:
         options.doPatterns = data & FRF_DOPATTERNS;
         options.saveMode = data & FRF_DOSAVEMODE;
@@ -85,11 +107,20 @@ void ApplyFileTag(display::FileRequestModel& options, const TagItem& item)
         options.drawersOnly = data & FRF_DRAWERSONLY;
         options.rejectIcons = data & FRF_REJECTICONS;
         break;
-    case ASLFR_DoSaveMode: options.saveMode = data != 0; break;
-    case ASLFR_DoPatterns: options.doPatterns = data != 0; break;
-    case ASLFR_DrawersOnly: options.drawersOnly = data != 0; break;
-    case ASLFR_RejectIcons: options.rejectIcons = data != 0; break;
-    default: break;
+    case ASLFR_DoSaveMode:
+        options.saveMode = data != 0;
+        break;
+    case ASLFR_DoPatterns:
+        options.doPatterns = data != 0;
+        break;
+    case ASLFR_DrawersOnly:
+        options.drawersOnly = data != 0;
+        break;
+    case ASLFR_RejectIcons:
+        options.rejectIcons = data != 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -97,16 +128,35 @@ void ApplyFontTag(display::FontRequestModel& options, const TagItem& item)
 {
     TAG_DATA data = item.ti_Data;
     switch (item.ti_Tag) {
-    case ASLFO_TitleText: options.title = Text(data); break;
-    case ASLFO_Window: options.window = reinterpret_cast<Window*>(data); break;
-    case ASLFO_InitialName: options.initial.name = Text(data); break;
-    case ASLFO_InitialSize: options.initial.height = static_cast<int>(data); break;
-    case ASLFO_MinHeight: options.minHeight = static_cast<int>(data); break;
-    case ASLFO_MaxHeight: options.maxHeight = static_cast<int>(data); break;
-    case ASLFO_PositiveText: options.positiveText = Text(data); break;
-    case ASLFO_NegativeText: options.negativeText = Text(data); break;
-    case ASLFO_FixedWidthOnly: options.fixedWidthOnly = data != 0; break;
-    default: break;
+    case ASLFO_TitleText:
+        options.title = Text(data);
+        break;
+    case ASLFO_Window:
+        options.window = reinterpret_cast<Window*>(data);
+        break;
+    case ASLFO_InitialName:
+        options.initial.name = Text(data);
+        break;
+    case ASLFO_InitialSize:
+        options.initial.height = static_cast<int>(data);
+        break;
+    case ASLFO_MinHeight:
+        options.minHeight = static_cast<int>(data);
+        break;
+    case ASLFO_MaxHeight:
+        options.maxHeight = static_cast<int>(data);
+        break;
+    case ASLFO_PositiveText:
+        options.positiveText = Text(data);
+        break;
+    case ASLFO_NegativeText:
+        options.negativeText = Text(data);
+        break;
+    case ASLFO_FixedWidthOnly:
+        options.fixedWidthOnly = data != 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -114,12 +164,23 @@ void ApplyModeTag(display::ScreenModeRequestModel& options, const TagItem& item)
 {
     TAG_DATA data = item.ti_Data;
     switch (item.ti_Tag) {
-    case ASLSM_TitleText: options.title = Text(data); break;
-    case ASLSM_Window: options.window = reinterpret_cast<Window*>(data); break;
-    case ASLSM_PositiveText: options.positiveText = Text(data); break;
-    case ASLSM_NegativeText: options.negativeText = Text(data); break;
-    case ASLSM_InitialDisplayID: options.initialDisplayID = static_cast<ULONG>(data); break;
-    default: break;
+    case ASLSM_TitleText:
+        options.title = Text(data);
+        break;
+    case ASLSM_Window:
+        options.window = reinterpret_cast<Window*>(data);
+        break;
+    case ASLSM_PositiveText:
+        options.positiveText = Text(data);
+        break;
+    case ASLSM_NegativeText:
+        options.negativeText = Text(data);
+        break;
+    case ASLSM_InitialDisplayID:
+        options.initialDisplayID = static_cast<ULONG>(data);
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,8 +4,8 @@
 // port; the reader then waits, with a time limit, for the post to go.
 #pragma once
 
-#include "platform/exec.h"
 #include "platform/clipboard.h"
+#include "platform/exec.h"
 
 #include <memory>
 #include <string>

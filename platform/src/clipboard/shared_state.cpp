@@ -16,10 +16,7 @@ namespace {
 
 constexpr off_t CounterOffset = 0;
 
-off_t RecordOffset(ULONG unitNumber)
-{
-    return static_cast<off_t>(sizeof(LONG) + unitNumber * sizeof(UnitRecord));
-}
+off_t RecordOffset(ULONG unitNumber) { return static_cast<off_t>(sizeof(LONG) + unitNumber * sizeof(UnitRecord)); }
 
 // Reads exactly size bytes at offset; a missing part (a new file) reads as zero.
 void ReadAt(int fd, void* data, size_t size, off_t offset)
@@ -105,9 +102,6 @@ LONG LockedState::newId()
     return counter;
 }
 
-bool ProcessAlive(int32_t process)
-{
-    return process > 0 && (kill(process, 0) == 0 || errno == EPERM);
-}
+bool ProcessAlive(int32_t process) { return process > 0 && (kill(process, 0) == 0 || errno == EPERM); }
 
 }  // namespace platform::clip

@@ -48,7 +48,8 @@ int32_t StagingOwner(std::string_view name)
     size_t second = first == std::string_view::npos ? first : name.find('.', first + 1);
     if (second == std::string_view::npos)
         return 0;
-    return static_cast<int32_t>(std::strtol(std::string(name.substr(first + 1, second - first - 1)).c_str(), nullptr, 10));
+    return static_cast<int32_t>(
+        std::strtol(std::string(name.substr(first + 1, second - first - 1)).c_str(), nullptr, 10));
 }
 
 // Removes staging files that writers which have died left behind.

@@ -87,31 +87,31 @@ struct GadgetModel {
     int top = 0;
     int width = 0;
     int height = 0;
-    std::string label;      // as the program gave it, underscores included
-    char underscore = 0;    // the GT_Underscore mark ('_'), 0 when none
+    std::string label;    // as the program gave it, underscores included
+    char underscore = 0;  // the GT_Underscore mark ('_'), 0 when none
     LabelPlacement placement = LabelPlacement::In;
     bool highlightLabel = false;
     FontSpec labelFont;
-    bool border = false;    // GTTX_Border, GTNM_Border
+    bool border = false;  // GTTX_Border, GTNM_Border
     bool disabled = false;
-    std::string text;       // text display; string gadget contents
-    LONG number = 0;        // number display
-    int maxChars = 0;       // string gadget: characters it takes
+    std::string text;  // text display; string gadget contents
+    LONG number = 0;   // number display
+    int maxChars = 0;  // string gadget: characters it takes
     UWORD justification = GACT_STRINGLEFT;
     std::vector<std::string> rows;  // list view rows; empty while detached
-    LONG selected = -1;     // list view: selected row, -1 none
-    LONG firstVisible = 0;  // list view: GTLV_Top
-    bool readOnly = false;  // list view
+    LONG selected = -1;             // list view: selected row, -1 none
+    LONG firstVisible = 0;          // list view: GTLV_Top
+    bool readOnly = false;          // list view
 };
 
 struct MenuItemModel {
-    std::string label;     // empty for a separator bar
+    std::string label;  // empty for a separator bar
     bool separator = false;
-    char commandKey = 0;   // 0 when none
+    char commandKey = 0;  // 0 when none
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
-    int menu = 0;          // numbers for PostMenuPick
+    int menu = 0;  // numbers for PostMenuPick
     int item = 0;
     int sub = NOSUB;
     std::vector<MenuItemModel> subItems;
@@ -160,7 +160,7 @@ Window* WindowOf(const Gadget* gadget);  // the window it is in, or null
 
 struct EasyRequestModel {
     std::string title;
-    std::string body;  // formatted; lines separated by '\n'
+    std::string body;                  // formatted; lines separated by '\n'
     std::vector<std::string> buttons;  // left to right
 };
 
@@ -172,8 +172,8 @@ struct FileRequestModel {
     std::string initialDrawer;      // as the program gave it (an Amiga path)
     std::string initialHostDrawer;  // its host directory, empty when unknown
     std::string initialFile;
-    std::string pattern;       // Amiga pattern ("#?"), empty: none
-    std::string hostPattern;   // the same as a glob ("*")
+    std::string pattern;                             // Amiga pattern ("#?"), empty: none
+    std::string hostPattern;                         // the same as a glob ("*")
     int left = -1, top = -1, width = 0, height = 0;  // -1, 0: the backend's choice
     bool saveMode = false;
     bool drawersOnly = false;
@@ -265,7 +265,7 @@ public:
 };
 
 struct Bootstrap {
-    const char* name;  // as VORBIX_DISPLAY spells it
+    const char* name;     // as VORBIX_DISPLAY spells it
     bool (*available)();  // e.g. whether an X display can be opened
     std::unique_ptr<Backend> (*create)();
 };

@@ -49,8 +49,8 @@ const Bootstrap* ChooseByName(const std::vector<Bootstrap>& entries, const char*
 {
     const Bootstrap* entry = Find(entries, name);
     if (!entry && std::strcmp(name, "fltk") != 0) {
-        std::fprintf(stderr, "VORBIX_DISPLAY names an unknown display \"%s\" (known: %s); no display is open.\n",
-                     name, KnownNames(entries).c_str());
+        std::fprintf(stderr, "VORBIX_DISPLAY names an unknown display \"%s\" (known: %s); no display is open.\n", name,
+                     KnownNames(entries).c_str());
         return nullptr;
     }
     if (!entry || !entry->available()) {
@@ -90,7 +90,8 @@ Backend* CurrentBackend()
     if (!table.chosen) {
         table.chosen = true;
         const char* wanted = std::getenv("VORBIX_DISPLAY");
-        const Bootstrap* entry = wanted && *wanted ? ChooseByName(table.entries, wanted) : ChooseByDefault(table.entries);
+        const Bootstrap* entry =
+            wanted && *wanted ? ChooseByName(table.entries, wanted) : ChooseByDefault(table.entries);
         if (entry) {
             table.current = entry->create();
             table.currentName = table.current ? entry->name : nullptr;

@@ -13,10 +13,8 @@ struct DefaultAlias {
 };
 
 const DefaultAlias defaultAliases[] = {
-    {"MultiView", "vorbix-view"},
-    {"SYS:Utilities/MultiView", "vorbix-view"},
-    {"Ed", "vorbix-ed"},
-    {"C:Ed", "vorbix-ed"},
+    {"MultiView", "vorbix-view"}, {"SYS:Utilities/MultiView", "vorbix-view"},
+    {"Ed", "vorbix-ed"},          {"C:Ed", "vorbix-ed"},
     {"PPaint:PPaint", "grafx2"},
 };
 
@@ -43,9 +41,6 @@ std::vector<std::string> ApplyAliasFile(AliasTable& table, std::string_view text
     });
 }
 
-std::string AliasFilePath()
-{
-    return ConfigDirectory() + "/aliases";
-}
+std::string AliasFilePath() { return ConfigDirectory() + "/aliases"; }
 
 }  // namespace platform

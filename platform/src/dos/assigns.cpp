@@ -116,8 +116,12 @@ AssignSources CurrentSources()
 std::string CacheKey(const AssignSources& sources, const TestOverrides& overrides)
 {
     std::ostringstream key;
-    key << sources.home << '\n' << sources.dataHome << '\n' << sources.configHome << '\n'
-        << sources.runtimeDirectory << '\n' << FileSignature(AssignFilePath()) << '\n' << overrides.generation;
+    key << sources.home << '\n'
+        << sources.dataHome << '\n'
+        << sources.configHome << '\n'
+        << sources.runtimeDirectory << '\n'
+        << FileSignature(AssignFilePath()) << '\n'
+        << overrides.generation;
     for (const std::string& directory : sources.shareDirectories)
         key << '\n' << directory;
     for (const auto& [name, value] : OverrideVariables())
@@ -128,8 +132,7 @@ std::string CacheKey(const AssignSources& sources, const TestOverrides& override
 AssignTable BuildTable(const AssignSources& sources, const TestOverrides& overrides)
 {
     AssignTable table = DefaultAssignTable(sources);
-    ApplyUserFile(AssignFilePath(),
-                  [&](std::string_view text) { return ApplyAssignFile(table, text, sources.home); });
+    ApplyUserFile(AssignFilePath(), [&](std::string_view text) { return ApplyAssignFile(table, text, sources.home); });
     for (const auto& [name, value] : OverrideVariables()) {
         if (!ApplyAssignOverride(table, name, value, sources.home))
             std::cerr << overridePrefix << name << ": not an absolute host directory: " << value << '\n';
@@ -165,8 +168,7 @@ std::vector<std::string> ApplyAssignFile(AssignTable& table, std::string_view te
     return ApplyConfigLines(text, [&](const CommandLine& words) { return ApplyAssignLine(table, words, home); });
 }
 
-bool ApplyAssignOverride(AssignTable& table, std::string_view name, std::string_view directory,
-                         const std::string& home)
+bool ApplyAssignOverride(AssignTable& table, std::string_view name, std::string_view directory, const std::string& home)
 {
     std::optional<std::string> hostDirectory = HostDirectory(directory, home);
     if (!hostDirectory || AssignName(name).empty())
@@ -176,13 +178,9 @@ bool ApplyAssignOverride(AssignTable& table, std::string_view name, std::string_
     return true;
 }
 
-std::string AssignFilePath()
-{
-    return ConfigDirectory() + "/assigns";
-}
+std::string AssignFilePath() { return ConfigDirectory() + "/assigns"; }
 
-void ApplyUserFile(const std::string& path,
-                   const std::function<std::vector<std::string>(std::string_view text)>& apply)
+void ApplyUserFile(const std::string& path, const std::function<std::vector<std::string>(std::string_view text)>& apply)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)

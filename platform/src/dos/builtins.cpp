@@ -76,8 +76,8 @@ LONG RunDelete(const std::vector<CommandItem>& items, int output)
     LONG result = RETURN_OK;
     LONG error = 0;
     for (const std::string& name : arguments.files) {
-        bool deleted = DeleteFile(name.c_str()) || (arguments.all && IoErr() == ERROR_DIRECTORY_NOT_EMPTY &&
-                                                    DeleteAll(name));
+        bool deleted =
+            DeleteFile(name.c_str()) || (arguments.all && IoErr() == ERROR_DIRECTORY_NOT_EMPTY && DeleteAll(name));
         if (deleted) {
             if (!arguments.quiet)
                 Report(output, name + "  Deleted");

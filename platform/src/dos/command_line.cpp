@@ -8,10 +8,7 @@
 namespace platform {
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The character that "*c" stands for inside quotes.
 char Unescaped(char c)
@@ -106,8 +103,8 @@ std::vector<std::string> ApplyConfigLines(std::string_view text,
         if (!line.starts_with("#")) {
             CommandLine words = SplitCommandLine(line);
             std::string problem = words.error == ERROR_UNMATCHED_QUOTES ? "unmatched quotes"
-                                  : words.items.empty()                ? std::string()
-                                                                       : apply(words);
+                                  : words.items.empty()                 ? std::string()
+                                                                        : apply(words);
             if (!problem.empty())
                 problems.push_back("line " + std::to_string(number) + ": " + problem);
         }

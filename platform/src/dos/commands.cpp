@@ -67,10 +67,7 @@ const char* BuiltinNamed(std::string_view name)
     return nullptr;
 }
 
-bool IsPath(std::string_view word)
-{
-    return word.find_first_of(":/") != std::string_view::npos;
-}
+bool IsPath(std::string_view word) { return word.find_first_of(":/") != std::string_view::npos; }
 
 void AppendTranslated(std::vector<std::string>& arguments, const std::vector<CommandItem>& items,
                       const CommandContext& context)

@@ -36,8 +36,7 @@ std::string HostName()
 // Makes one directory private when it is new; true when it is a directory.
 bool MakeOneDirectory(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0700) == 0)
-    {
+    if (mkdir(path.c_str(), 0700) == 0) {
         (void)chmod(path.c_str(), 0700);  // mkdir's mode passed through the umask
         return true;
     }
@@ -78,10 +77,7 @@ std::string XdgDirectory(const char* variable, const char* fallback)
     return HomeDirectory() + fallback;
 }
 
-std::string ConfigDirectory()
-{
-    return XdgDirectory("XDG_CONFIG_HOME", "/.config") + "/vorbix";
-}
+std::string ConfigDirectory() { return XdgDirectory("XDG_CONFIG_HOME", "/.config") + "/vorbix"; }
 
 std::string RuntimeDirectoryPath()
 {

@@ -98,10 +98,7 @@ std::string DosErrorText(LONG code)
 
 }  // namespace platform
 
-LONG IoErr(void)
-{
-    return platform::lastError;
-}
+LONG IoErr(void) { return platform::lastError; }
 
 LONG SetIoErr(LONG code)
 {

@@ -62,10 +62,7 @@ LONG ProtectionOf(mode_t mode)
     return protection;
 }
 
-std::string NameOf(const std::string& path)
-{
-    return path == "/" ? path : path.substr(path.rfind('/') + 1);
-}
+std::string NameOf(const std::string& path) { return path == "/" ? path : path.substr(path.rfind('/') + 1); }
 
 // Fills a FileInfoBlock for the object at path; false with IoErr set when it
 // is gone.
@@ -144,10 +141,7 @@ BPTR Lock(CONST_STRPTR name, LONG)
     return platform::LockHostPathDirectly(std::move(location->path));
 }
 
-void UnLock(BPTR lock)
-{
-    platform::locks.remove(lock);
-}
+void UnLock(BPTR lock) { platform::locks.remove(lock); }
 
 BPTR DupLock(BPTR lock)
 {

@@ -97,8 +97,8 @@ std::optional<Resolution> ResolveAmigaPath(std::string_view path, const std::str
     case PathKind::Volume:
         break;
     }
-    const AssignTarget* assign = pieces.volume.find('/') == std::string_view::npos ? assigns.find(pieces.volume)
-                                                                                    : nullptr;
+    const AssignTarget* assign =
+        pieces.volume.find('/') == std::string_view::npos ? assigns.find(pieces.volume) : nullptr;
     if (!assign)
         return std::nullopt;
     std::optional<std::string> first;

@@ -65,7 +65,4 @@ BOOL SetProgramName(CONST_STRPTR name)
     return TRUE;
 }
 
-void SetupProgramFromArgument(CONST_STRPTR argument0)
-{
-    SetProgramName(argument0 ? FilePart(argument0) : "");
-}
+void SetupProgramFromArgument(CONST_STRPTR argument0) { SetProgramName(argument0 ? FilePart(argument0) : ""); }

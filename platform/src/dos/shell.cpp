@@ -113,8 +113,7 @@ LONG WaitForChild(pid_t child)
     return RETURN_FAIL;  // ended by a signal
 }
 
-LONG RunProgram(const std::vector<std::string>& arguments, const std::string& directory,
-                const ShellStreams& streams)
+LONG RunProgram(const std::vector<std::string>& arguments, const std::string& directory, const ShellStreams& streams)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)

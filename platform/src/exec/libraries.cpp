@@ -56,8 +56,7 @@ void CloseLibrary(struct Library* library)
     --openLibraries;
 }
 
-struct Interface* GetInterface(struct Library* library, CONST_STRPTR name, ULONG version,
-                               const struct TagItem*)
+struct Interface* GetInterface(struct Library* library, CONST_STRPTR name, ULONG version, const struct TagItem*)
 {
     if (!library || !name || std::string(name) != "main" || version > 1)
         return nullptr;

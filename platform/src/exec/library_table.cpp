@@ -19,7 +19,8 @@ Library* PlainBase()
 // the display code keeps up to date.
 Library* IntuitionLibraryBase()
 {
-    static struct IntuitionBase base{};
+    static struct IntuitionBase base {
+    };
     return &base.LibNode;
 }
 
@@ -29,7 +30,7 @@ Library* GraphicsLibraryBase()
 {
     static char topazName[] = "topaz.font";
     static struct TextFont topaz = [] {
-        struct TextFont font{};
+        struct TextFont font {};
         font.tf_Message.mn_Node.ln_Name = topazName;
         font.tf_YSize = 8;
         font.tf_XSize = 8;
@@ -39,7 +40,9 @@ Library* GraphicsLibraryBase()
         font.tf_HiChar = 255;
         return font;
     }();
-    static struct GfxBase base{{}, &topaz};
+    static struct GfxBase base {
+        {}, &topaz
+    };
     return &base.LibNode;
 }
 

@@ -21,12 +21,18 @@ constexpr WORD DefaultMaxChars = 64;
 std::optional<GadgetKind> KindOf(ULONG kind)
 {
     switch (kind) {
-    case BUTTON_KIND: return GadgetKind::Button;
-    case LISTVIEW_KIND: return GadgetKind::ListView;
-    case TEXT_KIND: return GadgetKind::Text;
-    case NUMBER_KIND: return GadgetKind::Number;
-    case STRING_KIND: return GadgetKind::String;
-    default: return std::nullopt;
+    case BUTTON_KIND:
+        return GadgetKind::Button;
+    case LISTVIEW_KIND:
+        return GadgetKind::ListView;
+    case TEXT_KIND:
+        return GadgetKind::Text;
+    case NUMBER_KIND:
+        return GadgetKind::Number;
+    case STRING_KIND:
+        return GadgetKind::String;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -87,31 +93,53 @@ void ApplyTag(Gadget* gadget, GadgetState& state, const TagItem& item)
     switch (item.ti_Tag) {
     case GA_Disabled:
         model.disabled = item.ti_Data != 0;
-        gadget->Flags = static_cast<UWORD>(model.disabled ? gadget->Flags | GFLG_DISABLED : gadget->Flags & ~GFLG_DISABLED);
+        gadget->Flags =
+            static_cast<UWORD>(model.disabled ? gadget->Flags | GFLG_DISABLED : gadget->Flags & ~GFLG_DISABLED);
         break;
-    case GT_Underscore: model.underscore = static_cast<char>(item.ti_Data); break;
-    case GTTX_CopyText: state.copyText = item.ti_Data != 0; break;
-    case GTTX_Text: SetText(state, reinterpret_cast<CONST_STRPTR>(item.ti_Data)); break;
+    case GT_Underscore:
+        model.underscore = static_cast<char>(item.ti_Data);
+        break;
+    case GTTX_CopyText:
+        state.copyText = item.ti_Data != 0;
+        break;
+    case GTTX_Text:
+        SetText(state, reinterpret_cast<CONST_STRPTR>(item.ti_Data));
+        break;
     case GTTX_Border:
-    case GTNM_Border: model.border = item.ti_Data != 0; break;
-    case GTNM_Number: model.number = static_cast<LONG>(item.ti_Data); break;
+    case GTNM_Border:
+        model.border = item.ti_Data != 0;
+        break;
+    case GTNM_Number:
+        model.number = static_cast<LONG>(item.ti_Data);
+        break;
     case GTST_String:
         if (state.kind == STRING_KIND) {
             auto* text = reinterpret_cast<CONST_STRPTR>(item.ti_Data);
             WriteStringBuffer(state, text ? text : "");
         }
         break;
-    case STRINGA_Justification: model.justification = static_cast<UWORD>(item.ti_Data); break;
+    case STRINGA_Justification:
+        model.justification = static_cast<UWORD>(item.ti_Data);
+        break;
     case GTLV_Labels:
         state.labels = IsDetachMark(item.ti_Data) ? GTLV_DETACHED : reinterpret_cast<List*>(item.ti_Data);
         model.rows = RowsOf(state.labels);
         break;
-    case GTLV_Selected: model.selected = IsDetachMark(item.ti_Data) ? -1 : static_cast<LONG>(item.ti_Data); break;
-    case GTLV_ShowSelected: state.showSelected = reinterpret_cast<Gadget*>(item.ti_Data); break;
+    case GTLV_Selected:
+        model.selected = IsDetachMark(item.ti_Data) ? -1 : static_cast<LONG>(item.ti_Data);
+        break;
+    case GTLV_ShowSelected:
+        state.showSelected = reinterpret_cast<Gadget*>(item.ti_Data);
+        break;
     case GTLV_Top:
-    case GTLV_MakeVisible: model.firstVisible = static_cast<LONG>(item.ti_Data); break;
-    case GTLV_ReadOnly: model.readOnly = item.ti_Data != 0; break;
-    default: break;
+    case GTLV_MakeVisible:
+        model.firstVisible = static_cast<LONG>(item.ti_Data);
+        break;
+    case GTLV_ReadOnly:
+        model.readOnly = item.ti_Data != 0;
+        break;
+    default:
+        break;
     }
 }
 
@@ -325,16 +353,29 @@ LONG GT_GetGadgetAttrsA(struct Gadget* gadget, struct Window*, struct Requester*
         auto* number = reinterpret_cast<ULONG*>(item->ti_Data);
         auto* pointer = reinterpret_cast<APTR*>(item->ti_Data);
         switch (item->ti_Tag) {
-        case GTLV_Selected: *number = static_cast<ULONG>(state.model.selected); break;
-        case GTLV_Top: *number = static_cast<ULONG>(state.model.firstVisible); break;
-        case GTNM_Number: *number = static_cast<ULONG>(state.model.number); break;
-        case GA_Disabled: *number = state.model.disabled; break;
-        case GTLV_Labels: *pointer = state.labels; break;
-        case GTST_String: *pointer = const_cast<char*>(state.buffer.empty() ? nullptr : state.buffer.data()); break;
+        case GTLV_Selected:
+            *number = static_cast<ULONG>(state.model.selected);
+            break;
+        case GTLV_Top:
+            *number = static_cast<ULONG>(state.model.firstVisible);
+            break;
+        case GTNM_Number:
+            *number = static_cast<ULONG>(state.model.number);
+            break;
+        case GA_Disabled:
+            *number = state.model.disabled;
+            break;
+        case GTLV_Labels:
+            *pointer = state.labels;
+            break;
+        case GTST_String:
+            *pointer = const_cast<char*>(state.buffer.empty() ? nullptr : state.buffer.data());
+            break;
         case GTTX_Text:
             *pointer = const_cast<char*>(state.copyText ? state.copiedText.c_str() : state.textPointer);
             break;
-        default: continue;
+        default:
+            continue;
         }
         ++answered;
     }

@@ -263,14 +263,10 @@ std::optional<ParsedIcon> ParseIcon(Bytes bytes)
 
 Bytes WriteIcon(const ParsedIcon& original, const IconFields& fields)
 {
-    return original.format == IconFormat::Png ? WritePngIcon(original, fields)
-                                              : WriteClassicIcon(original, fields);
+    return original.format == IconFormat::Png ? WritePngIcon(original, fields) : WriteClassicIcon(original, fields);
 }
 
-std::string IconTextBytes(const std::string& text)
-{
-    return Utf8ToLatin1(text).value_or(text);
-}
+std::string IconTextBytes(const std::string& text) { return Utf8ToLatin1(text).value_or(text); }
 
 StoredRecords::StoredRecords(const std::vector<StoredString>& strings)
 {

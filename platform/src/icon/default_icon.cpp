@@ -35,8 +35,8 @@ void Frame(Canvas& canvas, int left, int top, int right, int bottom, Pen outline
 Canvas DrawClipboard()
 {
     Canvas canvas{};
-    Frame(canvas, 8, 2, 31, 21, Black, Blue);   // the board
-    Frame(canvas, 11, 5, 28, 19, Black, White); // the sheet on it
+    Frame(canvas, 8, 2, 31, 21, Black, Blue);    // the board
+    Frame(canvas, 11, 5, 28, 19, Black, White);  // the sheet on it
     for (int line = 0; line < 4; ++line)
         Fill(canvas, 13, 8 + 3 * line, line == 3 ? 21 : 26, 8 + 3 * line, Black);
     Frame(canvas, 15, 0, 24, 4, Black, White);  // the clip
@@ -69,24 +69,24 @@ void AppendHeader(Bytes& out, UBYTE type)
     constexpr UWORD GadgetImage = 4, RelVerifyAndImmediate = 3, BoolGadget = 1;
     AppendBigEndian16(out, WB_DISKMAGIC);
     AppendBigEndian16(out, WB_DISKVERSION);
-    AppendBigEndian32(out, 0);                          // NextGadget
-    AppendBigEndian32(out, 0);                          // LeftEdge, TopEdge
+    AppendBigEndian32(out, 0);  // NextGadget
+    AppendBigEndian32(out, 0);  // LeftEdge, TopEdge
     AppendBigEndian16(out, ImageWidth);
     AppendBigEndian16(out, ImageHeight + 1);
-    AppendBigEndian16(out, GadgetImage);                // complement highlight
+    AppendBigEndian16(out, GadgetImage);  // complement highlight
     AppendBigEndian16(out, RelVerifyAndImmediate);
     AppendBigEndian16(out, BoolGadget);
-    AppendBigEndian32(out, 1);                          // GadgetRender: image follows
-    AppendBigEndian32(out, 0);                          // SelectRender
-    AppendBigEndian32(out, 0);                          // GadgetText
-    AppendBigEndian32(out, 0);                          // MutualExclude
-    AppendBigEndian32(out, 0);                          // SpecialInfo
-    AppendBigEndian16(out, 0);                          // GadgetID
-    AppendBigEndian32(out, WB_DISKREVISION);            // UserData
+    AppendBigEndian32(out, 1);                // GadgetRender: image follows
+    AppendBigEndian32(out, 0);                // SelectRender
+    AppendBigEndian32(out, 0);                // GadgetText
+    AppendBigEndian32(out, 0);                // MutualExclude
+    AppendBigEndian32(out, 0);                // SpecialInfo
+    AppendBigEndian16(out, 0);                // GadgetID
+    AppendBigEndian32(out, WB_DISKREVISION);  // UserData
     out.push_back(type);
     out.push_back(0);
-    AppendBigEndian32(out, 0);                          // DefaultTool
-    AppendBigEndian32(out, 0);                          // ToolTypes
+    AppendBigEndian32(out, 0);  // DefaultTool
+    AppendBigEndian32(out, 0);  // ToolTypes
     AppendBigEndian32(out, static_cast<ULONG>(NO_ICON_POSITION));
     AppendBigEndian32(out, static_cast<ULONG>(NO_ICON_POSITION));
     AppendBigEndian32(out, OpensWindow(type) ? 1 : 0);  // DrawerData
@@ -99,11 +99,11 @@ void AppendDrawerData(Bytes& out)
 {
     for (UWORD value : {50, 50, 400, 200})
         AppendBigEndian16(out, value);
-    out.push_back(0xFF);                                // DetailPen
-    out.push_back(0xFF);                                // BlockPen
-    for (int field = 0; field < 7; ++field)             // IDCMP, flags, 5 pointers
+    out.push_back(0xFF);                     // DetailPen
+    out.push_back(0xFF);                     // BlockPen
+    for (int field = 0; field < 7; ++field)  // IDCMP, flags, 5 pointers
         AppendBigEndian32(out, 0);
-    for (UWORD value : {90, 40, 0xFFFF, 0xFFFF, 1})    // limits, WBENCHSCREEN
+    for (UWORD value : {90, 40, 0xFFFF, 0xFFFF, 1})  // limits, WBENCHSCREEN
         AppendBigEndian16(out, value);
     AppendBigEndian32(out, 0);
     AppendBigEndian32(out, 0);
@@ -112,14 +112,14 @@ void AppendDrawerData(Bytes& out)
 void AppendImage(Bytes& out)
 {
     constexpr UBYTE AllPlanes = (1 << ImageDepth) - 1;
-    AppendBigEndian32(out, 0);                          // LeftEdge, TopEdge
+    AppendBigEndian32(out, 0);  // LeftEdge, TopEdge
     AppendBigEndian16(out, ImageWidth);
     AppendBigEndian16(out, ImageHeight);
     AppendBigEndian16(out, ImageDepth);
-    AppendBigEndian32(out, 1);                          // ImageData follows
+    AppendBigEndian32(out, 1);  // ImageData follows
     out.push_back(AllPlanes);
-    out.push_back(0);                                   // PlaneOnOff
-    AppendBigEndian32(out, 0);                          // NextImage
+    out.push_back(0);           // PlaneOnOff
+    AppendBigEndian32(out, 0);  // NextImage
     const Bytes planes = Planar(DrawClipboard());
     out.insert(out.end(), planes.begin(), planes.end());
 }
@@ -136,7 +136,7 @@ std::optional<Bytes> BuildDefaultIcon(UBYTE type)
         AppendDrawerData(out);
     AppendImage(out);
     if (OpensWindow(type))
-        out.insert(out.end(), 6, 0);                    // view flags and mode: as the parent
+        out.insert(out.end(), 6, 0);  // view flags and mode: as the parent
     return out;
 }
 

@@ -105,8 +105,8 @@ bool ReplaceFileBytes(const std::string& hostPath, const Bytes& bytes)
     FileDescriptor file(::mkstemp(temporary.data()));
     if (file.get() < 0)
         return false;
-    const bool written = WriteAll(file.get(), bytes) && ::fchmod(file.get(), permissions) == 0 &&
-                         ::fsync(file.get()) == 0;
+    const bool written =
+        WriteAll(file.get(), bytes) && ::fchmod(file.get(), permissions) == 0 && ::fsync(file.get()) == 0;
     if (!file.close() || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;

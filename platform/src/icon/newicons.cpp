@@ -25,8 +25,7 @@ NewIconsSplit SplitOffImage(const std::vector<std::string>& entries)
         split.others = entries;
         return split;
     }
-    const auto blankBefore =
-        marker != entries.begin() && *(marker - 1) == " " ? marker - 1 : marker;
+    const auto blankBefore = marker != entries.begin() && *(marker - 1) == " " ? marker - 1 : marker;
     split.others.assign(entries.begin(), blankBefore);
     split.image.assign(blankBefore, marker + 1);
     for (auto entry = marker + 1; entry != entries.end(); ++entry)

@@ -68,9 +68,15 @@ void ApplyAttribute(ParsedIcon& icon, const Attribute& attribute)
 {
     IconFields& fields = icon.fields;
     switch (attribute.tag) {
-    case TagCurrentX: fields.currentX = attribute.value; break;
-    case TagCurrentY: fields.currentY = attribute.value; break;
-    case TagStackSize: fields.stackSize = attribute.value; break;
+    case TagCurrentX:
+        fields.currentX = attribute.value;
+        break;
+    case TagCurrentY:
+        fields.currentY = attribute.value;
+        break;
+    case TagStackSize:
+        fields.stackSize = attribute.value;
+        break;
     case TagIconType:
         fields.type = static_cast<UBYTE>(attribute.value);
         icon.iconTypeGiven = true;
@@ -89,7 +95,8 @@ void ApplyAttribute(ParsedIcon& icon, const Attribute& attribute)
             fields.toolTypes.emplace();
         fields.toolTypes->push_back(attribute.string.text);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -158,14 +165,22 @@ private:
     {
         written.push_back(attribute.tag);
         switch (attribute.tag) {
-        case TagToolType: return toolTypes();
-        case TagDefaultTool: return string(TagDefaultTool, fields.defaultTool, storedDefaultTool);
-        case TagToolWindow: return string(TagToolWindow, fields.toolWindow, storedToolWindow);
-        case TagCurrentX: return AppendValue(out, TagCurrentX, fields.currentX);
-        case TagCurrentY: return AppendValue(out, TagCurrentY, fields.currentY);
-        case TagStackSize: return AppendValue(out, TagStackSize, fields.stackSize);
-        case TagIconType: return AppendValue(out, TagIconType, fields.type);
-        default: out.insert(out.end(), attribute.string.record.begin(), attribute.string.record.end());
+        case TagToolType:
+            return toolTypes();
+        case TagDefaultTool:
+            return string(TagDefaultTool, fields.defaultTool, storedDefaultTool);
+        case TagToolWindow:
+            return string(TagToolWindow, fields.toolWindow, storedToolWindow);
+        case TagCurrentX:
+            return AppendValue(out, TagCurrentX, fields.currentX);
+        case TagCurrentY:
+            return AppendValue(out, TagCurrentY, fields.currentY);
+        case TagStackSize:
+            return AppendValue(out, TagStackSize, fields.stackSize);
+        case TagIconType:
+            return AppendValue(out, TagIconType, fields.type);
+        default:
+            out.insert(out.end(), attribute.string.record.begin(), attribute.string.record.end());
         }
     }
 
@@ -270,8 +285,8 @@ Bytes WritePngIcon(const ParsedIcon& original, const IconFields& fields)
     if (chunk.end > chunk.begin)
         attributes = *ReadAttributes(bytes, chunk.begin + 8, chunk.end - 4);
     const Bytes data = AttributeWriter(original, fields).write(attributes);
-    if (chunk.end > chunk.begin && std::equal(data.begin(), data.end(), bytes.begin() + chunk.begin + 8,
-                                              bytes.begin() + chunk.end - 4))
+    if (chunk.end > chunk.begin &&
+        std::equal(data.begin(), data.end(), bytes.begin() + chunk.begin + 8, bytes.begin() + chunk.end - 4))
         return bytes;
     Bytes out(bytes.begin(), bytes.begin() + chunk.begin);
     AppendBigEndian32(out, static_cast<ULONG>(data.size()));

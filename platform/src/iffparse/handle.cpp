@@ -9,8 +9,8 @@ namespace platform::iff {
 
 bool IsGroupID(LONG id)
 {
-    return id == static_cast<LONG>(ID_FORM) || id == static_cast<LONG>(ID_LIST) ||
-           id == static_cast<LONG>(ID_CAT) || id == static_cast<LONG>(ID_PROP);
+    return id == static_cast<LONG>(ID_FORM) || id == static_cast<LONG>(ID_LIST) || id == static_cast<LONG>(ID_CAT) ||
+           id == static_cast<LONG>(ID_PROP);
 }
 
 Context* Handle::push(LONG id, LONG type, LONG size, bool group)
@@ -57,10 +57,7 @@ bool Handle::wants(Action action, LONG type, LONG id) const
 
 using platform::iff::HandleOf;
 
-struct IFFHandle* AllocIFF(void)
-{
-    return new (std::nothrow) platform::iff::Handle();
-}
+struct IFFHandle* AllocIFF(void) { return new (std::nothrow) platform::iff::Handle(); }
 
 void FreeIFF(struct IFFHandle* iff)
 {
@@ -113,10 +110,7 @@ void CloseIFF(struct IFFHandle* iff)
     handle->reset();
 }
 
-struct ContextNode* CurrentChunk(const struct IFFHandle* iff)
-{
-    return iff ? HandleOf(iff)->top() : nullptr;
-}
+struct ContextNode* CurrentChunk(const struct IFFHandle* iff) { return iff ? HandleOf(iff)->top() : nullptr; }
 
 struct ContextNode* ParentChunk(const struct ContextNode* contextNode)
 {

@@ -16,8 +16,8 @@ constexpr LONG LargestSize = 0x7fffffff;
 
 ULONG BigEndian(const UBYTE* bytes)
 {
-    return static_cast<ULONG>(bytes[0]) << 24 | static_cast<ULONG>(bytes[1]) << 16 |
-           static_cast<ULONG>(bytes[2]) << 8 | bytes[3];
+    return static_cast<ULONG>(bytes[0]) << 24 | static_cast<ULONG>(bytes[1]) << 16 | static_cast<ULONG>(bytes[2]) << 8 |
+           bytes[3];
 }
 
 // Reads exactly count bytes: 0, or IFFERR_READ when the stream ends first.
@@ -176,7 +176,8 @@ LONG StoreProperty(Handle* handle, Context& chunk)
     stored->id = chunk.cn_ID;
     stored->sp_Size = static_cast<LONG>(stored->data.size());
     stored->sp_Data = stored->data.data();
-    std::erase_if(scope->properties, [&](const auto& old) { return old->type == chunk.cn_Type && old->id == chunk.cn_ID; });
+    std::erase_if(scope->properties,
+                  [&](const auto& old) { return old->type == chunk.cn_Type && old->id == chunk.cn_ID; });
     scope->properties.push_back(std::move(stored));
     return 0;
 }

@@ -41,7 +41,10 @@ LONG StopOnExit(struct IFFHandle* iff, LONG type, LONG id)
     return platform::iff::Add(iff, Action::StopOnExit, type, id);
 }
 
-LONG PropChunk(struct IFFHandle* iff, LONG type, LONG id) { return platform::iff::Add(iff, Action::Property, type, id); }
+LONG PropChunk(struct IFFHandle* iff, LONG type, LONG id)
+{
+    return platform::iff::Add(iff, Action::Property, type, id);
+}
 
 LONG PropChunks(struct IFFHandle* iff, const LONG* propArray, LONG numPairs)
 {

@@ -21,10 +21,10 @@ struct GadgetState {
     StringInfo stringInfo{};
     std::vector<char> buffer;
     std::vector<char> undoBuffer;
-    List* labels = nullptr;             // GTLV_Labels as given (or GTLV_DETACHED)
-    Gadget* showSelected = nullptr;     // GTLV_ShowSelected gadget
-    CONST_STRPTR textPointer = nullptr; // GTTX_Text, read again on refresh
-    std::string copiedText;             // GTTX_CopyText
+    List* labels = nullptr;              // GTLV_Labels as given (or GTLV_DETACHED)
+    Gadget* showSelected = nullptr;      // GTLV_ShowSelected gadget
+    CONST_STRPTR textPointer = nullptr;  // GTTX_Text, read again on refresh
+    std::string copiedText;              // GTTX_CopyText
     bool copyText = false;
 };
 

@@ -52,14 +52,17 @@ std::string Convert(const Conversion& conversion, TAG_DATA value)
         break;
     case 'u':
     case 'U':
-        std::snprintf(piece, sizeof piece, (prefix + "lu").c_str(), static_cast<unsigned long>(static_cast<ULONG>(value)));
+        std::snprintf(piece, sizeof piece, (prefix + "lu").c_str(),
+                      static_cast<unsigned long>(static_cast<ULONG>(value)));
         break;
     case 'x':
     case 'X':
         std::snprintf(piece, sizeof piece, (prefix + "l" + conversion.type).c_str(),
                       static_cast<unsigned long>(static_cast<ULONG>(value)));
         break;
-    case 'c': std::snprintf(piece, sizeof piece, (prefix + "c").c_str(), static_cast<int>(static_cast<UBYTE>(value))); break;
+    case 'c':
+        std::snprintf(piece, sizeof piece, (prefix + "c").c_str(), static_cast<int>(static_cast<UBYTE>(value)));
+        break;
     default: {
         const char* text = value ? reinterpret_cast<const char*>(value) : "";
         std::string clipped = conversion.precision >= 0 ? std::string(text).substr(0, conversion.precision) : text;
@@ -136,7 +139,7 @@ LONG platform::EasyRequestWithArgs(struct Window* window, const struct EasyStruc
     if (!easyStruct || !backend)
         return 0;
     display::EasyRequestModel request;
-    request.title = easyStruct->es_Title ? easyStruct->es_Title
+    request.title = easyStruct->es_Title      ? easyStruct->es_Title
                     : window && window->Title ? window->Title
                                               : "System Request";
     request.body = gui::FormatEasyText(easyStruct->es_TextFormat ? easyStruct->es_TextFormat : "", args, count);

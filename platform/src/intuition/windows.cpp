@@ -32,28 +32,69 @@ WindowRequest ReadTags(const TagItem* tags)
     while (TagItem* item = NextTagItem(&cursor)) {
         TAG_DATA data = item->ti_Data;
         switch (item->ti_Tag) {
-        case WA_Left: request.left = static_cast<LONG>(data); break;
-        case WA_Top: request.top = static_cast<LONG>(data); break;
-        case WA_Width: request.width = static_cast<LONG>(data); break;
-        case WA_Height: request.height = static_cast<LONG>(data); break;
-        case WA_InnerWidth: request.innerWidth = static_cast<LONG>(data); break;
-        case WA_InnerHeight: request.innerHeight = static_cast<LONG>(data); break;
-        case WA_IDCMP: request.idcmp = static_cast<ULONG>(data); break;
-        case WA_Flags: request.flags |= static_cast<ULONG>(data); break;
-        case WA_Gadgets: request.gadgets = reinterpret_cast<Gadget*>(data); break;
-        case WA_Title: request.title = reinterpret_cast<CONST_STRPTR>(data); break;
-        case WA_ScreenTitle: request.screenTitle = reinterpret_cast<CONST_STRPTR>(data); break;
+        case WA_Left:
+            request.left = static_cast<LONG>(data);
+            break;
+        case WA_Top:
+            request.top = static_cast<LONG>(data);
+            break;
+        case WA_Width:
+            request.width = static_cast<LONG>(data);
+            break;
+        case WA_Height:
+            request.height = static_cast<LONG>(data);
+            break;
+        case WA_InnerWidth:
+            request.innerWidth = static_cast<LONG>(data);
+            break;
+        case WA_InnerHeight:
+            request.innerHeight = static_cast<LONG>(data);
+            break;
+        case WA_IDCMP:
+            request.idcmp = static_cast<ULONG>(data);
+            break;
+        case WA_Flags:
+            request.flags |= static_cast<ULONG>(data);
+            break;
+        case WA_Gadgets:
+            request.gadgets = reinterpret_cast<Gadget*>(data);
+            break;
+        case WA_Title:
+            request.title = reinterpret_cast<CONST_STRPTR>(data);
+            break;
+        case WA_ScreenTitle:
+            request.screenTitle = reinterpret_cast<CONST_STRPTR>(data);
+            break;
         case WA_CustomScreen:
-        case WA_PubScreen: request.screen = reinterpret_cast<Screen*>(data); break;
-        case WA_Zoom: request.zoom = reinterpret_cast<const WORD*>(data); break;
-        case WA_SizeGadget: SetFlag(request.flags, WFLG_SIZEGADGET, data); break;
-        case WA_DragBar: SetFlag(request.flags, WFLG_DRAGBAR, data); break;
-        case WA_DepthGadget: SetFlag(request.flags, WFLG_DEPTHGADGET, data); break;
-        case WA_CloseGadget: SetFlag(request.flags, WFLG_CLOSEGADGET, data); break;
-        case WA_Activate: SetFlag(request.flags, WFLG_ACTIVATE, data); break;
-        case WA_RMBTrap: SetFlag(request.flags, WFLG_RMBTRAP, data); break;
-        case WA_NewLookMenus: SetFlag(request.flags, WFLG_NEWLOOKMENUS, data); break;
-        default: break;
+        case WA_PubScreen:
+            request.screen = reinterpret_cast<Screen*>(data);
+            break;
+        case WA_Zoom:
+            request.zoom = reinterpret_cast<const WORD*>(data);
+            break;
+        case WA_SizeGadget:
+            SetFlag(request.flags, WFLG_SIZEGADGET, data);
+            break;
+        case WA_DragBar:
+            SetFlag(request.flags, WFLG_DRAGBAR, data);
+            break;
+        case WA_DepthGadget:
+            SetFlag(request.flags, WFLG_DEPTHGADGET, data);
+            break;
+        case WA_CloseGadget:
+            SetFlag(request.flags, WFLG_CLOSEGADGET, data);
+            break;
+        case WA_Activate:
+            SetFlag(request.flags, WFLG_ACTIVATE, data);
+            break;
+        case WA_RMBTrap:
+            SetFlag(request.flags, WFLG_RMBTRAP, data);
+            break;
+        case WA_NewLookMenus:
+            SetFlag(request.flags, WFLG_NEWLOOKMENUS, data);
+            break;
+        default:
+            break;
         }
     }
     return request;

@@ -61,8 +61,8 @@ struct Catalog* OpenCatalogA(struct Locale* locale, CONST_STRPTR name, const str
         SetIoErr(ERROR_REQUIRED_ARG_MISSING);
         return nullptr;
     }
-    const auto* builtIn = reinterpret_cast<CONST_STRPTR>(
-        GetTagData(OC_BuiltInLanguage, reinterpret_cast<TAG_DATA>("english"), tags));
+    const auto* builtIn =
+        reinterpret_cast<CONST_STRPTR>(GetTagData(OC_BuiltInLanguage, reinterpret_cast<TAG_DATA>("english"), tags));
     const auto version = static_cast<ULONG>(GetTagData(OC_Version, 0, tags));
     for (const std::string& language : LanguagesToTry(locale, tags)) {
         if (builtIn && ::strcasecmp(language.c_str(), builtIn) == 0)
@@ -77,10 +77,7 @@ struct Catalog* OpenCatalogA(struct Locale* locale, CONST_STRPTR name, const str
     return nullptr;
 }
 
-void CloseCatalog(struct Catalog* catalog)
-{
-    delete static_cast<CatalogRecord*>(catalog);
-}
+void CloseCatalog(struct Catalog* catalog) { delete static_cast<CatalogRecord*>(catalog); }
 
 CONST_STRPTR GetCatalogStr(const struct Catalog* catalog, LONG id, CONST_STRPTR defaultString)
 {

@@ -29,8 +29,7 @@ std::string_view TextAt(const Bytes& bytes, std::size_t offset, std::size_t leng
 }
 
 // STRS: entries of id, length and the string, each padded to 4 bytes.
-bool ReadStrings(const Bytes& bytes, std::size_t begin, std::size_t end,
-                 std::unordered_map<LONG, std::string>& strings)
+bool ReadStrings(const Bytes& bytes, std::size_t begin, std::size_t end, std::unordered_map<LONG, std::string>& strings)
 {
     for (std::size_t offset = begin; end - offset >= 8;) {
         const auto id = static_cast<LONG>(BigEndian32(bytes, offset));

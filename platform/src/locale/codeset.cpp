@@ -28,11 +28,16 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 bool SecondByteAllowed(unsigned char lead, unsigned char second)
 {
     switch (lead) {
-    case 0xE0: return second >= 0xA0;
-    case 0xED: return second <= 0x9F;
-    case 0xF0: return second >= 0x90;
-    case 0xF4: return second <= 0x8F;
-    default: return true;
+    case 0xE0:
+        return second >= 0xA0;
+    case 0xED:
+        return second <= 0x9F;
+    case 0xF0:
+        return second >= 0x90;
+    case 0xF4:
+        return second <= 0x8F;
+    default:
+        return true;
     }
 }
 
@@ -90,10 +95,7 @@ std::optional<std::string> Utf8ToLatin1(std::string_view text)
     return result;
 }
 
-std::string AsUtf8(std::string_view text)
-{
-    return IsValidUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
-}
+std::string AsUtf8(std::string_view text) { return IsValidUtf8(text) ? std::string(text) : Latin1ToUtf8(text); }
 
 std::string CatalogTextToUtf8(std::string_view text, unsigned long codeSet)
 {

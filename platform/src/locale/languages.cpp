@@ -18,13 +18,12 @@ struct LanguageCode {
 };
 
 constexpr LanguageCode LanguageCodes[] = {
-    {"ca", "català"},   {"cs", "czech"},      {"da", "dansk"},     {"de", "deutsch"},
-    {"el", "greek"},    {"en", "english"},    {"es", "español"},   {"eu", "euskara"},
-    {"fi", "suomi"},    {"fr", "français"},   {"gl", "galego"},    {"hr", "hrvatski"},
-    {"hu", "magyar"},   {"is", "íslenska"},   {"it", "italiano"},  {"nb", "norsk"},
-    {"nl", "nederlands"}, {"nn", "norsk"},    {"no", "norsk"},     {"pl", "polski"},
-    {"pt", "português"}, {"ru", "russian"},   {"sk", "slovensky"}, {"sl", "slovensko"},
-    {"sr", "srpski"},   {"sv", "svenska"},    {"tr", "türkçe"},
+    {"ca", "català"},    {"cs", "czech"},      {"da", "dansk"},     {"de", "deutsch"},   {"el", "greek"},
+    {"en", "english"},   {"es", "español"},    {"eu", "euskara"},   {"fi", "suomi"},     {"fr", "français"},
+    {"gl", "galego"},    {"hr", "hrvatski"},   {"hu", "magyar"},    {"is", "íslenska"},  {"it", "italiano"},
+    {"nb", "norsk"},     {"nl", "nederlands"}, {"nn", "norsk"},     {"no", "norsk"},     {"pl", "polski"},
+    {"pt", "português"}, {"ru", "russian"},    {"sk", "slovensky"}, {"sl", "slovensko"}, {"sr", "srpski"},
+    {"sv", "svenska"},   {"tr", "türkçe"},
 };
 
 std::string Lower(std::string_view text)

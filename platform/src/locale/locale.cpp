@@ -39,7 +39,4 @@ struct Locale* OpenLocale(CONST_STRPTR /*name*/)
     return record;
 }
 
-void CloseLocale(struct Locale* locale)
-{
-    delete static_cast<LocaleRecord*>(locale);
-}
+void CloseLocale(struct Locale* locale) { delete static_cast<LocaleRecord*>(locale); }

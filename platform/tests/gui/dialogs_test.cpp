@@ -42,7 +42,8 @@ TEST_F(Dialogs, BodyIsFormattedAndShownWithItsAnswer)
         const char* format;
         const char* shown;
     } cases[] = {
-        {"Problem (%ld) with Program.\nSelect 'ABORT' to quit:", "  | Problem (-7) with Program.\n  | Select 'ABORT' to quit:"},
+        {"Problem (%ld) with Program.\nSelect 'ABORT' to quit:",
+         "  | Problem (-7) with Program.\n  | Select 'ABORT' to quit:"},
         {"100%% sure, code %ld", "  | 100% sure, code -7"},
         {"code %ld then %ld", "  | code -7 then %ld"},
         {"50% of %q", "  | 50% of %q"},
@@ -74,9 +75,9 @@ TEST_F(Dialogs, FileRequesterSplitsTheChosenPath)
     };
     for (const Case& c : cases) {
         Testing_SetDisplayScript(c.answer);
-        auto* request = static_cast<FileRequester*>(
-            AllocAslRequestTags(ASL_FileRequest, ASLFR_TitleText, "Save Clip to File...", ASLFR_InitialDrawer,
-                                "RAM:", ASLFR_InitialPattern, "#?", TAG_DONE));
+        auto* request = static_cast<FileRequester*>(AllocAslRequestTags(ASL_FileRequest, ASLFR_TitleText,
+                                                                        "Save Clip to File...", ASLFR_InitialDrawer,
+                                                                        "RAM:", ASLFR_InitialPattern, "#?", TAG_DONE));
         ASSERT_NE(request, nullptr);
         EXPECT_EQ(AslRequest(request, nullptr), c.confirmed) << c.answer;
         EXPECT_STREQ(request->fr_Drawer, c.drawer) << c.answer;

@@ -18,14 +18,10 @@ char labelList[] = "Clip List:";
 char rowNames[3][8] = {"one", "", "three"};
 
 const NewMenu menuTable[] = {
-    {NM_TITLE, "PROJECT", nullptr, 0, 0, nullptr},
-    {NM_ITEM, "Load...", "L", 0, 0, HandlerA},
-    {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
-    {NM_ITEM, "Quit", "Q", 0, 0, HandlerB},
-    {NM_TITLE, "EXTRA", nullptr, 0, 0, nullptr},
-    {NM_ITEM, "Tools", nullptr, 0, 0, nullptr},
-    {NM_SUB, "Hammer", nullptr, 0, 0, HandlerA},
-    {NM_END, nullptr, nullptr, 0, 0, nullptr},
+    {NM_TITLE, "PROJECT", nullptr, 0, 0, nullptr},  {NM_ITEM, "Load...", "L", 0, 0, HandlerA},
+    {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr}, {NM_ITEM, "Quit", "Q", 0, 0, HandlerB},
+    {NM_TITLE, "EXTRA", nullptr, 0, 0, nullptr},    {NM_ITEM, "Tools", nullptr, 0, 0, nullptr},
+    {NM_SUB, "Hammer", nullptr, 0, 0, HandlerA},    {NM_END, nullptr, nullptr, 0, 0, nullptr},
 };
 
 // A window with a button, a list view of three rows, a string and a text
@@ -73,10 +69,10 @@ struct DemoWindow : ::testing::Test {
         if (!menus || !LayoutMenus(menus, visualInfo, TAG_DONE))
             return false;
         window = OpenWindowTags(nullptr, WA_Left, 5, WA_Top, 6, WA_Width, 400, WA_Height, 300, WA_IDCMP,
-                                IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY |
-                                    IDCMP_VANILLAKEY | IDCMP_REFRESHWINDOW,
-                                WA_Flags, WFLG_DRAGBAR | WFLG_CLOSEGADGET | WFLG_ACTIVATE | WFLG_HASZOOM,
-                                WA_Gadgets, glist, WA_Title, "Demo", WA_CustomScreen, screen, TAG_DONE);
+                                IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY | IDCMP_VANILLAKEY |
+                                    IDCMP_REFRESHWINDOW,
+                                WA_Flags, WFLG_DRAGBAR | WFLG_CLOSEGADGET | WFLG_ACTIVATE | WFLG_HASZOOM, WA_Gadgets,
+                                glist, WA_Title, "Demo", WA_CustomScreen, screen, TAG_DONE);
         if (!window)
             return false;
         SetMenuStrip(window, menus);
@@ -169,16 +165,15 @@ TEST_F(DemoWindow, FailureHooksFailEachCreationStep)
 
 TEST_F(DemoWindow, ScriptedInputArrivesAsMessages)
 {
-    Testing_SetDisplayScript(
-        "# one event a line\n"
-        "gadget \"View Clip\"\n"
-        "gadget \"Clip List:\" 2\n"
-        "type #2 123456789\n"
-        "key v\n"
-        "rawkey help\n"
-        "menu PROJECT/Quit\n"
-        "menu 0/0 EXTRA/Tools/Hammer\n"
-        "close\n");
+    Testing_SetDisplayScript("# one event a line\n"
+                             "gadget \"View Clip\"\n"
+                             "gadget \"Clip List:\" 2\n"
+                             "type #2 123456789\n"
+                             "key v\n"
+                             "rawkey help\n"
+                             "menu PROJECT/Quit\n"
+                             "menu 0/0 EXTRA/Tools/Hammer\n"
+                             "close\n");
     ASSERT_TRUE(Build());
     struct Expected {
         ULONG messageClass;
@@ -231,8 +226,8 @@ TEST_F(DemoWindow, ZoomSwitchesToTheZoomBoxAndBack)
     ASSERT_TRUE(Build());
     CloseWindow(window);
     const WORD zoom[4] = {200, 0, 300, 25};
-    window = OpenWindowTags(nullptr, WA_Left, 10, WA_Top, 20, WA_Width, 500, WA_Height, 300, WA_Zoom, zoom,
-                            WA_Flags, WFLG_HASZOOM | WFLG_DRAGBAR, WA_Title, "Z", TAG_DONE);
+    window = OpenWindowTags(nullptr, WA_Left, 10, WA_Top, 20, WA_Width, 500, WA_Height, 300, WA_Zoom, zoom, WA_Flags,
+                            WFLG_HASZOOM | WFLG_DRAGBAR, WA_Title, "Z", TAG_DONE);
     ASSERT_NE(window, nullptr);
     ZipWindow(window);
     EXPECT_EQ(window->LeftEdge, 200);
@@ -249,8 +244,8 @@ TEST_F(DemoWindow, ZoomSwitchesToTheZoomBoxAndBack)
 TEST_F(DemoWindow, ActiveWindowFollowsOpeningAndClosing)
 {
     ASSERT_TRUE(Build());
-    Window* second = OpenWindowTags(nullptr, WA_Title, "Second", WA_Flags, WFLG_ACTIVATE, WA_IDCMP, IDCMP_GADGETUP,
-                                    TAG_DONE);
+    Window* second =
+        OpenWindowTags(nullptr, WA_Title, "Second", WA_Flags, WFLG_ACTIVATE, WA_IDCMP, IDCMP_GADGETUP, TAG_DONE);
     ASSERT_NE(second, nullptr);
     auto* base = reinterpret_cast<struct IntuitionBase*>(OpenLibrary("intuition.library", 50));
     ASSERT_NE(base, nullptr);

@@ -28,8 +28,7 @@ enum { ARC_MAX_POINTS = 360 };
 // The points drawArc draws after moving to (x0, y0): the start point turned
 // about (cx, cy) by 0, 1, 2, ... degrees (negative angle: 0, -1, -2, ...)
 // until the turn exceeds angle. Returns how many were stored.
-int32 ComputeArc(int32 x0, int32 y0, float angle, int32 cx, int32 cy,
-                 struct ArcPoint points[ARC_MAX_POINTS]);
+int32 ComputeArc(int32 x0, int32 y0, float angle, int32 cx, int32 cy, struct ArcPoint points[ARC_MAX_POINTS]);
 // Draws that arc into the window, or with |angle| of a full turn or more the
 // circle about (cx, cy) through (x0, y0).
 void drawArc(struct Window* window, int32 x0, int32 y0, float angle, int32 cx, int32 cy);

@@ -8,8 +8,8 @@ struct Gadget;
 struct Window;
 
 struct ListViewMem {
-    char* lvm_Names;        // lvm_Count rows of lvm_Width bytes; row i at lvm_Names + i * lvm_Width
-    struct Node* lvm_Nodes; // node i names row i
+    char* lvm_Names;         // lvm_Count rows of lvm_Width bytes; row i at lvm_Names + i * lvm_Width
+    struct Node* lvm_Nodes;  // node i names row i
     int32 lvm_Count;
     int32 lvm_Width;
 };
@@ -30,5 +30,4 @@ void SetupList(struct List* list, struct ListViewMem* lvm);
 // Detaches the list view's labels so that the rows may be rewritten.
 void HideListFromView(struct Gadget* listView, struct Window* window);
 // Attaches list (detaches with null) and selects the first row.
-void ModifyListView(struct Gadget* listView, struct Window* window, struct List* list,
-                    struct Gadget* showSelected);
+void ModifyListView(struct Gadget* listView, struct Window* window, struct List* list, struct Gadget* showSelected);

@@ -55,10 +55,19 @@ bool HasErrors(const std::vector<catcomp::Diagnostic>& diagnostics)
 TEST(CatalogText, EscapesAreResolved)
 {
     const std::pair<const char*, std::string> cases[] = {
-        {"a\\nb", "a\nb"},          {"\\N", "\n"},          {"\\t\\r\\v\\b\\f\\g", "\t\r\v\b\f\a"},
-        {"\\e[1m", "\x1B[1m"},      {"\\c0m", "\x9B" "0m"}, {"\\x41\\x4g", "A\x04g"},
-        {"\\101\\0", std::string("A\0", 2)}, {"\\\\n", "\\n"}, {"\\)", ")"},
-        {"\\q", "q"},               {"end\\", "end\\"},     {"100%", "100%"},
+        {"a\\nb", "a\nb"},
+        {"\\N", "\n"},
+        {"\\t\\r\\v\\b\\f\\g", "\t\r\v\b\f\a"},
+        {"\\e[1m", "\x1B[1m"},
+        {"\\c0m", "\x9B"
+                  "0m"},
+        {"\\x41\\x4g", "A\x04g"},
+        {"\\101\\0", std::string("A\0", 2)},
+        {"\\\\n", "\\n"},
+        {"\\)", ")"},
+        {"\\q", "q"},
+        {"end\\", "end\\"},
+        {"100%", "100%"},
     };
     for (const auto& [source, expected] : cases)
         EXPECT_EQ(catcomp::ResolveEscapes(source), expected) << source;
@@ -90,9 +99,15 @@ TEST(CatalogText, DescriptionsNumberTheirMessagesAsTheCatalogToolsDo)
     const catcomp::Description description = catcomp::ParseDescription(source);
     EXPECT_FALSE(HasErrors(description.diagnostics));
     const std::vector<std::tuple<std::string, int32_t, std::string>> expected = {
-        {"MSG_A", 0, "first"}, {"MSG_B", 5, "second, continued"}, {"MSG_C", 6, "# not a command but the text"},
-        {"MSG_D", 9, "d"},     {"MSG_E", 16, "e"},                 {"MSG_F", 32, "f"},
-        {"MSG_G", 15, "g"},    {"MSG_H", 1, "h"},                  {"MSG_I", 2, "i"},
+        {"MSG_A", 0, "first"},
+        {"MSG_B", 5, "second, continued"},
+        {"MSG_C", 6, "# not a command but the text"},
+        {"MSG_D", 9, "d"},
+        {"MSG_E", 16, "e"},
+        {"MSG_F", 32, "f"},
+        {"MSG_G", 15, "g"},
+        {"MSG_H", 1, "h"},
+        {"MSG_I", 2, "i"},
     };
     ASSERT_EQ(description.messages.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -103,8 +118,12 @@ TEST(CatalogText, DescriptionsNumberTheirMessagesAsTheCatalogToolsDo)
     EXPECT_EQ(description.messages[1].minLength, 1);
     EXPECT_EQ(description.messages[1].maxLength, 20);
 
-    const char* broken[] = {"MSG_X (1//)\nx\nMSG_Y (1//)\ny\n", "MSG_X (//)\nx\nMSG_X (//)\ny\n",
-                            "MSG_X (abc//)\nx\n", "MSG_X (1//)\n", "(1//)\nx\n", "MSG_X 1\nx\n"};
+    const char* broken[] = {"MSG_X (1//)\nx\nMSG_Y (1//)\ny\n",
+                            "MSG_X (//)\nx\nMSG_X (//)\ny\n",
+                            "MSG_X (abc//)\nx\n",
+                            "MSG_X (1//)\n",
+                            "(1//)\nx\n",
+                            "MSG_X 1\nx\n"};
     for (const char* text : broken)
         EXPECT_TRUE(HasErrors(catcomp::ParseDescription(text).diagnostics)) << text;
 }
@@ -134,8 +153,8 @@ TEST(CatalogText, TheCatalogIsLaidOutByteForByte)
         "MSG_GONE\n\nMSG_UNKNOWN\nx\n");
     const catcomp::CompiledCatalog catalog = catcomp::CompileCatalog(description, translation, "today");
     EXPECT_TRUE(catalog.ok);
-    std::vector<uint8_t> expected = {'F', 'O', 'R', 'M', 0, 0, 0, 124, 'C', 'T', 'L', 'G', 'F', 'V', 'E', 'R',
-                                     0,   0,   0,   20};
+    std::vector<uint8_t> expected = {'F', 'O', 'R', 'M', 0,   0,   0, 124, 'C', 'T',
+                                     'L', 'G', 'F', 'V', 'E', 'R', 0, 0,   0,   20};
     const std::string version = "$VER: P.catalog 1.0";
     expected.insert(expected.end(), version.begin(), version.end());
     expected.insert(expected.end(), {0, 'L', 'A', 'N', 'G', 0, 0, 0, 8});
@@ -143,8 +162,8 @@ TEST(CatalogText, TheCatalogIsLaidOutByteForByte)
     expected.insert(expected.end(), language.begin(), language.end());
     expected.insert(expected.end(), {0, 'C', 'S', 'E', 'T', 0, 0, 0, 32, 0, 0, 0, 4});
     expected.insert(expected.end(), 28, 0);
-    expected.insert(expected.end(), {'S', 'T', 'R', 'S', 0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 2, 'H', 'i', 0, 0,
-                                     0,   0,   0,   1,   0, 0, 0, 5, 'T', 'e', 's', 't', 0, 0, 0, 0});
+    expected.insert(expected.end(), {'S', 'T', 'R', 'S', 0, 0, 0, 28, 0, 0, 0,   0,   0,   0,   0, 2, 'H', 'i',
+                                     0,   0,   0,   0,   0, 1, 0, 0,  0, 5, 'T', 'e', 's', 't', 0, 0, 0,   0});
     EXPECT_EQ(catalog.bytes, expected);
     // The empty translation and the unknown identifier are left out, with a
     // warning for the unknown one; a missing translation is a warning too.
@@ -165,8 +184,9 @@ TEST(CatalogText, ChangedConversionsAreReported)
                           {"%d : %s", true},   {"%ld %s %s", true},     {"100%% %ld %s", false}};
     for (const Case& translated : cases) {
         const auto catalog = catcomp::CompileCatalog(
-            description, catcomp::ParseTranslation(std::string("## version $VER: P 1.0\n## language x\nMSG_A\n") +
-                                                   translated.text + "\n"),
+            description,
+            catcomp::ParseTranslation(std::string("## version $VER: P 1.0\n## language x\nMSG_A\n") + translated.text +
+                                      "\n"),
             "");
         EXPECT_EQ(!catalog.diagnostics.empty(), translated.warned) << translated.text;
     }
@@ -245,7 +265,8 @@ TEST_F(CompiledCatalogs, CorpusTranslationsGiveTheShippedStrings)
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.translation);
-        const catcomp::Description description = catcomp::ParseDescription(ReadText(CorpusCatalogs() / pair.description));
+        const catcomp::Description description =
+            catcomp::ParseDescription(ReadText(CorpusCatalogs() / pair.description));
         EXPECT_FALSE(HasErrors(description.diagnostics));
         Catalog* ours = CompileAndOpen(description, CorpusCatalogs() / pair.translation, "ours.catalog");
         const auto shippedBytes = ReadText(CorpusCatalogs() / pair.shipped);

@@ -10,10 +10,7 @@ namespace ed {
 
 namespace {
 
-std::string unitText(long unit)
-{
-    return "clipboard unit " + std::to_string(unit);
-}
+std::string unitText(long unit) { return "clipboard unit " + std::to_string(unit); }
 
 // Closes the unit handle on every way out.
 class UnitHandle {
@@ -29,7 +26,7 @@ private:
     IOClipReq* handle_;
 };
 
-} // namespace
+}  // namespace
 
 bool copyToClip(long unit, const std::string& text, std::string& error)
 {
@@ -69,4 +66,4 @@ std::optional<std::string> pasteFromClip(long unit, std::string& error)
     return view::chrsText(characters);
 }
 
-} // namespace ed
+}  // namespace ed

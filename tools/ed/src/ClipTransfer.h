@@ -17,4 +17,4 @@ bool copyToClip(long unit, const std::string& text, std::string& error);
 // when the unit holds no text clip.
 std::optional<std::string> pasteFromClip(long unit, std::string& error);
 
-} // namespace ed
+}  // namespace ed

@@ -8,11 +8,11 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/fl_ask.H>
-#include <FL/Fl_File_Chooser.H>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +26,7 @@ constexpr int BarHeight = 28;
 
 class Editor {
 public:
-    explicit Editor(const std::string& path)
-        : window_(760, 560), path_(path)
+    explicit Editor(const std::string& path) : window_(760, 560), path_(path)
     {
         auto* menu = new Fl_Menu_Bar(0, 0, 760, BarHeight);
         menu->add("&File/&New", FL_CTRL + 'n', onNew, this);
@@ -106,8 +105,7 @@ private:
     {
         if (!modified_)
             return true;
-        const int answer = fl_choice("The text has changed. Save it first?", "Cancel", "Save",
-                                     "Discard");
+        const int answer = fl_choice("The text has changed. Save it first?", "Cancel", "Save", "Discard");
         if (answer == 1)
             return path_.empty() ? saveAs() : save(path_);
         return answer == 2;
@@ -196,7 +194,7 @@ private:
     bool modified_ = false;
 };
 
-} // namespace
+}  // namespace
 
 int runEditorWindow(const std::string& path)
 {
@@ -206,4 +204,4 @@ int runEditorWindow(const std::string& path)
     return editor.run();
 }
 
-} // namespace ed
+}  // namespace ed

@@ -9,4 +9,4 @@ namespace ed {
 // person quits; returns the exit code.
 int runEditorWindow(const std::string& path);
 
-} // namespace ed
+}  // namespace ed

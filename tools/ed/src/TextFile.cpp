@@ -43,7 +43,7 @@ mode_t permissionsFor(const std::string& path)
     return 0666 & ~mask;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TextFile> loadTextFile(const std::string& path, std::string& error)
 {
@@ -56,10 +56,7 @@ std::optional<TextFile> loadTextFile(const std::string& path, std::string& error
     return file;
 }
 
-std::string encodedText(const TextFile& file)
-{
-    return file.latin1 ? view::toAmigaText(file.text) : file.text;
-}
+std::string encodedText(const TextFile& file) { return file.latin1 ? view::toAmigaText(file.text) : file.text; }
 
 bool saveTextFile(const std::string& path, const TextFile& file, std::string& error)
 {
@@ -69,8 +66,8 @@ bool saveTextFile(const std::string& path, const TextFile& file, std::string& er
         error = systemError("cannot save", path);
         return false;
     }
-    const bool written = ::fchmod(descriptor, permissionsFor(path)) == 0 &&
-                         writeAll(descriptor, encodedText(file)) && ::fsync(descriptor) == 0;
+    const bool written = ::fchmod(descriptor, permissionsFor(path)) == 0 && writeAll(descriptor, encodedText(file)) &&
+                         ::fsync(descriptor) == 0;
     const int savedErrno = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -82,4 +79,4 @@ bool saveTextFile(const std::string& path, const TextFile& file, std::string& er
     return true;
 }
 
-} // namespace ed
+}  // namespace ed

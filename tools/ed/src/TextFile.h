@@ -9,8 +9,8 @@
 namespace ed {
 
 struct TextFile {
-    std::string text;      // UTF-8
-    bool latin1 = false;   // the file was not valid UTF-8
+    std::string text;     // UTF-8
+    bool latin1 = false;  // the file was not valid UTF-8
 };
 
 std::optional<TextFile> loadTextFile(const std::string& path, std::string& error);
@@ -22,4 +22,4 @@ bool saveTextFile(const std::string& path, const TextFile& file, std::string& er
 // The bytes saveTextFile writes for the file.
 std::string encodedText(const TextFile& file);
 
-} // namespace ed
+}  // namespace ed

@@ -49,12 +49,15 @@ TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
 {
     std::string error;
     ASSERT_TRUE(ed::copyToClip(0, "abc", error)) << error;
-    EXPECT_EQ(clipBytes(0), std::string("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24));
+    EXPECT_EQ(clipBytes(0), std::string("FORM\0\0\0\x10"
+                                        "FTXTCHRS\0\0\0\x03"
+                                        "abc\0",
+                                        24));
 
     ASSERT_TRUE(ed::copyToClip(0, "Gr\xC3\xBC\xC3\x9F", error)) << error;
     EXPECT_EQ(clipBytes(0).substr(20), std::string("Gr\xFC\xDF", 4));
 
-    ASSERT_TRUE(ed::copyToClip(0, "5 \xE2\x82\xAC", error)) << error;   // no Latin-1 form: UTF-8
+    ASSERT_TRUE(ed::copyToClip(0, "5 \xE2\x82\xAC", error)) << error;  // no Latin-1 form: UTF-8
     EXPECT_EQ(clipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
 }
 
@@ -65,10 +68,31 @@ TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
         std::string text;
     };
     const Case cases[] = {
-        {std::string("FORM\0\0\0\x10" "FTXTCHRS\0\0\0\x03" "abc\0", 24), "abc"},
-        {std::string("FORM\0\0\0\x1A" "FTXTCHRS\0\0\0\x03" "ab\xFC\0" "CHRS\0\0\0\x02" "\x9B" "1", 34), "ab\xC3\xBC"},
-        {std::string("FORM\0\0\0\x18" "FTXTXTRA\0\0\0\x01" "x\0" "CHRS\0\0\0\x02" "ok", 32), "ok"},
-        {std::string("FORM\0\0\0\x20" "FTXTCHRS\0\0\0\x10" "cut", 23), "cut"},
+        {std::string("FORM\0\0\0\x10"
+                     "FTXTCHRS\0\0\0\x03"
+                     "abc\0",
+                     24),
+         "abc"},
+        {std::string("FORM\0\0\0\x1A"
+                     "FTXTCHRS\0\0\0\x03"
+                     "ab\xFC\0"
+                     "CHRS\0\0\0\x02"
+                     "\x9B"
+                     "1",
+                     34),
+         "ab\xC3\xBC"},
+        {std::string("FORM\0\0\0\x18"
+                     "FTXTXTRA\0\0\0\x01"
+                     "x\0"
+                     "CHRS\0\0\0\x02"
+                     "ok",
+                     32),
+         "ok"},
+        {std::string("FORM\0\0\0\x20"
+                     "FTXTCHRS\0\0\0\x10"
+                     "cut",
+                     23),
+         "cut"},
     };
     for (const Case& test : cases) {
         storeClip(3, test.clip);
@@ -93,4 +117,4 @@ TEST_F(ClipTransfer, RefusesUnitsWithoutTextAndBadUnits)
     EXPECT_EQ(ed::pasteFromClip(5, error), "round trip \xC3\xA9");
 }
 
-} // namespace
+}  // namespace

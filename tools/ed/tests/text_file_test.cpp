@@ -50,8 +50,16 @@ TEST_F(TextFiles, LoadingKeepsUtf8AndConvertsLatin1AndSavingRestoresIt)
     };
     const Case cases[] = {
         {"plain\r\nascii\n", "plain\r\nascii\n", false},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", false},
-        {"Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e", true},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         false},
+        {"Gr\xFC\xDF"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         true},
         {"", "", false},
     };
     for (const Case& test : cases) {
@@ -102,4 +110,4 @@ TEST_F(TextFiles, FailuresLeaveTheOldFileAndSaySo)
     EXPECT_FALSE(ed::saveTextFile(path("no/such/dir/file"), {"x", false}, error));
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ namespace {
 std::string lowered(std::string_view text)
 {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
 }
 
@@ -102,14 +101,22 @@ private:
     void styleCommand(const std::string& command)
     {
         flush();
-        if (command == "b") style_.bold = true;
-        else if (command == "ub") style_.bold = false;
-        else if (command == "i") style_.italic = true;
-        else if (command == "ui") style_.italic = false;
-        else if (command == "u") style_.underlined = true;
-        else if (command == "uu") style_.underlined = false;
-        else if (command == "plain") style_ = Style{};
-        else if (command == "amigaguide") pending_ += "AmigaGuide\u00AE";
+        if (command == "b")
+            style_.bold = true;
+        else if (command == "ub")
+            style_.bold = false;
+        else if (command == "i")
+            style_.italic = true;
+        else if (command == "ui")
+            style_.italic = false;
+        else if (command == "u")
+            style_.underlined = true;
+        else if (command == "uu")
+            style_.underlined = false;
+        else if (command == "plain")
+            style_ = Style{};
+        else if (command == "amigaguide")
+            pending_ += "AmigaGuide\u00AE";
     }
 
     GuideSpan styled(std::string text) const
@@ -134,21 +141,22 @@ private:
     std::string pending_;
 };
 
-bool isLineCommand(std::string_view line)
-{
-    return line.size() > 1 && line[0] == '@' && line[1] != '{';
-}
+bool isLineCommand(std::string_view line) { return line.size() > 1 && line[0] == '@' && line[1] != '{'; }
 
 void nodeCommand(GuideNode& node, const std::string& name, const std::vector<std::string>& words)
 {
     const std::string argument = words.size() > 1 ? words[1] : "";
-    if (name == "@title") node.title = argument;
-    else if (name == "@toc") node.contents = argument;
-    else if (name == "@next") node.next = argument;
-    else if (name == "@prev") node.previous = argument;
+    if (name == "@title")
+        node.title = argument;
+    else if (name == "@toc")
+        node.contents = argument;
+    else if (name == "@next")
+        node.next = argument;
+    else if (name == "@prev")
+        node.previous = argument;
 }
 
-} // namespace
+}  // namespace
 
 int Guide::find(std::string_view name) const
 {
@@ -215,10 +223,14 @@ GuidePage renderGuideNode(const GuideNode& node)
                 column += spaces;
                 continue;
             }
-            if (c == '&') out += "&amp;";
-            else if (c == '<') out += "&lt;";
-            else if (c == '>') out += "&gt;";
-            else out += c;
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else
+                out += c;
             if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
                 ++column;
         }
@@ -230,9 +242,12 @@ GuidePage renderGuideNode(const GuideNode& node)
         std::size_t column = 0;
         for (const GuideSpan& span : line) {
             std::string text = escape(span.text, column);
-            if (span.bold) text = "<b>" + text + "</b>";
-            if (span.italic) text = "<i>" + text + "</i>";
-            if (span.underlined) text = "<u>" + text + "</u>";
+            if (span.bold)
+                text = "<b>" + text + "</b>";
+            if (span.italic)
+                text = "<i>" + text + "</i>";
+            if (span.underlined)
+                text = "<u>" + text + "</u>";
             if (span.kind == GuideSpan::Kind::Link) {
                 text = "<a href=\"link:" + std::to_string(page.targets.size()) + "\">" + text + "</a>";
                 page.targets.push_back(span.target);
@@ -264,10 +279,7 @@ bool GuideNavigator::visit(int index)
     return true;
 }
 
-bool GuideNavigator::follow(std::string_view target)
-{
-    return visit(guide_.find(target));
-}
+bool GuideNavigator::follow(std::string_view target) { return visit(guide_.find(target)); }
 
 bool GuideNavigator::back()
 {
@@ -299,4 +311,4 @@ bool GuideNavigator::previous()
     return visit(index);
 }
 
-} // namespace view
+}  // namespace view

@@ -10,10 +10,10 @@
 namespace view {
 
 struct GuideSpan {
-    enum class Kind { Text, Link, Command };   // Command: a label whose action we never run
+    enum class Kind { Text, Link, Command };  // Command: a label whose action we never run
     Kind kind = Kind::Text;
     std::string text;
-    std::string target;   // for links: the node, or "file/node"
+    std::string target;  // for links: the node, or "file/node"
     bool bold = false;
     bool italic = false;
     bool underlined = false;
@@ -24,7 +24,7 @@ using GuideLine = std::vector<GuideSpan>;
 struct GuideNode {
     std::string name;
     std::string title;
-    std::string contents;   // @toc of the node
+    std::string contents;  // @toc of the node
     std::string next;
     std::string previous;
     std::vector<GuideLine> lines;
@@ -32,7 +32,7 @@ struct GuideNode {
 
 struct Guide {
     std::string database;
-    std::string contents;   // the document's @toc
+    std::string contents;  // the document's @toc
     std::vector<GuideNode> nodes;
 
     // Index of the node with this name (case does not matter), or -1.
@@ -72,4 +72,4 @@ private:
     std::vector<int> history_;
 };
 
-} // namespace view
+}  // namespace view

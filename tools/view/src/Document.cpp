@@ -55,12 +55,11 @@ Document textDocument(Bytes bytes)
         document.text = toUtf8(shown);
     }
     if (shown.size() < bytes.size())
-        document.warning = "only the first " + std::to_string(shown.size() >> 20) +
-                           " MiB of the file are shown";
+        document.warning = "only the first " + std::to_string(shown.size() >> 20) + " MiB of the file are shown";
     return document;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
 {
@@ -95,8 +94,7 @@ std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std
         if (!error.empty())
             return std::nullopt;
     }
-    const std::string_view start(reinterpret_cast<const char*>(bytes.data()),
-                                 std::min<std::size_t>(bytes.size(), 512));
+    const std::string_view start(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 512));
     if (looksLikeGuide(start)) {
         Document document;
         document.kind = Document::Kind::Guide;
@@ -106,4 +104,4 @@ std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std
     return textDocument(all);
 }
 
-} // namespace view
+}  // namespace view

@@ -15,9 +15,9 @@ struct Document {
     enum class Kind { Picture, FormattedText, Text, Guide, HexDump };
     Kind kind = Kind::Text;
     Picture picture;
-    std::string text;        // UTF-8, for FormattedText, Text and HexDump
+    std::string text;  // UTF-8, for FormattedText, Text and HexDump
     Guide guide;
-    std::string warning;     // damage that still let us show the file
+    std::string warning;  // damage that still let us show the file
 };
 
 // Reads a whole file; nullopt and a sentence in error when it cannot.
@@ -27,4 +27,4 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
 // damaged picture), with the reason in error.
 std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error);
 
-} // namespace view
+}  // namespace view

@@ -33,7 +33,7 @@ bool staysInsideHelp(std::string_view name)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string locateDocument(const std::string& name)
 {
@@ -49,4 +49,4 @@ std::string locateDocument(const std::string& name)
     return named ? std::string(hostPath) : name;
 }
 
-} // namespace view
+}  // namespace view

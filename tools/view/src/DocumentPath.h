@@ -13,4 +13,4 @@ namespace view {
 // HELP: does not have it either.
 std::string locateDocument(const std::string& name);
 
-} // namespace view
+}  // namespace view

@@ -15,10 +15,7 @@ constexpr std::uint32_t ID_CAT = makeId("CAT ");
 constexpr std::uint32_t ID_PROP = makeId("PROP");
 constexpr int MaximumNesting = 32;
 
-bool isGroup(std::uint32_t id)
-{
-    return id == ID_FORM || id == ID_LIST || id == ID_CAT || id == ID_PROP;
-}
+bool isGroup(std::uint32_t id) { return id == ID_FORM || id == ID_LIST || id == ID_CAT || id == ID_PROP; }
 
 bool isValidId(std::uint32_t id)
 {
@@ -71,8 +68,7 @@ private:
         return end + ((end - offset) & 1);
     }
 
-    void walkContents(std::size_t cursor, std::size_t end, int depth,
-                      std::optional<std::size_t> form)
+    void walkContents(std::size_t cursor, std::size_t end, int depth, std::optional<std::size_t> form)
     {
         while (cursor < end) {
             if (cursor + 8 > end) {
@@ -92,8 +88,7 @@ private:
             const std::size_t dataEnd = clippedEnd(cursor, size, end);
             if (form) {
                 const bool complete = dataEnd - cursor - 8 == size;
-                file_.forms[*form].chunks.push_back(
-                    {id, bytes_.subspan(cursor + 8, dataEnd - cursor - 8), complete});
+                file_.forms[*form].chunks.push_back({id, bytes_.subspan(cursor + 8, dataEnd - cursor - 8), complete});
             }
             cursor = dataEnd + (size & 1);
         }
@@ -104,8 +99,8 @@ private:
     {
         const std::uint64_t end = std::uint64_t(offset) + 8 + size;
         if (size >= 0x80000000u || end > limit) {
-            damage(idText(readBigEndian32(bytes_, offset)) + " chunk at offset " +
-                   offsetText(offset) + " runs past the end of the file");
+            damage(idText(readBigEndian32(bytes_, offset)) + " chunk at offset " + offsetText(offset) +
+                   " runs past the end of the file");
             return limit;
         }
         return std::size_t(end);
@@ -121,7 +116,7 @@ private:
     IffFile file_;
 };
 
-} // namespace
+}  // namespace
 
 std::string idText(std::uint32_t id)
 {
@@ -169,4 +164,4 @@ std::optional<IffFile> readIff(Bytes bytes)
     return Walker(bytes).run();
 }
 
-} // namespace view
+}  // namespace view

@@ -27,8 +27,8 @@ std::uint16_t readBigEndian16(Bytes bytes, std::size_t offset);
 
 struct IffChunk {
     std::uint32_t id = 0;
-    Bytes data;             // what the file holds of the chunk, at most its declared size
-    bool complete = true;   // false when the file ends before the declared size
+    Bytes data;            // what the file holds of the chunk, at most its declared size
+    bool complete = true;  // false when the file ends before the declared size
 };
 
 struct IffForm {
@@ -40,8 +40,8 @@ struct IffForm {
 };
 
 struct IffFile {
-    std::vector<IffForm> forms;   // in file order, nested FORMs after their parents' chunks
-    std::string damage;           // empty when the structure is sound
+    std::vector<IffForm> forms;  // in file order, nested FORMs after their parents' chunks
+    std::string damage;          // empty when the structure is sound
 };
 
 // True when the bytes begin with one of the group IDs FORM, LIST or CAT.
@@ -50,4 +50,4 @@ bool looksLikeIff(Bytes bytes);
 // Walks the file; nullopt when it is not IFF at all.
 std::optional<IffFile> readIff(Bytes bytes);
 
-} // namespace view
+}  // namespace view

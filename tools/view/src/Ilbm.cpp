@@ -59,9 +59,8 @@ public:
         for (std::size_t i = 0; i + 3 <= bytes->size(); i += 3)
             colours_.push_back({(*bytes)[i], (*bytes)[i + 1], (*bytes)[i + 2], 255});
         fourBit_ = !(headerFlags & FlagFullColourMap) && !colours_.empty() &&
-                   std::all_of(colours_.begin(), colours_.end(), [](const Rgba& c) {
-                       return ((c.red | c.green | c.blue) & 0x0F) == 0;
-                   });
+                   std::all_of(colours_.begin(), colours_.end(),
+                               [](const Rgba& c) { return ((c.red | c.green | c.blue) & 0x0F) == 0; });
     }
 
     bool empty() const { return colours_.empty(); }
@@ -97,17 +96,14 @@ enum class Mode { Palette, Greyscale, HalfBrite, Ham, Deep };
 
 struct Layout {
     Mode mode = Mode::Palette;
-    std::size_t planeRowBytes = 0;   // one plane row, or the whole row when chunky
-    std::size_t rowBytes = 0;        // all planes and the mask of one row
+    std::size_t planeRowBytes = 0;  // one plane row, or the whole row when chunky
+    std::size_t rowBytes = 0;       // all planes and the mask of one row
 };
 
-std::string planesText(int planes)
-{
-    return std::to_string(planes) + (planes == 1 ? " bitplane" : " bitplanes");
-}
+std::string planesText(int planes) { return std::to_string(planes) + (planes == 1 ? " bitplane" : " bitplanes"); }
 
-bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap& map,
-                Layout& layout, std::string& depthText, std::string& error)
+bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap& map, Layout& layout,
+                std::string& depthText, std::string& error)
 {
     const std::uint32_t mode = chunks.displayMode.value_or(0);
     const int planes = header.planes;
@@ -142,8 +138,7 @@ bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap&
 // How big a pixel looks: HIRES halves its width, SUPERHIRES quarters it,
 // LACE halves its height. Only the native Amiga monitors have such modes;
 // graphics-card modes have square pixels.
-void applyPixelShape(const Header& header, std::optional<std::uint32_t> displayMode,
-                     Picture& picture)
+void applyPixelShape(const Header& header, std::optional<std::uint32_t> displayMode, Picture& picture)
 {
     int across = 1;
     int down = 1;
@@ -181,8 +176,8 @@ Picture paletteAsPicture(const ColourMap& map)
 class RowDecoder {
 public:
     RowDecoder(const Header& header, const Layout& layout, const ColourMap& map, bool chunky)
-        : header_(header), layout_(layout), map_(map), chunky_(chunky),
-          values_(std::size_t(header.width)), opaque_(std::size_t(header.width), true)
+        : header_(header), layout_(layout), map_(map), chunky_(chunky), values_(std::size_t(header.width)),
+          opaque_(std::size_t(header.width), true)
     {
     }
 
@@ -226,8 +221,7 @@ private:
             const auto mask = row.subspan(std::size_t(header_.planes) * layout_.planeRowBytes);
             return mask[x >> 3] & (0x80 >> (x & 7));
         }
-        if (header_.masking == Masking::TransparentColour && layout_.mode != Mode::Deep &&
-            layout_.mode != Mode::Ham)
+        if (header_.masking == Masking::TransparentColour && layout_.mode != Mode::Deep && layout_.mode != Mode::Ham)
             return values_[x] != std::uint32_t(header_.transparentColour);
         return true;
     }
@@ -264,10 +258,17 @@ private:
             return std::uint8_t(((data << shift) | (gun & ((1u << shift) - 1))) & 0xFF);
         };
         switch (value >> dataBits) {
-        case 0: return map_.raw(data);
-        case 1: previous.blue = modify(previous.blue); break;
-        case 2: previous.red = modify(previous.red); break;
-        default: previous.green = modify(previous.green); break;
+        case 0:
+            return map_.raw(data);
+        case 1:
+            previous.blue = modify(previous.blue);
+            break;
+        case 2:
+            previous.red = modify(previous.red);
+            break;
+        default:
+            previous.green = modify(previous.green);
+            break;
         }
         return previous;
     }
@@ -276,9 +277,7 @@ private:
     {
         const int bits = header_.planes == 32 ? 8 : header_.planes / 3;
         const std::uint32_t top = (1u << bits) - 1;
-        const auto gun = [&](int index) {
-            return std::uint8_t(((value >> (index * bits)) & top) * 255 / top);
-        };
+        const auto gun = [&](int index) { return std::uint8_t(((value >> (index * bits)) & top) * 255 / top); };
         const std::uint8_t alpha = header_.planes == 32 ? std::uint8_t(value >> 24) : 255;
         return {gun(0), gun(1), gun(2), alpha};
     }
@@ -299,8 +298,7 @@ bool checkSizes(const Header& header, const Layout& layout, Bytes body, std::str
         return false;
     }
     const std::uint64_t needed = std::uint64_t(layout.rowBytes) * std::uint64_t(header.height);
-    const std::uint64_t available =
-        header.compression == 1 ? std::uint64_t(body.size()) * BestPacking : body.size();
+    const std::uint64_t available = header.compression == 1 ? std::uint64_t(body.size()) * BestPacking : body.size();
     if (available < needed) {
         error = "the picture data (BODY) is too short for a " + size + " picture";
         return false;
@@ -308,8 +306,8 @@ bool checkSizes(const Header& header, const Layout& layout, Bytes body, std::str
     return true;
 }
 
-bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map,
-                const IlbmChunks& chunks, Picture& picture, std::string& error)
+bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks,
+                Picture& picture, std::string& error)
 {
     const Bytes body = *chunks.body;
     std::vector<std::uint8_t> row(layout.rowBytes);
@@ -318,12 +316,11 @@ bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map
     std::size_t position = 0;
     for (int y = 0; y < header.height; ++y) {
         for (std::size_t part = 0; part < parts; ++part) {
-            const auto target = std::span(row).subspan(part * layout.planeRowBytes,
-                                                       layout.planeRowBytes);
+            const auto target = std::span(row).subspan(part * layout.planeRowBytes, layout.planeRowBytes);
             if (header.compression == 1) {
                 if (!unpackByteRun1(body, position, target)) {
-                    error = "the picture data ends early, at row " + std::to_string(y + 1) +
-                            " of " + std::to_string(header.height);
+                    error = "the picture data ends early, at row " + std::to_string(y + 1) + " of " +
+                            std::to_string(header.height);
                     return false;
                 }
             } else {
@@ -336,7 +333,7 @@ bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row)
 {
@@ -367,10 +364,7 @@ bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> r
     return true;
 }
 
-bool isPictureForm(const IffForm& form)
-{
-    return form.type == makeId("ILBM") || form.type == makeId("PBM ");
-}
+bool isPictureForm(const IffForm& form) { return form.type == makeId("ILBM") || form.type == makeId("PBM "); }
 
 IlbmChunks collectIlbmChunks(const IffForm& form)
 {
@@ -406,8 +400,8 @@ std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error)
         return std::nullopt;
     }
     if (header.width == 0 || header.height == 0 || header.planes == 0) {
-        error = "the picture is empty (" + std::to_string(header.width) + "x" +
-                std::to_string(header.height) + ", " + planesText(header.planes) + ")";
+        error = "the picture is empty (" + std::to_string(header.width) + "x" + std::to_string(header.height) + ", " +
+                planesText(header.planes) + ")";
         return std::nullopt;
     }
     if (header.compression > 1) {
@@ -421,8 +415,8 @@ std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error)
     const std::size_t width = std::size_t(header.width);
     const bool maskPlane = header.masking == Masking::Plane && !chunks.chunky;
     layout.planeRowBytes = chunks.chunky ? width + (width & 1) : (width + 15) / 16 * 2;
-    layout.rowBytes = chunks.chunky ? layout.planeRowBytes
-                                    : layout.planeRowBytes * std::size_t(header.planes + maskPlane);
+    layout.rowBytes =
+        chunks.chunky ? layout.planeRowBytes : layout.planeRowBytes * std::size_t(header.planes + maskPlane);
     if (!checkSizes(header, layout, *chunks.body, error))
         return std::nullopt;
     picture.width = header.width;
@@ -434,4 +428,4 @@ std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error)
     return picture;
 }
 
-} // namespace view
+}  // namespace view

@@ -14,7 +14,7 @@ namespace view {
 // The chunks a picture is made of; the BMHD, CMAP and CAMG that count are
 // those before the BODY.
 struct IlbmChunks {
-    bool chunky = false;   // FORM PBM
+    bool chunky = false;  // FORM PBM
     std::optional<Bytes> header;
     std::optional<Bytes> colourMap;
     std::optional<std::uint32_t> displayMode;
@@ -31,4 +31,4 @@ std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error);
 // past the row is cut. False when the body ends before the row is full.
 bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row);
 
-} // namespace view
+}  // namespace view

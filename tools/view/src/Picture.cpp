@@ -13,8 +13,7 @@ Size fitInto(Size picture, Size area)
 {
     if (picture.width <= 0 || picture.height <= 0 || area.width <= 0 || area.height <= 0)
         return {0, 0};
-    const double scale = std::min(double(area.width) / picture.width,
-                                  double(area.height) / picture.height);
+    const double scale = std::min(double(area.width) / picture.width, double(area.height) / picture.height);
     const double used = scale >= 1.0 ? double(int(scale)) : scale;
     return {std::max(1, int(picture.width * used)), std::max(1, int(picture.height * used))};
 }
@@ -57,4 +56,4 @@ void writePpm(const Picture& picture, std::ostream& out)
     }
 }
 
-} // namespace view
+}  // namespace view

@@ -17,17 +17,14 @@ struct Rgba {
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<Rgba> pixels;   // row by row, width * height
+    std::vector<Rgba> pixels;  // row by row, width * height
     // Shape of one pixel on the display, width : height (a HIRES pixel is 1 : 2).
     int pixelWidth = 1;
     int pixelHeight = 1;
-    std::string depthText;      // "5 bitplanes", "HAM6", "24-bit" ...
+    std::string depthText;  // "5 bitplanes", "HAM6", "24-bit" ...
 
     Rgba& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-    const Rgba& at(int x, int y) const
-    {
-        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
-    }
+    const Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 struct Size {
@@ -51,4 +48,4 @@ std::vector<std::uint8_t> renderForDisplay(const Picture& picture, Size target);
 // every pixel is written with its own colour whatever its alpha.
 void writePpm(const Picture& picture, std::ostream& out);
 
-} // namespace view
+}  // namespace view

@@ -16,9 +16,11 @@ constexpr char32_t StringTerminator = 0x9C;
 std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
 {
     const std::uint8_t first = bytes[position];
-    const std::size_t length = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3
-                             : (first >> 3) == 30                    ? 4
-                                                                     : 0;
+    const std::size_t length = first < 0x80         ? 1
+                               : (first >> 5) == 6  ? 2
+                               : (first >> 4) == 14 ? 3
+                               : (first >> 3) == 30 ? 4
+                                                    : 0;
     if (length == 0 || position + length > bytes.size())
         return 0;
     code = length == 1 ? first : first & (0x7F >> length);
@@ -86,7 +88,7 @@ std::size_t skipControl(const std::vector<char32_t>& codes, std::size_t index)
 {
     char32_t code = codes[index++];
     if (code == Escape && index < codes.size() && codes[index] == '[') {
-        code = ControlSequenceIntroducer;   // ESC [ is the 7-bit form of CSI
+        code = ControlSequenceIntroducer;  // ESC [ is the 7-bit form of CSI
         ++index;
     }
     const auto within = [&](char32_t low, char32_t high) {
@@ -110,8 +112,7 @@ std::size_t skipControl(const std::vector<char32_t>& codes, std::size_t index)
 
 bool isFtxtControl(char32_t code)
 {
-    return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F ||
-           (code >= 0x80 && code < 0xA0);
+    return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0);
 }
 
 std::string withoutControls(Bytes bytes)
@@ -132,7 +133,7 @@ std::string withoutControls(Bytes bytes)
 constexpr std::uint32_t ID_FTXT = makeId("FTXT");
 constexpr std::uint32_t ID_CHRS = makeId("CHRS");
 
-} // namespace
+}  // namespace
 
 bool isUtf8(Bytes bytes)
 {
@@ -146,10 +147,7 @@ bool isUtf8(Bytes bytes)
     return true;
 }
 
-std::string toUtf8(Bytes bytes)
-{
-    return encodeUtf8(decodeCharacters(bytes));
-}
+std::string toUtf8(Bytes bytes) { return encodeUtf8(decodeCharacters(bytes)); }
 
 std::string toAmigaText(const std::string& utf8)
 {
@@ -162,8 +160,7 @@ std::string toAmigaText(const std::string& utf8)
 
 bool hasFtxt(const IffFile& file)
 {
-    return std::any_of(file.forms.begin(), file.forms.end(),
-                       [](const IffForm& form) { return form.type == ID_FTXT; });
+    return std::any_of(file.forms.begin(), file.forms.end(), [](const IffForm& form) { return form.type == ID_FTXT; });
 }
 
 std::string ftxtText(const IffFile& file)
@@ -181,10 +178,7 @@ std::string ftxtText(const IffFile& file)
     return chrsText(characters);
 }
 
-std::string chrsText(Bytes characters)
-{
-    return withoutControls(characters);
-}
+std::string chrsText(Bytes characters) { return withoutControls(characters); }
 
 bool looksBinary(Bytes bytes)
 {
@@ -194,8 +188,7 @@ bool looksBinary(Bytes bytes)
         const std::uint8_t byte = bytes[i];
         if (byte == 0)
             return true;
-        if (byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t' && byte != '\f' &&
-            byte != 0x1B)
+        if (byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t' && byte != '\f' && byte != 0x1B)
             ++controls;
     }
     return controls * 10 > sample;
@@ -232,4 +225,4 @@ std::string hexDump(Bytes bytes)
     return dump;
 }
 
-} // namespace view
+}  // namespace view

@@ -36,4 +36,4 @@ std::string hexLine(Bytes bytes);
 // The whole dump: an 8-digit hex offset, two spaces and the hexLine of each 16 bytes.
 std::string hexDump(Bytes bytes);
 
-} // namespace view
+}  // namespace view

@@ -25,7 +25,7 @@ void displayFailed(const char* format, ...)
     std::exit(1);
 }
 
-} // namespace
+}  // namespace
 
 bool openToolDisplay(const char* program)
 {
@@ -40,4 +40,4 @@ bool openToolDisplay(const char* program)
     return true;
 }
 
-} // namespace view
+}  // namespace view

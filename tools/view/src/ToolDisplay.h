@@ -8,4 +8,4 @@ namespace view {
 // program) when none is reachable.
 bool openToolDisplay(const char* program);
 
-} // namespace view
+}  // namespace view

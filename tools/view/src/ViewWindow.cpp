@@ -34,10 +34,7 @@ std::string baseName(const std::string& path)
 
 class PictureBox : public Fl_Widget {
 public:
-    PictureBox(int x, int y, int w, int h, const Picture& picture)
-        : Fl_Widget(x, y, w, h), picture_(picture)
-    {
-    }
+    PictureBox(int x, int y, int w, int h, const Picture& picture) : Fl_Widget(x, y, w, h), picture_(picture) {}
 
     void draw() override
     {
@@ -48,8 +45,8 @@ public:
             shownSize_ = target;
         }
         if (!shown_.empty())
-            fl_draw_image(shown_.data(), x() + (w() - target.width) / 2,
-                          y() + (h() - target.height) / 2, target.width, target.height, 3);
+            fl_draw_image(shown_.data(), x() + (w() - target.width) / 2, y() + (h() - target.height) / 2, target.width,
+                          target.height, 3);
     }
 
 private:
@@ -60,8 +57,7 @@ private:
 
 class TextPane {
 public:
-    TextPane(int x, int y, int w, int h, const std::string& text)
-        : display_(new Fl_Text_Display(x, y, w, h))
+    TextPane(int x, int y, int w, int h, const std::string& text) : display_(new Fl_Text_Display(x, y, w, h))
     {
         buffer_.text(text.c_str());
         display_->buffer(&buffer_);
@@ -84,7 +80,7 @@ public:
 
 private:
     Fl_Text_Buffer buffer_;
-    Fl_Text_Display* display_;   // owned by the window
+    Fl_Text_Display* display_;  // owned by the window
 };
 
 class GuidePane {
@@ -131,10 +127,26 @@ private:
             complain("There is no such node.");
     }
 
-    static void onContents(Fl_Widget*, void* self) { auto* p = static_cast<GuidePane*>(self); p->go(p->navigator_.contents()); }
-    static void onBack(Fl_Widget*, void* self) { auto* p = static_cast<GuidePane*>(self); p->go(p->navigator_.back()); }
-    static void onNext(Fl_Widget*, void* self) { auto* p = static_cast<GuidePane*>(self); p->go(p->navigator_.next()); }
-    static void onPrevious(Fl_Widget*, void* self) { auto* p = static_cast<GuidePane*>(self); p->go(p->navigator_.previous()); }
+    static void onContents(Fl_Widget*, void* self)
+    {
+        auto* p = static_cast<GuidePane*>(self);
+        p->go(p->navigator_.contents());
+    }
+    static void onBack(Fl_Widget*, void* self)
+    {
+        auto* p = static_cast<GuidePane*>(self);
+        p->go(p->navigator_.back());
+    }
+    static void onNext(Fl_Widget*, void* self)
+    {
+        auto* p = static_cast<GuidePane*>(self);
+        p->go(p->navigator_.next());
+    }
+    static void onPrevious(Fl_Widget*, void* self)
+    {
+        auto* p = static_cast<GuidePane*>(self);
+        p->go(p->navigator_.previous());
+    }
 
     // Fl_Help_View asks us to load "link:N"; we answer that there is nothing
     // to load and change the page once the view has finished handling the click.
@@ -177,10 +189,7 @@ struct TextMenu {
     static void selectAll(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->selectAll(); }
 };
 
-void quit(Fl_Widget* widget, void*)
-{
-    widget->window()->hide();
-}
+void quit(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
 Size initialSize(const Document& document)
 {
@@ -199,11 +208,11 @@ std::string windowTitle(const std::string& name, const Document& document)
     if (document.kind != Document::Kind::Picture)
         return "vorbix-view: " + name;
     const Picture& picture = document.picture;
-    return "vorbix-view: " + name + " - " + std::to_string(picture.width) + "x" +
-           std::to_string(picture.height) + ", " + picture.depthText;
+    return "vorbix-view: " + name + " - " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+           ", " + picture.depthText;
 }
 
-} // namespace
+}  // namespace
 
 int runViewWindow(const std::string& path, const Document& document)
 {
@@ -225,8 +234,7 @@ int runViewWindow(const std::string& path, const Document& document)
         body = new PictureBox(0, BarHeight, size.width, bodyHeight, document.picture);
         break;
     case Document::Kind::Guide:
-        guide = std::make_unique<GuidePane>(0, BarHeight, size.width, bodyHeight, document.guide,
-                                            window, name);
+        guide = std::make_unique<GuidePane>(0, BarHeight, size.width, bodyHeight, document.guide, window, name);
         body = guide->widget();
         break;
     default:
@@ -242,4 +250,4 @@ int runViewWindow(const std::string& path, const Document& document)
     return Fl::run() == 0 ? 0 : 1;
 }
 
-} // namespace view
+}  // namespace view

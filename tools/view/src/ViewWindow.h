@@ -11,4 +11,4 @@ namespace view {
 // code (non-zero with a message on standard error when no display is reachable).
 int runViewWindow(const std::string& path, const Document& document);
 
-} // namespace view
+}  // namespace view

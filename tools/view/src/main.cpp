@@ -44,7 +44,7 @@ int writeOutput(Output output, const view::Document& document, const std::string
     return std::cout ? 0 : fail("cannot write to standard output");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -95,4 +95,4 @@ TEST_F(ViewerProgram, SaysSoWhenNoDisplayIsReachable)
     }
 }
 
-} // namespace
+}  // namespace

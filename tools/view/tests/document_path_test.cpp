@@ -48,7 +48,7 @@ TEST_F(DocumentPath, ARelativeNameMissingHereIsTakenFromHelp)
     EXPECT_EQ(view::locateDocument("Vorbix.guide"), (root_ / "help/Vorbix.guide").string());
     EXPECT_EQ(view::locateDocument("sub/Other.guide"), (root_ / "help/sub/Other.guide").string());
 
-    touch(root_ / "work/Vorbix.guide");   // one in the current directory wins
+    touch(root_ / "work/Vorbix.guide");  // one in the current directory wins
     EXPECT_EQ(view::locateDocument("Vorbix.guide"), "Vorbix.guide");
 }
 
@@ -68,13 +68,13 @@ TEST_F(DocumentPath, NamesThatAreNotPlainRelativeNamesStayAsGiven)
     touch(root_ / "help/outside.guide");
     touch(root_ / "help/sub/inside.guide");
     const std::string absolute = (root_ / "nowhere/inside.guide").string();
-    for (const std::string& name : {std::string("missing.guide"), absolute, std::string("../outside.guide"),
-                                    std::string("./inside.guide"), std::string("/inside.guide"),
-                                    std::string("HELP:inside.guide"), std::string("x//inside.guide"),
-                                    std::string("")}) {
+    for (const std::string& name :
+         {std::string("missing.guide"), absolute, std::string("../outside.guide"), std::string("./inside.guide"),
+          std::string("/inside.guide"), std::string("HELP:inside.guide"), std::string("x//inside.guide"),
+          std::string("")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(view::locateDocument(name), name);
     }
 }
 
-} // namespace
+}  // namespace

@@ -11,10 +11,7 @@ using Kind = view::Document::Kind;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(DocumentKind, ChosenByContentNotByName)
 {
@@ -65,11 +62,8 @@ TEST(PictureFit, KeepsTheShapeAndGrowsByWholeFactors)
         view::Size picture, area, fitted;
     };
     const Case cases[] = {
-        {{320, 256}, {640, 512}, {640, 512}},
-        {{320, 256}, {700, 700}, {640, 512}},    // whole factor only
-        {{640, 512}, {320, 400}, {320, 256}},
-        {{1000, 10}, {100, 100}, {100, 1}},
-        {{10, 10}, {0, 100}, {0, 0}},
+        {{320, 256}, {640, 512}, {640, 512}}, {{320, 256}, {700, 700}, {640, 512}},  // whole factor only
+        {{640, 512}, {320, 400}, {320, 256}}, {{1000, 10}, {100, 100}, {100, 1}},   {{10, 10}, {0, 100}, {0, 0}},
     };
     for (const Case& test : cases)
         EXPECT_EQ(view::fitInto(test.picture, test.area), test.fitted);
@@ -91,7 +85,7 @@ TEST(PictureRender, ScalesByNearestPixelAndShowsTransparencyAsChecks)
     ASSERT_EQ(rgb.size(), 12u);
     EXPECT_EQ(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 6),
               (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0}));
-    EXPECT_EQ(rgb[6], rgb[8]);       // grey check, not blue
+    EXPECT_EQ(rgb[6], rgb[8]);  // grey check, not blue
     EXPECT_NE(rgb[8], 255);
 
     std::ostringstream ppm;
@@ -99,4 +93,4 @@ TEST(PictureRender, ScalesByNearestPixelAndShowsTransparencyAsChecks)
     EXPECT_EQ(ppm.str(), std::string("P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF", 17));
 }
 
-} // namespace
+}  // namespace

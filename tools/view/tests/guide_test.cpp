@@ -5,25 +5,24 @@
 
 namespace {
 
-const char* const sampleGuide =
-    "@database Sample.guide\n"
-    "@author Somebody\n"
-    "@node Main \"Sample Help\"\n"
-    "Welcome. See @{\" Usage \" link Usage 0} or @{\"More\" link \"More Info\"}.\n"
-    "@{b}Bold@{ub} and @{i}italic@{ui} \\@ sign \\\\ back\n"
-    "Run @{\"this\" system \"rm -rf ~\"} never.\n"
-    "@endnode\n"
-    "@node Usage \"How to use it\"\n"
-    "@toc Index\n"
-    "@next \"More Info\"\n"
-    "Use <it> & enjoy.\tTabbed\n"
-    "@endnode\n"
-    "@node \"More Info\"\n"
-    "@{\"broken\" link Nowhere}\n"
-    "@endnode\n"
-    "@node index\n"
-    "@{\"Main\" link main}\n"
-    "@endnode\n";
+const char* const sampleGuide = "@database Sample.guide\n"
+                                "@author Somebody\n"
+                                "@node Main \"Sample Help\"\n"
+                                "Welcome. See @{\" Usage \" link Usage 0} or @{\"More\" link \"More Info\"}.\n"
+                                "@{b}Bold@{ub} and @{i}italic@{ui} \\@ sign \\\\ back\n"
+                                "Run @{\"this\" system \"rm -rf ~\"} never.\n"
+                                "@endnode\n"
+                                "@node Usage \"How to use it\"\n"
+                                "@toc Index\n"
+                                "@next \"More Info\"\n"
+                                "Use <it> & enjoy.\tTabbed\n"
+                                "@endnode\n"
+                                "@node \"More Info\"\n"
+                                "@{\"broken\" link Nowhere}\n"
+                                "@endnode\n"
+                                "@node index\n"
+                                "@{\"Main\" link main}\n"
+                                "@endnode\n";
 
 TEST(AmigaGuideParse, NodesTitlesLinksAndStyles)
 {
@@ -77,23 +76,23 @@ TEST(AmigaGuideNavigation, LinksContentsBackAndBrowse)
     view::GuideNavigator navigator(view::parseGuide(sampleGuide));
     EXPECT_EQ(navigator.node().name, "Main");
     EXPECT_FALSE(navigator.back());
-    EXPECT_FALSE(navigator.contents());   // already at the contents
+    EXPECT_FALSE(navigator.contents());  // already at the contents
     EXPECT_FALSE(navigator.previous());
 
     ASSERT_TRUE(navigator.follow("usage"));
     EXPECT_EQ(navigator.current(), 1);
-    ASSERT_TRUE(navigator.contents());    // this node's @toc
+    ASSERT_TRUE(navigator.contents());  // this node's @toc
     EXPECT_EQ(navigator.node().name, "index");
     ASSERT_TRUE(navigator.back());
     EXPECT_EQ(navigator.current(), 1);
-    ASSERT_TRUE(navigator.next());        // its @next
+    ASSERT_TRUE(navigator.next());  // its @next
     EXPECT_EQ(navigator.node().name, "More Info");
     EXPECT_FALSE(navigator.follow("Nowhere"));
     EXPECT_EQ(navigator.node().name, "More Info");
-    ASSERT_TRUE(navigator.next());        // no @next: the following node
+    ASSERT_TRUE(navigator.next());  // no @next: the following node
     EXPECT_EQ(navigator.node().name, "index");
     EXPECT_FALSE(navigator.next());
-    ASSERT_TRUE(navigator.contents());    // no @toc: Main
+    ASSERT_TRUE(navigator.contents());  // no @toc: Main
     EXPECT_EQ(navigator.current(), 0);
     for (const char* expected : {"index", "More Info", "Usage", "Main"}) {
         ASSERT_TRUE(navigator.back());
@@ -109,4 +108,4 @@ TEST(AmigaGuideNavigation, DocumentWithoutNodesStillHasAPage)
     EXPECT_FALSE(navigator.follow("elsewhere"));
 }
 
-} // namespace
+}  // namespace

@@ -83,8 +83,8 @@ TEST_F(HelpDocument, EveryLinkLeadsToANodeAndEveryNodeIsReachableFromMain)
 // as text would vanish from the page.
 TEST_F(HelpDocument, LinesStartingWithAnAtSignAreKnownCommands)
 {
-    const std::set<std::string> known = {"@database", "@author", "@(c)", "@$ver:", "@wordwrap",
-                                         "@node", "@endnode", "@toc", "@next", "@prev", "@title"};
+    const std::set<std::string> known = {"@database", "@author", "@(c)",  "@$ver:", "@wordwrap", "@node",
+                                         "@endnode",  "@toc",    "@next", "@prev",  "@title"};
     std::istringstream lines(text_);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -102,17 +102,59 @@ TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
         pages += plainText(node);
-    const char* const names[] = {
-        "_View Clip", "_Make Clip", "Delete Clip", "_Update Clip List", "Clip List:", "Tool Types:",
-        "Clip Size (bytes):", "Clip Type:", "Clip #:", "Status:", "PROJECT", "Load...", "Save",
-        "Edit Text...", "Edit Image...", "About..", "Help...", "Quit", "Clip Number", "_OKAY", "_CANCEL",
-        "CLIPPATH", "CLIPS:", "TEXTEDITOR", "C:Ed", "TEXTVIEWER", "MultiView", "IMAGEEDITOR",
-        "PPaint:PPaint", "IMAGEVIEWER", "PROGRAMPATH", "Vorbix:", "HELPFILE", "Vorbix.guide", "HELPVIEWER",
-        "T:", "RAM:", "PROGDIR:", "LOCALE:", "HELP:", "VORBIX_ASSIGN_", "VORBIX_DISPLAY=headless",
-        "VORBIX_SCRIPT", "vorbix-view", "vorbix-ed", "vorbix.info", "deutsch", "fran\xC3\xA7" "ais",
-        "espa\xC3\xB1ol", "italiano"};
+    const char* const names[] = {"_View Clip",
+                                 "_Make Clip",
+                                 "Delete Clip",
+                                 "_Update Clip List",
+                                 "Clip List:",
+                                 "Tool Types:",
+                                 "Clip Size (bytes):",
+                                 "Clip Type:",
+                                 "Clip #:",
+                                 "Status:",
+                                 "PROJECT",
+                                 "Load...",
+                                 "Save",
+                                 "Edit Text...",
+                                 "Edit Image...",
+                                 "About..",
+                                 "Help...",
+                                 "Quit",
+                                 "Clip Number",
+                                 "_OKAY",
+                                 "_CANCEL",
+                                 "CLIPPATH",
+                                 "CLIPS:",
+                                 "TEXTEDITOR",
+                                 "C:Ed",
+                                 "TEXTVIEWER",
+                                 "MultiView",
+                                 "IMAGEEDITOR",
+                                 "PPaint:PPaint",
+                                 "IMAGEVIEWER",
+                                 "PROGRAMPATH",
+                                 "Vorbix:",
+                                 "HELPFILE",
+                                 "Vorbix.guide",
+                                 "HELPVIEWER",
+                                 "T:",
+                                 "RAM:",
+                                 "PROGDIR:",
+                                 "LOCALE:",
+                                 "HELP:",
+                                 "VORBIX_ASSIGN_",
+                                 "VORBIX_DISPLAY=headless",
+                                 "VORBIX_SCRIPT",
+                                 "vorbix-view",
+                                 "vorbix-ed",
+                                 "vorbix.info",
+                                 "deutsch",
+                                 "fran\xC3\xA7"
+                                 "ais",
+                                 "espa\xC3\xB1ol",
+                                 "italiano"};
     for (const char* name : names)
         EXPECT_NE(pages.find(name), std::string::npos) << name;
 }
 
-} // namespace
+}  // namespace

@@ -9,8 +9,8 @@
 // always halves of the first 32 registers (netpbm uses stored entries 32..63
 // when the map has them). Masks and transparency become alpha, which a PPM
 // cannot hold, so they are checked by hand-made pictures only.
-#include "support/Fixtures.h"
 #include "Ilbm.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,11 @@ using view::Rgba;
 
 namespace {
 
-std::uint8_t widen(std::uint8_t value)
-{
-    return std::uint8_t((value & 0xF0) | (value >> 4));
-}
+std::uint8_t widen(std::uint8_t value) { return std::uint8_t((value & 0xF0) | (value >> 4)); }
 
 struct Oracle {
-    bool fourBitMap = false;   // colour map written with 4-bit guns
-    int ham = 0;   // 6 or 8 for HAM pictures
+    bool fourBitMap = false;  // colour map written with 4-bit guns
+    int ham = 0;              // 6 or 8 for HAM pictures
 };
 
 Rgba registerZero(const std::vector<std::uint8_t>& file, bool fourBitMap)
@@ -38,8 +35,7 @@ Rgba registerZero(const std::vector<std::uint8_t>& file, bool fourBitMap)
     for (const view::IffForm& form : iff->forms)
         if (const view::IffChunk* map = form.find(view::makeId("CMAP")); map && map->data.size() >= 3) {
             const Rgba colour{map->data[0], map->data[1], map->data[2], 255};
-            return fourBitMap ? Rgba{widen(colour.red), widen(colour.green), widen(colour.blue), 255}
-                              : colour;
+            return fourBitMap ? Rgba{widen(colour.red), widen(colour.green), widen(colour.blue), 255} : colour;
         }
     return {};
 }
@@ -73,13 +69,12 @@ void expectSameAsNetpbm(const Picture& ours, Picture netpbm, const Oracle& oracl
                 return a == b || (b == 0 && a == z) || a == (b | (z & low));
             };
             if (startOfRow && fromZero(mine.red, theirs.red, zero.red) &&
-                fromZero(mine.green, theirs.green, zero.green) &&
-                fromZero(mine.blue, theirs.blue, zero.blue))
+                fromZero(mine.green, theirs.green, zero.green) && fromZero(mine.blue, theirs.blue, zero.blue))
                 continue;
             ++wrong;
-            ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << int(mine.red) << ","
-                          << int(mine.green) << "," << int(mine.blue) << " netpbm "
-                          << int(theirs.red) << "," << int(theirs.green) << "," << int(theirs.blue);
+            ADD_FAILURE() << "pixel " << x << "," << y << ": ours " << int(mine.red) << "," << int(mine.green) << ","
+                          << int(mine.blue) << " netpbm " << int(theirs.red) << "," << int(theirs.green) << ","
+                          << int(theirs.blue);
         }
     }
 }
@@ -134,8 +129,7 @@ const CorpusPicture corpusPictures[] = {
     {"ilbm/generated/gen-ramp-8planes.iff", {}, true},
 };
 
-void checkAgainst(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& ppm,
-                  const Oracle& oracle)
+void checkAgainst(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& ppm, const Oracle& oracle)
 {
     std::string error;
     const auto ours = decodeFile(file, error);
@@ -151,8 +145,8 @@ TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
         if (!picture.storedPpm)
             continue;
         SCOPED_TRACE(picture.file);
-        checkAgainst(readFile(corpusPath(picture.file)),
-                     readFile(corpusPath(std::string(picture.file) + ".ppm")), picture.oracle);
+        checkAgainst(readFile(corpusPath(picture.file)), readFile(corpusPath(std::string(picture.file) + ".ppm")),
+                     picture.oracle);
     }
 }
 
@@ -222,8 +216,7 @@ TEST(IlbmGenerated, PpmtoilbmPicturesDecodeLikeIlbmtoppm)
     for (const Generated& generated : cases) {
         SCOPED_TRACE(std::string(generated.source) + " " + generated.options);
         const std::string source = corpusPath(std::string("ilbm/generated/src/") + generated.source);
-        const auto ilbm = runCommand("ppmtoilbm " + std::string(generated.options) + " '" + source +
-                                     "' 2>/dev/null");
+        const auto ilbm = runCommand("ppmtoilbm " + std::string(generated.options) + " '" + source + "' 2>/dev/null");
         ASSERT_TRUE(ilbm);
         writeFile(path, *ilbm);
         const auto ppm = runCommand("ilbmtoppm '" + path + "' 2>/dev/null");
@@ -236,12 +229,11 @@ TEST(IlbmGenerated, PpmtoilbmPicturesDecodeLikeIlbmtoppm)
 struct HandMade {
     const char* name;
     std::vector<std::uint8_t> file;
-    std::vector<Rgba> expected;   // the first row
+    std::vector<Rgba> expected;  // the first row
 };
 
 std::vector<std::uint8_t> picture(const BitmapHeader& header, const std::vector<std::uint8_t>& map,
-                                  std::optional<std::uint32_t> mode,
-                                  const std::vector<std::uint32_t>& row,
+                                  std::optional<std::uint32_t> mode, const std::vector<std::uint32_t>& row,
                                   const std::vector<bool>& mask = {})
 {
     IffWriter writer;
@@ -250,9 +242,9 @@ std::vector<std::uint8_t> picture(const BitmapHeader& header, const std::vector<
         writer.chunk("CMAP", map);
     if (mode)
         writer.chunk("CAMG", bigEndian32(*mode));
-    writer.chunk("BODY", planarBody(header.width, header.planes, {row},
-                                    mask.empty() ? std::vector<std::vector<bool>>{}
-                                                 : std::vector<std::vector<bool>>{mask}));
+    writer.chunk("BODY",
+                 planarBody(header.width, header.planes, {row},
+                            mask.empty() ? std::vector<std::vector<bool>>{} : std::vector<std::vector<bool>>{mask}));
     return writer.form("ILBM");
 }
 
@@ -309,9 +301,8 @@ TEST(IlbmColours, HandMadePicturesShowTheAmigaColours)
         ASSERT_EQ(decoded->width, int(test.expected.size()));
         for (std::size_t x = 0; x < test.expected.size(); ++x) {
             const Rgba& got = decoded->at(int(x), 0);
-            EXPECT_EQ(got, test.expected[x])
-                << "pixel " << x << ": " << int(got.red) << "," << int(got.green) << ","
-                << int(got.blue) << "," << int(got.alpha);
+            EXPECT_EQ(got, test.expected[x]) << "pixel " << x << ": " << int(got.red) << "," << int(got.green) << ","
+                                             << int(got.blue) << "," << int(got.alpha);
         }
     }
 }
@@ -385,7 +376,8 @@ TEST(IlbmDamage, DamagedPicturesGiveAClearErrorWithoutHugeAllocations)
         {"huge packed", huge(1), "65535x65535"},
         {"huge unpacked", huge(0), "65535x65535"},
         {"unknown compression", withHeader({4, 4, 1, 0, 7}), "compression"},
-        {"no bitplanes and no colour map", IffWriter().chunk("BMHD", bmhd({4, 4, 0})).chunk("BODY", {0, 0}).form("ILBM"), "empty"},
+        {"no bitplanes and no colour map",
+         IffWriter().chunk("BMHD", bmhd({4, 4, 0})).chunk("BODY", {0, 0}).form("ILBM"), "empty"},
         {"zero width", withHeader({0, 4, 2}), "empty"},
         {"12 planes with a colour map", withHeader({4, 4, 12}), "not supported"},
     };
@@ -410,12 +402,12 @@ TEST(ByteRun1, UnpacksRunsAndLiteralsAndCutsOvershoot)
         {{0x02, 1, 2, 3}, 3, true, {1, 2, 3}, 4},
         {{0xFC, 0xAA}, 5, true, {0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, 2},
         {{0x00, 0x7F}, 1, true, {0x7F}, 2},
-        {{0x80, 0x00, 0x05}, 1, true, {5}, 3},              // -128 does nothing
+        {{0x80, 0x00, 0x05}, 1, true, {5}, 3},  // -128 does nothing
         {{0xFD, 0x11, 0x01, 2, 3}, 6, true, {0x11, 0x11, 0x11, 0x11, 2, 3}, 5},
-        {{0xF9, 0x22}, 3, true, {0x22, 0x22, 0x22}, 2},       // a run past the row is cut
-        {{0x04, 1, 2, 3, 4, 5}, 2, true, {1, 2}, 6},         // so is a literal, consumed whole
-        {{0x03, 1, 2}, 4, false, {}, 0},                     // literal cut by the end of data
-        {{0xFE}, 3, false, {}, 0},                           // run without its byte
+        {{0xF9, 0x22}, 3, true, {0x22, 0x22, 0x22}, 2},  // a run past the row is cut
+        {{0x04, 1, 2, 3, 4, 5}, 2, true, {1, 2}, 6},     // so is a literal, consumed whole
+        {{0x03, 1, 2}, 4, false, {}, 0},                 // literal cut by the end of data
+        {{0xFE}, 3, false, {}, 0},                       // run without its byte
         {{}, 1, false, {}, 0},
     };
     for (const Case& test : cases) {
@@ -429,4 +421,4 @@ TEST(ByteRun1, UnpacksRunsAndLiteralsAndCutsOvershoot)
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 // FTXT text extraction, character sets, and the hex dump layout.
-#include "support/Fixtures.h"
 #include "Text.h"
+#include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,10 @@ TEST(FtxtText, CorpusFilesGiveTheirCharacters)
     const Case cases[] = {
         {"ftxt/ftxt-empty-chrs.iff", ""},
         {"ftxt/ftxt-simple.iff", "Hello from the Amiga clipboard!\n"},
-        {"ftxt/ftxt-latin1.iff",
-         "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln - \xC3\x87" "a va? 1/2=\xC2\xBD \xC2\xA3" "5 \xC2\xA9\n"},
+        {"ftxt/ftxt-latin1.iff", "Gr\xC3\xBC\xC3\x9F"
+                                 "e aus K\xC3\xB6ln - \xC3\x87"
+                                 "a va? 1/2=\xC2\xBD \xC2\xA3"
+                                 "5 \xC2\xA9\n"},
         {"ftxt/ftxt-odd-length.iff", "odd"},
         {"ftxt/ftxt-unknown-chunk.iff", "text after an unknown chunk\n"},
         {"ftxt/cat-two-ftxt.iff", "clip one\nclip two, odd\n"},
@@ -53,14 +55,22 @@ TEST(FtxtText, ControlSequencesAreSkippedAndChunksJoined)
     const Case cases[] = {
         {{"abc"}, "abc"},
         {{"one ", "two"}, "one two"},
-        {{"\x9B" "1mbold\x9B" "0m"}, "bold"},
+        {{"\x9B"
+          "1mbold\x9B"
+          "0m"},
+         "bold"},
         {{"\x1B[3mitalic\x1B[0m"}, "italic"},
-        {{"\x1B" "c" "reset"}, "reset"},
-        {{"a\x8EXb"}, "ab"},                          // single shift and its character
-        {{"a\x90ignored\x9C" "b"}, "ab"},              // device control string
-        {{"tab\there\nline\x07"}, "tab\there\nline"},  // other controls dropped
-        {{"\xFC\xDF"}, "\xC3\xBC\xC3\x9F"},            // Latin-1 u-umlaut, sharp s
-        {{"\xC3\xBC"}, "\xC3\xBC"},                    // UTF-8 stays
+        {{"\x1B"
+          "c"
+          "reset"},
+         "reset"},
+        {{"a\x8EXb"}, "ab"},  // single shift and its character
+        {{"a\x90ignored\x9C"
+          "b"},
+         "ab"},                                              // device control string
+        {{"tab\there\nline\x07"}, "tab\there\nline"},        // other controls dropped
+        {{"\xFC\xDF"}, "\xC3\xBC\xC3\x9F"},                  // Latin-1 u-umlaut, sharp s
+        {{"\xC3\xBC"}, "\xC3\xBC"},                          // UTF-8 stays
         {{"\xC3\xBC", "\xFC"}, "\xC3\x83\xC2\xBC\xC3\xBC"},  // one stray byte: all Latin-1
     };
     for (const Case& test : cases) {
@@ -100,8 +110,7 @@ TEST(HexDump, LinesFollowTheHexAsciiLayout)
         {"ABCD", "41424344 ABCD   "},
         {std::string("\x00\x7F", 2), "007F..  "},
         {"12345", "31323334 3512345    "},
-        {"0123456789abcdef",
-         "30313233 34353637 38396162 63646566 0123456789abcdef            "},
+        {"0123456789abcdef", "30313233 34353637 38396162 63646566 0123456789abcdef            "},
         {"", ""},
     };
     for (const Case& test : cases)
@@ -117,4 +126,4 @@ TEST(HexDump, OffsetsAndTheLastShortLine)
               "00000010  FF787878 .xxx   \n");
 }
 
-} // namespace
+}  // namespace

@@ -92,8 +92,8 @@ protected:
     {
         std::string pattern = (fs::temp_directory_path() / "vorbix-e2e-XXXXXX").string();
         root = mkdtemp(pattern.data()) ? pattern : std::string();
-        for (const char* folder : {"home/.config/vorbix", "home/.local/share/vorbix/clips", "run", "t", "bin", "out",
-                                   "elsewhere"})
+        for (const char* folder :
+             {"home/.config/vorbix", "home/.local/share/vorbix/clips", "run", "t", "bin", "out", "elsewhere"})
             fs::create_directories(root / folder);
         fs::permissions(root / "run", fs::perms::owner_all);
         for (const char* role : {"textviewer", "texteditor", "imageviewer", "imageeditor", "helpviewer"})
@@ -163,7 +163,7 @@ protected:
     // Runs vorbix, started by its bare name in directory, with the script;
     // extra holds more NAME=value environment entries.
     ProgramRun Start(const std::string& script, const std::vector<std::string>& extra = {},
-              const fs::path& directory = {}) const
+                     const fs::path& directory = {}) const
     {
         WriteFile(root / "script", script);
         const fs::path dump = root / "dump";
@@ -250,7 +250,7 @@ TEST_F(VorbixEndToEnd, AnEmptyClipDirectoryStartsWithTheDefaultsAndAnIcon)
     EXPECT_NE(run.dump.find("You Clicked on an EMPTY slot, using default of 0!"), std::string::npos);
     EXPECT_TRUE(run.LastRows("Clip List:").empty());
     const std::vector<std::string> defaults = {
-        "CLIPPATH=CLIPS:",     "TEXTEDITOR=C:Ed",     "TEXTVIEWER=MultiView",  "IMAGEEDITOR=PPaint:PPaint",
+        "CLIPPATH=CLIPS:",       "TEXTEDITOR=C:Ed",     "TEXTVIEWER=MultiView",  "IMAGEEDITOR=PPaint:PPaint",
         "IMAGEVIEWER=MultiView", "PROGRAMPATH=Vorbix:", "HELPFILE=Vorbix.guide", "HELPVIEWER=MultiView"};
     EXPECT_EQ(run.LastRows("Tool Types:"), defaults);
     // The first start gave the program's home its icon, which now holds them.
@@ -333,7 +333,8 @@ TEST_F(VorbixEndToEnd, LoadingAPlainTextFileAndViewingTheClip)
     WriteRecordingIcon();
     const std::string text = "Plain text,\nloaded the ASCII way.\n";
     WriteFile(ClipsDir() / "9", text);
-    const ProgramRun run = Start(std::string("menu Load...\nanswer \"USE ASCII METHOD\"\nanswer \"VIEW CLIP\"\ndump\n") + QuitYes);
+    const ProgramRun run =
+        Start(std::string("menu Load...\nanswer \"USE ASCII METHOD\"\nanswer \"VIEW CLIP\"\ndump\n") + QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.Requesters(), (std::vector<std::string>{"Filing PROBLEM:", "Help me, User:", "User SANITY CHECK:"}));
     EXPECT_EQ(CommandsRun(), std::vector<std::string>{"textviewer"});
@@ -347,8 +348,8 @@ TEST_F(VorbixEndToEnd, SavingAClipToAFile)
 {
     WriteFile(ClipsDir() / "4", TextClip("saved clip"));
     const fs::path target = root / "elsewhere/saved.iff";
-    const ProgramRun run = Start("menu Save\ntype \"Clip _Number\" 4\nfile " + target.string() + "\nanswer YES\ndump\n" +
-                          QuitYes);
+    const ProgramRun run =
+        Start("menu Save\ntype \"Clip _Number\" 4\nfile " + target.string() + "\nanswer YES\ndump\n" + QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(ReadHostFile(target), TextClip("saved clip"));
     EXPECT_EQ(run.LastShown("  text \"Status:\": "), "\"Clip written to file!\"");
@@ -363,8 +364,9 @@ TEST_F(VorbixEndToEnd, DeletingAClip)
     ASSERT_EQ(rows.size(), 2u);
     const int row = rows[0] == "13" ? 0 : 1;
 
-    const ProgramRun run = Start("gadget \"Clip List:\" " + std::to_string(row) +
-                          "\ngadget \"Delete Clip\"\nanswer NO\ngadget \"Delete Clip\"\nanswer YES\ndump\n" + QuitYes);
+    const ProgramRun run =
+        Start("gadget \"Clip List:\" " + std::to_string(row) +
+              "\ngadget \"Delete Clip\"\nanswer NO\ngadget \"Delete Clip\"\nanswer YES\ndump\n" + QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_FALSE(fs::exists(ClipsDir() / "13"));
     EXPECT_TRUE(fs::exists(ClipsDir() / "12"));

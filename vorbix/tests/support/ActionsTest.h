@@ -40,26 +40,28 @@ using testbytes::Long;
 using testbytes::ReadHostFile;
 using testbytes::TextClip;
 
-inline void WriteHostFile(const std::string& path, const std::string& bytes) {
+inline void WriteHostFile(const std::string& path, const std::string& bytes)
+{
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // An IFF form of any type with one chunk of data.
-inline std::string IFFForm(const std::string& type, const std::string& chunk,
-                           const std::string& data) {
+inline std::string IFFForm(const std::string& type, const std::string& chunk, const std::string& data)
+{
     return Group("FORM", type.c_str(), Chunk(chunk.c_str(), data));
 }
 
 // One requester as the headless display showed it.
 struct ShownRequester {
     std::string title;
-    std::string body; // lines joined by '\n' (a final line feed is not shown)
+    std::string body;  // lines joined by '\n' (a final line feed is not shown)
     std::vector<std::string> buttons;
     bool operator==(const ShownRequester&) const = default;
 };
 
-inline void PrintTo(const ShownRequester& shown, std::ostream* out) {
+inline void PrintTo(const ShownRequester& shown, std::ostream* out)
+{
     *out << "{\"" << shown.title << "\", \"" << shown.body << "\", {";
     for (const std::string& button : shown.buttons)
         *out << "[" << button << "]";
@@ -67,7 +69,8 @@ inline void PrintTo(const ShownRequester& shown, std::ostream* out) {
 }
 
 // The dump quotes a title with \n and \" escapes.
-inline std::string Unquoted(const std::string& quoted) {
+inline std::string Unquoted(const std::string& quoted)
+{
     std::string text;
     for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
         if (quoted[i] == '\\' && i + 2 < quoted.size()) {
@@ -80,10 +83,10 @@ inline std::string Unquoted(const std::string& quoted) {
     return text;
 }
 
-inline std::vector<std::string> ButtonsOf(const std::string& line) {
+inline std::vector<std::string> ButtonsOf(const std::string& line)
+{
     std::vector<std::string> buttons;
-    for (std::size_t open = line.find('['); open != std::string::npos;
-         open = line.find('[', open + 1)) {
+    for (std::size_t open = line.find('['); open != std::string::npos; open = line.find('[', open + 1)) {
         std::size_t close = line.find(']', open);
         buttons.push_back(line.substr(open + 1, close - open - 1));
         open = close;
@@ -92,7 +95,8 @@ inline std::vector<std::string> ButtonsOf(const std::string& line) {
 }
 
 // The requesters the display showed since the last script was set, in order.
-inline std::vector<ShownRequester> ShownRequesters() {
+inline std::vector<ShownRequester> ShownRequesters()
+{
     std::vector<ShownRequester> shown;
     std::istringstream dump(Testing_DisplayDump());
     for (std::string line; std::getline(dump, line);) {
@@ -108,7 +112,8 @@ inline std::vector<ShownRequester> ShownRequesters() {
 }
 
 // The file requesters shown: their titles and initial drawers.
-inline std::vector<std::string> ShownFileRequesters() {
+inline std::vector<std::string> ShownFileRequesters()
+{
     std::vector<std::string> shown;
     std::istringstream dump(Testing_DisplayDump());
     for (std::string line; std::getline(dump, line);)
@@ -120,32 +125,30 @@ inline std::vector<std::string> ShownFileRequesters() {
 // The main window with the gadgets the clip actions write, on the headless
 // display; the program-wide objects point at it while it is open.
 class HeadlessMainWindow {
-  public:
-    HeadlessMainWindow() {
+public:
+    HeadlessMainWindow()
+    {
         DBCScr = LockPubScreen(nullptr);
         VisualInfo = GetVisualInfo(DBCScr, TAG_DONE);
         struct Gadget* gadget = CreateContext(&DBCGList);
         for (const GadgetSpec& wanted : gadgets) {
-            struct NewGadget description = {
-                10,           WORD(10 + 25 * wanted.index), 200, 20,         wanted.label,
-                &Helvetica13, UWORD(wanted.index),          0,   VisualInfo, nullptr};
-            gadget =
-                wanted.kind == LISTVIEW_KIND
-                    ? CreateGadget(wanted.kind, gadget, &description, GTLV_Labels, nullptr, TAG_DONE)
-                    : CreateGadget(wanted.kind, gadget, &description, TAG_DONE);
+            struct NewGadget description = {10,           WORD(10 + 25 * wanted.index), 200, 20,         wanted.label,
+                                            &Helvetica13, UWORD(wanted.index),          0,   VisualInfo, nullptr};
+            gadget = wanted.kind == LISTVIEW_KIND
+                         ? CreateGadget(wanted.kind, gadget, &description, GTLV_Labels, nullptr, TAG_DONE)
+                         : CreateGadget(wanted.kind, gadget, &description, TAG_DONE);
             DBCGadgets[wanted.index] = gadget;
         }
-        DBCWnd =
-            OpenWindowTags(nullptr, WA_Left, 0, WA_Top, 0, WA_Width, 780, WA_Height, 400, WA_IDCMP,
-                           IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_VANILLAKEY, WA_Gadgets, DBCGList,
-                           WA_Title, "Vorbix", WA_CustomScreen, DBCScr, TAG_DONE);
+        DBCWnd = OpenWindowTags(nullptr, WA_Left, 0, WA_Top, 0, WA_Width, 780, WA_Height, 400, WA_IDCMP,
+                                IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_VANILLAKEY, WA_Gadgets, DBCGList, WA_Title,
+                                "Vorbix", WA_CustomScreen, DBCScr, TAG_DONE);
         ClipsLvm = Guarded_AllocLV(CLIPS_ROWS, LV_ROW_WIDTH);
         SetupList(&ClipsList, ClipsLvm);
-        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Labels, &ClipsList,
-                          TAG_DONE);
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Labels, &ClipsList, TAG_DONE);
         SetNotifyWindow(DBCWnd);
     }
-    ~HeadlessMainWindow() {
+    ~HeadlessMainWindow()
+    {
         CloseCRWindow();
         CloseWindow(DBCWnd);
         FreeGadgets(DBCGList);
@@ -164,7 +167,7 @@ class HeadlessMainWindow {
     HeadlessMainWindow(const HeadlessMainWindow&) = delete;
     HeadlessMainWindow& operator=(const HeadlessMainWindow&) = delete;
 
-  private:
+private:
     struct GadgetSpec {
         int index;
         ULONG kind;
@@ -188,7 +191,8 @@ class HeadlessMainWindow {
 
 // The settings as a fresh start has them, and the current clip of a fresh
 // start, restored around every test.
-inline void ResetProgramState() {
+inline void ResetProgramState()
+{
     TTClipPath = DefClipPath;
     TTTextEditor = DefTextEditor;
     TTTextViewer = DefTextViewer;
@@ -205,12 +209,12 @@ inline void ResetProgramState() {
 }
 
 class ClipActionsTest : public ::testing::Test {
-  protected:
+protected:
     ClipActionsTest()
         : display("VORBIX_DISPLAY", "headless"), home("HOME", root.path + "/home"),
           data("XDG_DATA_HOME", root.path + "/home/.local/share"),
-          config("XDG_CONFIG_HOME", root.path + "/home/.config"),
-          runtime("XDG_RUNTIME_DIR", root.path + "/run") {
+          config("XDG_CONFIG_HOME", root.path + "/home/.config"), runtime("XDG_RUNTIME_DIR", root.path + "/run")
+    {
         for (const char* folder : {"home", "run", "clips", "t", "work", "progdir"})
             fs::create_directories(root.path + "/" + folder);
         fs::permissions(root.path + "/run", fs::perms::owner_all);
@@ -230,7 +234,8 @@ class ClipActionsTest : public ::testing::Test {
         TTImageEditor = const_cast<char*>("EditPicture");
         window.emplace();
     }
-    ~ClipActionsTest() override {
+    ~ClipActionsTest() override
+    {
         window.reset();
         ResetProgramState();
         Testing_ResetDisplay();
@@ -241,10 +246,9 @@ class ClipActionsTest : public ::testing::Test {
     std::string ClipsDir() const { return HostPath("clips"); }
     std::string ClipFile(LONG unit) const { return ClipsDir() + "/" + std::to_string(unit); }
     std::string TempFile() const { return HostPath("t/VorbixTempFile"); }
-    void WriteClip(LONG unit, const std::string& bytes) const {
-        WriteHostFile(ClipFile(unit), bytes);
-    }
-    std::optional<std::string> Clip(LONG unit) const {
+    void WriteClip(LONG unit, const std::string& bytes) const { WriteHostFile(ClipFile(unit), bytes); }
+    std::optional<std::string> Clip(LONG unit) const
+    {
         if (!fs::exists(ClipFile(unit)))
             return std::nullopt;
         return ReadHostFile(ClipFile(unit));
@@ -253,25 +257,28 @@ class ClipActionsTest : public ::testing::Test {
     // The script answers the requesters and drives the number requester.
     static void Script(const std::string& lines) { Testing_SetDisplayScript(lines.c_str()); }
 
-    static std::string DisplayOf(LONG gadget) {
+    static std::string DisplayOf(LONG gadget)
+    {
         STRPTR text = nullptr;
         GT_GetGadgetAttrs(DBCGadgets[gadget], DBCWnd, nullptr, GTTX_Text, &text, TAG_DONE);
         return text ? text : "";
     }
-    static LONG ShownNumber() {
+    static LONG ShownNumber()
+    {
         ULONG number = 0;
-        GT_GetGadgetAttrs(DBCGadgets[DBC_ClipNumber], DBCWnd, nullptr, GTNM_Number, &number,
-                          TAG_DONE);
+        GT_GetGadgetAttrs(DBCGadgets[DBC_ClipNumber], DBCWnd, nullptr, GTNM_Number, &number, TAG_DONE);
         return LONG(number);
     }
-    static std::vector<std::vector<std::string>> CommandsRun() {
+    static std::vector<std::vector<std::string>> CommandsRun()
+    {
         std::vector<std::vector<std::string>> runs;
         for (const Testing_CommandRun& run : Testing_CapturedCommands())
             runs.push_back(run.arguments);
         return runs;
     }
     // The non-empty rows of the clip list by row number.
-    static std::vector<std::pair<int, std::string>> ListedRows() {
+    static std::vector<std::pair<int, std::string>> ListedRows()
+    {
         std::vector<std::pair<int, std::string>> rows;
         for (int row = 0; row < CLIPS_ROWS; ++row)
             if (const char* text = ClipsLvm->lvm_Names + row * ClipsLvm->lvm_Width; *text)
@@ -284,4 +291,4 @@ class ClipActionsTest : public ::testing::Test {
     std::optional<HeadlessMainWindow> window;
 };
 
-} // namespace actionstest
+}  // namespace actionstest

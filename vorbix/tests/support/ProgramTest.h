@@ -39,11 +39,9 @@ inline std::vector<std::string> ToolTypesOf(STRPTR* toolTypes)
 class ProgramTest : public ::testing::Test {
 protected:
     ProgramTest()
-        : display("VORBIX_DISPLAY", "headless"),
-          home("HOME", root.path + "/home"),
+        : display("VORBIX_DISPLAY", "headless"), home("HOME", root.path + "/home"),
           data("XDG_DATA_HOME", root.path + "/home/.local/share"),
-          config("XDG_CONFIG_HOME", root.path + "/home/.config"),
-          runtime("XDG_RUNTIME_DIR", root.path + "/run")
+          config("XDG_CONFIG_HOME", root.path + "/home/.config"), runtime("XDG_RUNTIME_DIR", root.path + "/run")
     {
         for (const char* folder : {"home/.config/vorbix", "run", "clips", "t", "elsewhere"})
             fs::create_directories(root.path + "/" + folder);

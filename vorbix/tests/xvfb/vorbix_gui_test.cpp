@@ -148,7 +148,9 @@ TEST_F(VorbixGui, ARowAndDeleteClipDeleteThatClip)
         std::exit(Skipped);
     }
     for (const char* unit : {"3", "17", "42"})
-        std::ofstream(ClipsDir() / unit, std::ios::binary) << std::string("FORM\0\0\0\x0e" "FTXTCHRS\0\0\0\x02hi", 22);
+        std::ofstream(ClipsDir() / unit, std::ios::binary) << std::string("FORM\0\0\0\x0e"
+                                                                          "FTXTCHRS\0\0\0\x02hi",
+                                                                          22);
     // The program lists the clip directory in the order it reads it.
     std::vector<std::string> listed;
     for (const fs::directory_entry& entry : fs::directory_iterator(ClipsDir()))

@@ -61,15 +61,23 @@ public:
         if (!shown)
             return;
         switch (change) {
-        case WindowChange::Title: shown->applyTitle(); break;
+        case WindowChange::Title:
+            shown->applyTitle();
+            break;
         case WindowChange::Geometry:
             if (shown->applyGeometry())
                 PostRefreshWindow(window);
             break;
-        case WindowChange::Menus: shown->applyMenus(); break;
-        case WindowChange::Gadgets: shown->applyGadgets(); break;
+        case WindowChange::Menus:
+            shown->applyMenus();
+            break;
+        case WindowChange::Gadgets:
+            shown->applyGadgets();
+            break;
         case WindowChange::Activate:
-        case WindowChange::ToFront: shown->show(); break;
+        case WindowChange::ToFront:
+            shown->show();
+            break;
         }
     }
 

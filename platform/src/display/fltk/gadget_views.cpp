@@ -25,12 +25,18 @@ constexpr int TextInset = 4;
 Fl_Align AlignmentOf(LabelPlacement placement)
 {
     switch (placement) {
-    case LabelPlacement::Above: return FL_ALIGN_TOP;
-    case LabelPlacement::Below: return FL_ALIGN_BOTTOM;
-    case LabelPlacement::Left: return FL_ALIGN_LEFT;
-    case LabelPlacement::Right: return FL_ALIGN_RIGHT;
-    case LabelPlacement::In: return FL_ALIGN_CENTER | FL_ALIGN_INSIDE;
-    case LabelPlacement::None: break;
+    case LabelPlacement::Above:
+        return FL_ALIGN_TOP;
+    case LabelPlacement::Below:
+        return FL_ALIGN_BOTTOM;
+    case LabelPlacement::Left:
+        return FL_ALIGN_LEFT;
+    case LabelPlacement::Right:
+        return FL_ALIGN_RIGHT;
+    case LabelPlacement::In:
+        return FL_ALIGN_CENTER | FL_ALIGN_INSIDE;
+    case LabelPlacement::None:
+        break;
     }
     return FL_ALIGN_CENTER | FL_ALIGN_INSIDE;
 }
@@ -61,7 +67,8 @@ void ApplyLabelAndState(Fl_Widget& widget, const GadgetModel& model)
 }
 
 // The kinds that show texts of their own show them in the label font.
-template <typename TextWidget> void ApplyTextFont(TextWidget& widget, const GadgetModel& model)
+template <typename TextWidget>
+void ApplyTextFont(TextWidget& widget, const GadgetModel& model)
 {
     ToolkitFont font = DrawingFontOf(model.labelFont);
     widget.textfont(font.face);
@@ -261,12 +268,20 @@ public:
     int handle(int event) override
     {
         switch (event) {
-        case FL_PUSH: invited_ = true; return Fl_Input::handle(event);
-        case FL_FOCUS: return invited_ ? Fl_Input::handle(event) : 0;
-        case FL_UNFOCUS: invited_ = false; return Fl_Input::handle(event);
-        case FL_KEYBOARD: return handleKey();
-        case FL_SHORTCUT: return 0;  // its underlined letter is routed by the window
-        default: return Fl_Input::handle(event);
+        case FL_PUSH:
+            invited_ = true;
+            return Fl_Input::handle(event);
+        case FL_FOCUS:
+            return invited_ ? Fl_Input::handle(event) : 0;
+        case FL_UNFOCUS:
+            invited_ = false;
+            return Fl_Input::handle(event);
+        case FL_KEYBOARD:
+            return handleKey();
+        case FL_SHORTCUT:
+            return 0;  // its underlined letter is routed by the window
+        default:
+            return Fl_Input::handle(event);
         }
     }
 
@@ -309,11 +324,19 @@ GadgetView* MakeGadgetView(Window* window, Gadget* gadget, int originX, int orig
     int y = originY + model.top;
     GadgetView* view = nullptr;
     switch (model.kind) {
-    case GadgetKind::Button: view = new ButtonView(window, gadget, x, y, model.width, model.height); break;
-    case GadgetKind::ListView: view = new ListView(window, gadget, x, y, model.width, model.height); break;
+    case GadgetKind::Button:
+        view = new ButtonView(window, gadget, x, y, model.width, model.height);
+        break;
+    case GadgetKind::ListView:
+        view = new ListView(window, gadget, x, y, model.width, model.height);
+        break;
     case GadgetKind::Text:
-    case GadgetKind::Number: view = new DisplayView(window, gadget, x, y, model.width, model.height); break;
-    case GadgetKind::String: view = new StringView(window, gadget, x, y, model.width, model.height); break;
+    case GadgetKind::Number:
+        view = new DisplayView(window, gadget, x, y, model.width, model.height);
+        break;
+    case GadgetKind::String:
+        view = new StringView(window, gadget, x, y, model.width, model.height);
+        break;
     }
     view->update(model);
     return view;

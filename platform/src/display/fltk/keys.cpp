@@ -24,12 +24,18 @@ std::optional<UWORD> EditingCharacter(int key)
 {
     switch (key) {
     case FL_Enter:
-    case FL_KP_Enter: return 13;
-    case FL_Tab: return 9;
-    case FL_BackSpace: return 8;
-    case FL_Escape: return 27;
-    case FL_Delete: return 127;
-    default: return std::nullopt;
+    case FL_KP_Enter:
+        return 13;
+    case FL_Tab:
+        return 9;
+    case FL_BackSpace:
+        return 8;
+    case FL_Escape:
+        return 27;
+    case FL_Delete:
+        return 127;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -74,11 +80,16 @@ std::optional<UWORD> RawKeyOf(int key)
     if (key > FL_F + 1 && key <= FL_F + 10)
         return static_cast<UWORD>(RAWKEY_F1 + (key - FL_F - 1));
     switch (key) {
-    case FL_Up: return RAWKEY_CRSRUP;
-    case FL_Down: return RAWKEY_CRSRDOWN;
-    case FL_Right: return RAWKEY_CRSRRIGHT;
-    case FL_Left: return RAWKEY_CRSRLEFT;
-    default: return std::nullopt;
+    case FL_Up:
+        return RAWKEY_CRSRUP;
+    case FL_Down:
+        return RAWKEY_CRSRDOWN;
+    case FL_Right:
+        return RAWKEY_CRSRRIGHT;
+    case FL_Left:
+        return RAWKEY_CRSRLEFT;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -64,9 +64,15 @@ void PaintDrawing(const std::vector<DrawOp>& drawing, int x, int y, int width, i
     fl_push_clip(x, y, width, height);
     for (const DrawOp& op : drawing) {
         switch (op.kind) {
-        case DrawOp::Kind::Line: PaintLine(op, x, y); break;
-        case DrawOp::Kind::Ellipse: PaintEllipse(op, x, y); break;
-        case DrawOp::Kind::Text: PaintText(op, x, y); break;
+        case DrawOp::Kind::Line:
+            PaintLine(op, x, y);
+            break;
+        case DrawOp::Kind::Ellipse:
+            PaintEllipse(op, x, y);
+            break;
+        case DrawOp::Kind::Text:
+            PaintText(op, x, y);
+            break;
         }
     }
     fl_pop_clip();

@@ -35,13 +35,17 @@ int AmigaWindow::handle(int event)
 {
     switch (event) {
     case FL_KEYBOARD:
-    case FL_SHORTCUT: return handleKey(event);
+    case FL_SHORTCUT:
+        return handleKey(event);
     case FL_PUSH:
         NoteActiveWindow(window_);
         releaseStringGadget();
         return Fl_Double_Window::handle(event);
-    case FL_FOCUS: NoteActiveWindow(window_); return Fl_Double_Window::handle(event);
-    default: return Fl_Double_Window::handle(event);
+    case FL_FOCUS:
+        NoteActiveWindow(window_);
+        return Fl_Double_Window::handle(event);
+    default:
+        return Fl_Double_Window::handle(event);
     }
 }
 
@@ -136,11 +140,17 @@ int AmigaWindow::mouseInInnerArea(int event, int x, int y)
         }
         PostMouseButtons(window_, menuButton ? MENUDOWN : SELECTDOWN, x, y, qualifier);
         return 1;
-    case FL_RELEASE: PostMouseButtons(window_, menuButton ? MENUUP : SELECTUP, x, y, qualifier); return 1;
-    case FL_ENTER: return 1;
+    case FL_RELEASE:
+        PostMouseButtons(window_, menuButton ? MENUUP : SELECTUP, x, y, qualifier);
+        return 1;
+    case FL_ENTER:
+        return 1;
     case FL_MOVE:
-    case FL_DRAG: PostMouseMove(window_, x, y); return 1;
-    default: return 0;
+    case FL_DRAG:
+        PostMouseMove(window_, x, y);
+        return 1;
+    default:
+        return 0;
     }
 }
 

@@ -49,12 +49,16 @@ std::string DescribeGadget(const Gadget* gadget)
     const GadgetModel& model = ModelOf(gadget);
     std::string line = "  ";
     switch (model.kind) {
-    case GadgetKind::Button: return line + "button " + Quoted(model.label) + (model.disabled ? " (disabled)" : "") + "\n";
-    case GadgetKind::Text: return line + "text " + Quoted(model.label) + ": " + Quoted(model.text) + "\n";
+    case GadgetKind::Button:
+        return line + "button " + Quoted(model.label) + (model.disabled ? " (disabled)" : "") + "\n";
+    case GadgetKind::Text:
+        return line + "text " + Quoted(model.label) + ": " + Quoted(model.text) + "\n";
     case GadgetKind::Number:
         return line + "number " + Quoted(model.label) + ": " + std::to_string(model.number) + "\n";
-    case GadgetKind::String: return line + "string " + Quoted(model.label) + ": " + Quoted(model.text) + "\n";
-    case GadgetKind::ListView: break;
+    case GadgetKind::String:
+        return line + "string " + Quoted(model.label) + ": " + Quoted(model.text) + "\n";
+    case GadgetKind::ListView:
+        break;
     }
     line += "list view " + Quoted(model.label);
     line += model.selected >= 0 ? ", selected " + std::to_string(model.selected) + "\n" : "\n";
@@ -85,7 +89,8 @@ std::string DescribeDrawing(const std::vector<DrawOp>& drawing)
     int ellipses = 0;
     for (const DrawOp& op : drawing) {
         if (op.kind == DrawOp::Kind::Text)
-            text += "  drawn text at " + std::to_string(op.x0) + "," + std::to_string(op.y0) + ": " + Quoted(op.text) + "\n";
+            text += "  drawn text at " + std::to_string(op.x0) + "," + std::to_string(op.y0) + ": " + Quoted(op.text) +
+                    "\n";
         lines += op.kind == DrawOp::Kind::Line;
         ellipses += op.kind == DrawOp::Kind::Ellipse;
     }

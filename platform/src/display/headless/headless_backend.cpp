@@ -167,8 +167,8 @@ std::optional<MenuPick> PickByText(const std::vector<MenuModel>& menus, const st
 
 UWORD KeyCode(const ScriptLine& line)
 {
-    static const std::pair<const char*, UWORD> names[] = {
-        {"return", 13}, {"tab", 9}, {"space", 32}, {"esc", 27}, {"backspace", 8}, {"del", 127}};
+    static const std::pair<const char*, UWORD> names[] = {{"return", 13}, {"tab", 9},       {"space", 32},
+                                                          {"esc", 27},    {"backspace", 8}, {"del", 127}};
     if (line.words.size() < 2)
         Fail(line, "names no key");
     const std::string& key = line.words[1];
@@ -183,7 +183,7 @@ UWORD KeyCode(const ScriptLine& line)
 UWORD RawKeyCode(const ScriptLine& line)
 {
     static const std::pair<const char*, UWORD> names[] = {
-        {"help", RAWKEY_HELP}, {"esc", RAWKEY_ESC}, {"del", RAWKEY_DEL}, {"up", RAWKEY_CRSRUP},
+        {"help", RAWKEY_HELP},     {"esc", RAWKEY_ESC},         {"del", RAWKEY_DEL},      {"up", RAWKEY_CRSRUP},
         {"down", RAWKEY_CRSRDOWN}, {"right", RAWKEY_CRSRRIGHT}, {"left", RAWKEY_CRSRLEFT}};
     if (line.words.size() < 2)
         Fail(line, "names no key");
@@ -351,8 +351,8 @@ std::optional<FontMetrics> KnownFont(const FontSpec& font)
         return font.height == 8 || font.height == 9 || font.height == 11
                    ? std::optional<FontMetrics>(FontMetrics{8, font.height, font.height - 2, false})
                    : std::nullopt;
-    static const char* const scalable[] = {"Helvetica.font", "helvetica.font", "times.font", "courier.font",
-                                           "DejaVuSans.font", "DejaVuSansMono.font"};
+    static const char* const scalable[] = {"Helvetica.font", "helvetica.font",  "times.font",
+                                           "courier.font",   "DejaVuSans.font", "DejaVuSansMono.font"};
     if (font.height < 4 || font.height > 128)
         return std::nullopt;
     for (const char* name : scalable)
@@ -393,7 +393,8 @@ public:
         int index = ButtonIndex(line, request.buttons);
         int count = static_cast<int>(request.buttons.size());
         int number = index == count - 1 ? 0 : index + 1;
-        DumpWrite("  answer: " + std::to_string(number) + " [" + request.buttons[static_cast<std::size_t>(index)] + "]\n");
+        DumpWrite("  answer: " + std::to_string(number) + " [" + request.buttons[static_cast<std::size_t>(index)] +
+                  "]\n");
         return index;
     }
 
@@ -423,8 +424,7 @@ public:
 
     std::optional<ScreenMode> screenModeRequest(const ScreenModeRequestModel& request) override
     {
-        std::optional<ScriptLine> line =
-            TakeAslAnswer("mode", "screen mode requester \"" + request.title + "\"");
+        std::optional<ScriptLine> line = TakeAslAnswer("mode", "screen mode requester \"" + request.title + "\"");
         if (!line)
             return std::nullopt;
         std::optional<long> id = NumberOf(line->words[1]);

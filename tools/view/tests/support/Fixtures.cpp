@@ -32,8 +32,7 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::string temporaryPath(const std::string& name)
 {
     const char* directory = std::getenv("TMPDIR");
-    return std::string(directory ? directory : "/tmp") + "/vorbix-view-test-" +
-           std::to_string(getpid()) + "-" + name;
+    return std::string(directory ? directory : "/tmp") + "/vorbix-view-test-" + std::to_string(getpid()) + "-" + name;
 }
 
 std::optional<std::vector<std::uint8_t>> runCommand(const std::string& command)
@@ -122,15 +121,11 @@ std::vector<std::uint8_t> IffWriter::form(const std::string& type) const
     return file;
 }
 
-std::vector<std::uint8_t> bigEndian16(unsigned value)
-{
-    return {std::uint8_t(value >> 8), std::uint8_t(value)};
-}
+std::vector<std::uint8_t> bigEndian16(unsigned value) { return {std::uint8_t(value >> 8), std::uint8_t(value)}; }
 
 std::vector<std::uint8_t> bigEndian32(std::uint32_t value)
 {
-    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8),
-            std::uint8_t(value)};
+    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
 }
 
 std::vector<std::uint8_t> bmhd(const BitmapHeader& header)
@@ -142,8 +137,8 @@ std::vector<std::uint8_t> bmhd(const BitmapHeader& header)
     add(bigEndian16(header.width));
     add(bigEndian16(header.height));
     add(bigEndian32(0));
-    add({std::uint8_t(header.planes), std::uint8_t(header.masking),
-         std::uint8_t(header.compression), std::uint8_t(header.flags)});
+    add({std::uint8_t(header.planes), std::uint8_t(header.masking), std::uint8_t(header.compression),
+         std::uint8_t(header.flags)});
     add(bigEndian16(header.transparentColour));
     add({std::uint8_t(header.xAspect), std::uint8_t(header.yAspect)});
     add(bigEndian16(header.width));
@@ -171,4 +166,4 @@ std::vector<std::uint8_t> planarBody(unsigned width, unsigned planes,
     return body;
 }
 
-} // namespace fixtures
+}  // namespace fixtures

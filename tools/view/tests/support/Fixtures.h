@@ -51,4 +51,4 @@ std::vector<std::uint8_t> planarBody(unsigned width, unsigned planes,
                                      const std::vector<std::vector<std::uint32_t>>& rows,
                                      const std::vector<std::vector<bool>>& mask = {});
 
-} // namespace fixtures
+}  // namespace fixtures
