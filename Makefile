@@ -7,7 +7,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
-PACKAGES   := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core xfonts-base
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
