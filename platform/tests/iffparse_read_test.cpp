@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 using Bytes = std::string;
 using namespace testbytes;
 
-
 // An IFF handle reading one host file, closed again in the right order.
 class DosReader {
 public:
