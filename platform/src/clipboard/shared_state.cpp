@@ -3,6 +3,7 @@
 #include "clipboard/shared_state.h"
 
 #include "dos/host.h"
+#include "host/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,30 +23,13 @@ off_t RecordOffset(ULONG unitNumber) { return static_cast<off_t>(sizeof(LONG) + 
 void ReadAt(int fd, void* data, size_t size, off_t offset)
 {
     auto* bytes = static_cast<char*>(data);
-    std::fill(bytes, bytes + size, 0);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return;
-        done += static_cast<size_t>(got);
-    }
+    std::optional<size_t> count = host::ReadAllAt(fd, bytes, size, static_cast<uint64_t>(offset));
+    std::fill(bytes + (count ? *count : 0), bytes + size, 0);
 }
 
 void WriteAt(int fd, const void* data, size_t size, off_t offset)
 {
-    const auto* bytes = static_cast<const char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t put = pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return;
-        done += static_cast<size_t>(put);
-    }
+    (void)host::WriteAllAt(fd, data, size, static_cast<uint64_t>(offset));
 }
 
 }  // namespace
@@ -60,45 +44,34 @@ std::string SharedDirectory(const std::string& runtimeDirectory)
 LockedState::LockedState(const std::string& sharedDirectory)
 {
     std::string path = sharedDirectory + "/state";
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(fd);
-            fd = -1;
-            return;
-        }
+    file = host::FileDescriptor(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    while (file && flock(file.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            file = host::FileDescriptor();
     }
-}
-
-LockedState::~LockedState()
-{
-    if (fd >= 0)
-        close(fd);  // releases the lock
 }
 
 UnitRecord LockedState::unit(ULONG unitNumber) const
 {
     UnitRecord record;
-    if (fd >= 0 && unitNumber < UnitCount)
-        ReadAt(fd, &record, sizeof record, RecordOffset(unitNumber));
+    if (file && unitNumber < UnitCount)
+        ReadAt(file.Get(), &record, sizeof record, RecordOffset(unitNumber));
     return record;
 }
 
 void LockedState::setUnit(ULONG unitNumber, const UnitRecord& record)
 {
-    if (fd >= 0 && unitNumber < UnitCount)
-        WriteAt(fd, &record, sizeof record, RecordOffset(unitNumber));
+    if (file && unitNumber < UnitCount)
+        WriteAt(file.Get(), &record, sizeof record, RecordOffset(unitNumber));
 }
 
 LONG LockedState::newId()
 {
     LONG counter = 0;
-    ReadAt(fd, &counter, sizeof counter, CounterOffset);
+    ReadAt(file.Get(), &counter, sizeof counter, CounterOffset);
     // Ids stay positive: 0 asks for a new clip and -1 marks a finished read.
     counter = counter >= 0x7fffffff || counter < 0 ? 1 : counter + 1;
-    WriteAt(fd, &counter, sizeof counter, CounterOffset);
+    WriteAt(file.Get(), &counter, sizeof counter, CounterOffset);
     return counter;
 }
 

@@ -4,6 +4,7 @@
 // the post (process and id) it is waiting on.
 #pragma once
 
+#include "host/files.h"
 #include "platform/types.h"
 
 #include <string>
@@ -27,18 +28,17 @@ std::string SharedDirectory(const std::string& runtimeDirectory);
 class LockedState {
 public:
     explicit LockedState(const std::string& sharedDirectory);
-    ~LockedState();
     LockedState(const LockedState&) = delete;
     LockedState& operator=(const LockedState&) = delete;
 
-    bool usable() const { return fd >= 0; }
+    bool usable() const { return static_cast<bool>(file); }
     UnitRecord unit(ULONG unitNumber) const;
     void setUnit(ULONG unitNumber, const UnitRecord& record);
     // A new id, never handed out before.
     LONG newId();
 
 private:
-    int fd = -1;
+    host::FileDescriptor file;  // closing it releases the lock
 };
 
 // Whether a process of that id still runs.

@@ -74,62 +74,17 @@ void SweepStaging(const ClipPlaces& places)
 
 bool WriteFully(int fd, const unsigned char* data, size_t length, uint64_t offset)
 {
-    if (storageFailing)
-        return false;
-    while (length > 0) {
-        ssize_t put = pwrite(fd, data, length, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= static_cast<size_t>(put);
-        offset += static_cast<uint64_t>(put);
-    }
-    return true;
+    return !storageFailing && host::WriteAllAt(fd, data, length, offset);
 }
 
 // Reads up to length bytes, fewer only at the end of the file; -1 on error.
 int64_t ReadFully(int fd, unsigned char* data, size_t length, uint64_t offset)
 {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    std::optional<size_t> count = host::ReadAllAt(fd, data, length, offset);
+    return count ? static_cast<int64_t>(*count) : -1;
 }
 
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd >= 0)
-            close(fd);
-        fd = other.release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor()
-{
-    if (fd >= 0)
-        close(fd);
-}
-
-int FileDescriptor::release()
-{
-    int released = fd;
-    fd = -1;
-    return released;
-}
 
 std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
 {
@@ -158,7 +113,7 @@ std::optional<ClipReader> ClipReader::Open(const std::string& path)
     if (!reader.file)
         return errno == ENOENT ? std::optional<ClipReader>(std::move(reader)) : std::nullopt;
     struct stat status;
-    if (fstat(reader.file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(reader.file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     reader.size = static_cast<uint64_t>(status.st_size);
     return reader;
@@ -177,10 +132,10 @@ int64_t ClipReader::read(void* data, uint64_t length, uint64_t offset)
         return static_cast<int64_t>(length);
     }
     if (length >= BufferSize)
-        return ReadFully(file.get(), out, length, offset);
+        return ReadFully(file.Get(), out, length, offset);
     if (!buffer)
         buffer = std::make_unique<unsigned char[]>(BufferSize);
-    int64_t got = ReadFully(file.get(), buffer.get(), BufferSize, offset);
+    int64_t got = ReadFully(file.Get(), buffer.get(), BufferSize, offset);
     if (got < 0)
         return -1;
     bufferStart = offset;
@@ -222,7 +177,7 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
     if (!follows || bufferFill + length > BufferSize)
         failed |= !flush();
     if (length >= BufferSize) {
-        failed |= !WriteFully(file.get(), bytes, length, offset);
+        failed |= !WriteFully(file.Get(), bytes, length, offset);
         return !failed;
     }
     if (!buffer)
@@ -238,7 +193,7 @@ bool ClipWriter::flush()
 {
     if (bufferFill == 0)
         return true;
-    bool written = WriteFully(file.get(), buffer.get(), bufferFill, bufferStart);
+    bool written = WriteFully(file.Get(), buffer.get(), bufferFill, bufferStart);
     bufferFill = 0;
     return written;
 }

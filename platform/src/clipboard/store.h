@@ -5,6 +5,7 @@
 // a copy and no system call.
 #pragma once
 
+#include "host/files.h"
 #include "platform/types.h"
 
 #include <memory>
@@ -13,21 +14,7 @@
 
 namespace platform::clip {
 
-// An open host file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    ~FileDescriptor();
-    int get() const { return fd; }
-    int release();
-    explicit operator bool() const { return fd >= 0; }
-
-private:
-    int fd = -1;
-};
+using host::FileDescriptor;
 
 // The clip directory and the staging directory beside it. Staging files
 // live outside the clip directory, where every file counts as a clip, but
