@@ -2,6 +2,7 @@
 // only whole, reads that keep the clip they began on, shared clip ids, and
 // posts answered in another task and in another process.
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/exec.h"
 #include "platform/testing.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +26,18 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 using testbytes::ReadHostFile;
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A directory of another user, which only root can make.
+bool MakeForeignDirectory(const std::string& path)
+{
+    return ::geteuid() == 0 && fs::create_directories(path) && ::chown(path.c_str(), 65534, 65534) == 0;
+}
 
 // One opened unit: its port, request and device, released in reverse order.
 class Unit {
@@ -217,21 +231,104 @@ TEST_F(ClipboardDevice, UnfinishedWritesNeverShowAndLeaveTheOldClip)
     EXPECT_EQ(FileOf(7), "old clip");
     Unit(7).Store("next clip");
     EXPECT_EQ(FileOf(7), "next clip");
-    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/.clips.staging")), std::vector<std::string>{})
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")), std::vector<std::string>{})
         << "staging files of dead writers are swept";
 }
 
-TEST_F(ClipboardDevice, UserAssignedClipDirectoryStagesBesideIt)
+TEST_F(ClipboardDevice, UserAssignedClipDirectoryIsUsedAsItIsAndStagesPrivately)
 {
-    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("mine/Clips"));
+    fs::create_directories(home.Path("shared/Clips"));
+    fs::permissions(home.Path("shared/Clips"), fs::perms::all);
+    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("shared/Clips"));
     Unit writer(1);
     ASSERT_TRUE(writer.opened);
     writer.request->io_ClipID = 0;
     writer.WriteAt(0, "pending");
-    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{});
-    EXPECT_EQ(Listing(home.Path("mine")), (std::vector<std::string>{".Clips.staging", "Clips"}));
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{});
+    EXPECT_EQ(Listing(home.Path("shared")), std::vector<std::string>{"Clips"}) << "nothing beside it";
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")).size(), 1u);
     EXPECT_EQ(writer.Run(CMD_UPDATE), 0);
-    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{"1"});
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{"1"});
+    EXPECT_EQ(ModeOf(home.Path("shared/Clips")), 0777u) << "a directory the user chose keeps its mode";
+}
+
+// Links and directories planted where the clipboard and T: keep their files:
+// nothing may be written through them, and a refused directory is named.
+TEST_F(ClipboardDevice, NothingIsWrittenThroughPlantedLinksOrForeignDirectories)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> links;  // each made a link to the victim of its kind
+        std::string foreign;             // a directory made another user's
+        std::string named;               // the path a message must name
+    } cases[] = {
+        {"T:VorbixTempFile to a readable file", {"run/vorbix/VorbixTempFile"}, "", ""},
+        {"the shared state file to a file", {"run/vorbix/clipboard/state"}, "", ""},
+        {"staging to an open directory",
+         {"home/.local/share/vorbix/staging", "home/.local/share/vorbix/.clips.staging"},
+         "",
+         "home/.local/share/vorbix/staging"},
+        {"the runtime directory to an open directory", {"run/vorbix"}, "", "run/vorbix"},
+        {"the clip directory to an open directory",
+         {"home/.local/share/vorbix/clips"},
+         "",
+         "home/.local/share/vorbix/clips"},
+        {"a runtime directory of another user", {}, "run/vorbix", "run/vorbix"},
+        {"a staging directory of another user", {}, "home/.local/share/vorbix/staging", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        dostest::ScratchHome home;
+        fs::create_directories(home.Path("home/open"));
+        fs::permissions(home.Path("home/open"), fs::perms::all);
+        std::ofstream(home.Path("home/victim")) << "victim's";
+        fs::permissions(home.Path("home/victim"), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read | fs::perms::others_read);
+        for (const std::string& link : test.links) {
+            fs::create_directories(fs::path(home.Path(link)).parent_path());
+            bool file = link.ends_with("VorbixTempFile") || link.ends_with("state");
+            fs::create_symlink(home.Path(file ? "home/victim" : "home/open"), home.Path(link));
+        }
+        if (!test.foreign.empty() && !MakeForeignDirectory(home.Path(test.foreign)))
+            continue;  // only root can make a directory of another user
+
+        ::testing::internal::CaptureStderr();
+        BPTR temp = Open("T:VorbixTempFile", MODE_NEWFILE);
+        if (temp) {
+            Write(temp, "a clip", 6);
+            Close(temp);
+        }
+        {
+            Unit unit(0);
+            if (unit.opened) {
+                unit.request->io_ClipID = 0;
+                unit.WriteAt(0, "a clip being written");
+                EXPECT_EQ(Listing(home.Path("home/open")), std::vector<std::string>{});
+                unit.Run(CMD_UPDATE);
+            }
+        }
+        std::string messages = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ReadHostFile(home.Path("home/victim")), "victim's");
+        EXPECT_EQ(ModeOf(home.Path("home/victim")), 0644u);
+        EXPECT_EQ(Listing(home.Path("home/open")), std::vector<std::string>{});
+        if (!test.named.empty()) {
+            EXPECT_NE(messages.find(home.Path(test.named) + ": "), std::string::npos) << messages;
+        }
+    }
+}
+
+TEST_F(ClipboardDevice, DirectoriesOfOursOpenToOthersAreTightened)
+{
+    const char* directories[] = {"run/vorbix", "run/vorbix/clipboard", "home/.local/share/vorbix/clips",
+                                 "home/.local/share/vorbix/staging"};
+    for (const char* directory : directories) {
+        fs::create_directories(home.Path(directory));
+        fs::permissions(home.Path(directory), fs::perms::all);
+    }
+    EXPECT_EQ(Unit(0).Store("clip"), 0);
+    for (const char* directory : directories)
+        EXPECT_EQ(ModeOf(home.Path(directory)), 0700u) << directory;
 }
 
 TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)

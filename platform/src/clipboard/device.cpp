@@ -256,12 +256,13 @@ public:
         std::optional<ClipPlaces> places = clipDirectory ? ClipPlaces::For(*clipDirectory) : std::nullopt;
         if (!places)
             return IOERR_OPENFAIL;
+        std::optional<std::string> sharedDirectory = SharedDirectory();
+        if (!sharedDirectory || !LockedState(*sharedDirectory).usable())
+            return IOERR_OPENFAIL;
         auto state = std::make_unique<RequestState>();
         state->unit = unit;
         state->places = std::move(*places);
-        state->sharedDirectory = SharedDirectory(RuntimeDirectory());
-        if (!LockedState(state->sharedDirectory).usable())
-            return IOERR_OPENFAIL;
+        state->sharedDirectory = std::move(*sharedDirectory);
         request->io_Unit = state.release();
         return 0;
     }

@@ -27,7 +27,7 @@ std::string FifoPath(const std::string& sharedDirectory, int32_t process, LONG i
 
 void Poke(const std::string& path)
 {
-    host::FileDescriptor fifo(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    host::FileDescriptor fifo(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fifo)
         return;
     char byte = 1;
@@ -55,7 +55,7 @@ std::unique_ptr<Post> Post::Start(const std::string& sharedDirectory, ULONG unit
         return nullptr;
     // Opened for reading and writing, so that it never reports an end when
     // a reader closes its side.
-    post->fifo = host::FileDescriptor(open(post->fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    post->fifo = host::FileDescriptor(open(post->fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     post->stop = host::FileDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!post->fifo || !post->stop)
         return nullptr;

@@ -34,17 +34,21 @@ void WriteAt(int fd, const void* data, size_t size, off_t offset)
 
 }  // namespace
 
-std::string SharedDirectory(const std::string& runtimeDirectory)
+std::optional<std::string> SharedDirectory()
 {
-    std::string directory = runtimeDirectory + "/clipboard";
-    MakePrivateDirectory(directory);
+    std::optional<std::string> runtimeDirectory = RuntimeDirectory();
+    if (!runtimeDirectory)
+        return std::nullopt;
+    std::string directory = *runtimeDirectory + "/clipboard";
+    if (!host::UsePrivateDirectory(directory))
+        return std::nullopt;
     return directory;
 }
 
 LockedState::LockedState(const std::string& sharedDirectory)
 {
     std::string path = sharedDirectory + "/state";
-    file = host::FileDescriptor(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    file = host::OpenPrivateFile(path, O_RDWR | O_CREAT);
     while (file && flock(file.Get(), LOCK_EX) != 0) {
         if (errno != EINTR)
             file = host::FileDescriptor();

@@ -7,6 +7,7 @@
 #include "host/files.h"
 #include "platform/types.h"
 
+#include <optional>
 #include <string>
 
 namespace platform::clip {
@@ -21,8 +22,8 @@ struct UnitRecord {
 };
 
 // The directory of the clipboard's shared files: "clipboard" in the runtime
-// directory, created private.
-std::string SharedDirectory(const std::string& runtimeDirectory);
+// directory, created private; nullopt when either is refused.
+std::optional<std::string> SharedDirectory();
 
 // Holds the lock on the shared state for its lifetime.
 class LockedState {

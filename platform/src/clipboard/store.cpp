@@ -18,30 +18,18 @@ namespace platform::clip {
 namespace {
 
 constexpr size_t BufferSize = 256 * 1024;
-const char* const HiddenStagingPrefix = ".vorbix-staging.";
+const char* const StagingSubdirectory = ".vorbix-staging";
 
 std::atomic<bool> storageFailing{false};
 std::atomic<unsigned> stagingSequence{0};
 
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameFileSystem(const std::string& a, const std::string& b)
+bool SameFileSystem(int directory, const std::string& path)
 {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+    return fstat(directory, &first) == 0 && stat(path.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
-// The process id in a staging file name "<prefix><unit>.<pid>.<sequence>".
+// The process id in a staging file name "<unit>.<pid>.<sequence>".
 int32_t StagingOwner(std::string_view name)
 {
     size_t first = name.find('.');
@@ -53,19 +41,19 @@ int32_t StagingOwner(std::string_view name)
 }
 
 // Removes staging files that writers which have died left behind.
-void SweepStaging(const ClipPlaces& places)
+void SweepStaging(int stagingDirectory)
 {
-    DIR* directory = opendir(places.stagingDirectory.c_str());
-    if (!directory)
+    // A descriptor of its own, so that reading the entries moves no offset
+    // the places share.
+    int own = openat(stagingDirectory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* directory = own >= 0 ? fdopendir(own) : nullptr;
+    if (!directory) {
+        if (own >= 0)
+            close(own);
         return;
+    }
     while (dirent* entry = readdir(directory)) {
-        std::string_view name = entry->d_name;
-        if (places.stagingInClipDirectory) {
-            if (!name.starts_with(HiddenStagingPrefix))
-                continue;
-            name.remove_prefix(std::strlen(HiddenStagingPrefix));
-        }
-        int32_t owner = StagingOwner(name);
+        int32_t owner = StagingOwner(entry->d_name);
         if (owner > 0 && !ProcessAlive(owner))
             unlinkat(dirfd(directory), entry->d_name, 0);
     }
@@ -92,15 +80,18 @@ std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
         return std::nullopt;
     ClipPlaces places;
     places.clipDirectory = clipDirectory;
-    std::string parent = ParentOf(clipDirectory);
-    std::string sibling = parent + "/." + BaseNameOf(clipDirectory) + ".staging";
-    if (clipDirectory != "/" && MakePrivateDirectory(sibling) && SameFileSystem(sibling, clipDirectory)) {
-        places.stagingDirectory = sibling;
-    } else {
-        places.stagingDirectory = clipDirectory;
+    places.stagingDirectory = DataDirectory() + "/staging";
+    FileDescriptor staging;
+    if (!host::UsePrivateDirectory(places.stagingDirectory, &staging))
+        return std::nullopt;
+    if (!SameFileSystem(staging.Get(), clipDirectory)) {
+        places.stagingDirectory = clipDirectory + "/" + StagingSubdirectory;
         places.stagingInClipDirectory = true;
+        if (!host::UsePrivateDirectory(places.stagingDirectory, &staging))
+            return std::nullopt;
     }
-    SweepStaging(places);
+    SweepStaging(staging.Get());
+    places.staging = std::make_shared<const FileDescriptor>(std::move(staging));
     return places;
 }
 
@@ -151,11 +142,9 @@ std::optional<ClipWriter> ClipWriter::Begin(const ClipPlaces& places, ULONG unit
 {
     ClipWriter writer;
     std::string name = std::to_string(unit) + "." + std::to_string(getpid()) + "." + std::to_string(++stagingSequence);
-    if (places.stagingInClipDirectory)
-        name = HiddenStagingPrefix + name;
-    writer.stagingPath = places.stagingDirectory + "/" + name;
-    writer.file = FileDescriptor(open(writer.stagingPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!writer.file)
+    writer.stagingDirectory = places.staging;
+    writer.staged = host::StagedFile::Create(places.staging->Get(), std::move(name));
+    if (!writer.staged)
         return std::nullopt;
     writer.clipId = id;
     return writer;
@@ -177,7 +166,7 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
     if (!follows || bufferFill + length > BufferSize)
         failed |= !flush();
     if (length >= BufferSize) {
-        failed |= !WriteFully(file.Get(), bytes, length, offset);
+        failed |= !WriteFully(staged->Descriptor(), bytes, length, offset);
         return !failed;
     }
     if (!buffer)
@@ -193,7 +182,7 @@ bool ClipWriter::flush()
 {
     if (bufferFill == 0)
         return true;
-    bool written = WriteFully(file.Get(), buffer.get(), bufferFill, bufferStart);
+    bool written = WriteFully(staged->Descriptor(), buffer.get(), bufferFill, bufferStart);
     bufferFill = 0;
     return written;
 }
@@ -202,23 +191,13 @@ bool ClipWriter::publish(const std::string& clipPath)
 {
     failed |= !flush();
     if (!failed && end > 0)
-        failed = rename(stagingPath.c_str(), clipPath.c_str()) != 0;
+        failed = !staged->CommitTo(AT_FDCWD, clipPath);
     else if (!failed && unlink(clipPath.c_str()) != 0 && errno != ENOENT)
         failed = true;
-    if (failed)
-        return false;
-    if (end > 0)
-        stagingPath.clear();
-    return true;
+    return !failed;
 }
 
-void ClipWriter::discard()
-{
-    file = FileDescriptor();
-    if (!stagingPath.empty())
-        unlink(stagingPath.c_str());
-    stagingPath.clear();
-}
+void ClipWriter::discard() { staged.reset(); }
 
 void SetStorageFailing(bool failing) { storageFailing = failing; }
 

@@ -16,13 +16,18 @@ namespace platform::clip {
 
 using host::FileDescriptor;
 
-// The clip directory and the staging directory beside it. Staging files
-// live outside the clip directory, where every file counts as a clip, but
-// on the same file system, so that the final rename is atomic.
+// The clip directory and the private directory clips are staged in. Staging
+// files live outside the clip directory, where every file counts as a clip,
+// but on the same file system, so that the final rename is atomic: in our
+// data directory, or, when that lies on another file system, in a private
+// directory of ours inside the clip directory. The clip directory is used as
+// it is; the staging directory must be ours alone.
 struct ClipPlaces {
     std::string clipDirectory;
     std::string stagingDirectory;
-    bool stagingInClipDirectory = false;  // hidden names, when no sibling can be used
+    bool stagingInClipDirectory = false;
+    // The staging directory as checked, open, for the staging files.
+    std::shared_ptr<const FileDescriptor> staging;
 
     static std::optional<ClipPlaces> For(const std::string& clipDirectory);
     std::string clipPath(ULONG unit) const;
@@ -65,8 +70,8 @@ private:
     bool flush();
     void discard();
 
-    FileDescriptor file;
-    std::string stagingPath;
+    std::shared_ptr<const FileDescriptor> stagingDirectory;  // outlives the staged file
+    std::optional<host::StagedFile> staged;
     LONG clipId = 0;
     uint64_t end = 0;
     bool failed = false;
