@@ -331,6 +331,27 @@ TEST_F(ClipboardDevice, DirectoriesOfOursOpenToOthersAreTightened)
         EXPECT_EQ(ModeOf(home.Path(directory)), 0700u) << directory;
 }
 
+// A read that waited for a FIFO's writer would never end: the alarm turns
+// such a wait into a failure.
+TEST_F(ClipboardDevice, AUnitThatIsNoRegularFileFailsToReadWithoutWaiting)
+{
+    fs::create_directories(ClipDirectory());
+    ASSERT_EQ(mkfifo((ClipDirectory() + "/0").c_str(), 0600), 0);
+    fs::create_directories(ClipDirectory() + "/1");
+    alarm(20);
+    for (ULONG number : {0u, 1u}) {
+        Unit unit(number);
+        char header[16];
+        unit.request->io_Offset = 0;
+        unit.request->io_ClipID = 0;
+        EXPECT_EQ(unit.Run(CMD_READ, header, sizeof header), CBERR_READFAILED) << number;
+        EXPECT_EQ(unit.request->io_Actual, 0u);
+    }
+    alarm(0);
+    EXPECT_EQ(Unit(0).Store("a clip"), 0) << "a write replaces it";
+    EXPECT_EQ(FileOf(0), "a clip");
+}
+
 TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
 {
     Unit(9).Store("first clip, long enough");

@@ -100,11 +100,11 @@ std::string ClipPlaces::clipPath(ULONG unit) const { return clipDirectory + "/" 
 std::optional<ClipReader> ClipReader::Open(const std::string& path)
 {
     ClipReader reader;
-    reader.file = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    reader.file = host::OpenRegularFile(path);
     if (!reader.file)
         return errno == ENOENT ? std::optional<ClipReader>(std::move(reader)) : std::nullopt;
     struct stat status;
-    if (fstat(reader.file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(reader.file.Get(), &status) != 0)
         return std::nullopt;
     reader.size = static_cast<uint64_t>(status.st_size);
     return reader;

@@ -36,7 +36,8 @@ struct ClipPlaces {
 // One read of a clip.
 class ClipReader {
 public:
-    // Opens the unit's clip; a unit without a file reads as empty.
+    // Opens the unit's clip; a unit without a file reads as empty, one whose
+    // file is no regular file (a FIFO, a socket) fails without waiting.
     static std::optional<ClipReader> Open(const std::string& path);
     // Copies up to length bytes from offset into data (null: skips them);
     // the count, 0 at the end, -1 on a host error.
