@@ -378,7 +378,8 @@ TEST_F(ClipboardDevice, UpdatesWithoutAWriteAndRepeatedUpdates)
 
     unit.request->io_ClipID = 0;
     EXPECT_EQ(unit.Run(CMD_UPDATE), 0) << "an update of a new clip with nothing written";
-    EXPECT_FALSE(fs::exists(ClipDirectory() + "/5")) << "an empty clip empties the unit";
+    EXPECT_TRUE(fs::is_regular_file(ClipDirectory() + "/5")) << "an empty clip keeps an empty unit file";
+    EXPECT_EQ(FileOf(5), "");
     EXPECT_EQ(Unit(5).ReadClip(), "");
 }
 

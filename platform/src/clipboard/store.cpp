@@ -157,7 +157,6 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
         failed = true;
     if (length == 0 || failed)
         return !failed;
-    end = std::max(end, offset + length);
     if (bufferFill > 0 && offset >= bufferStart && offset + length <= bufferStart + bufferFill) {
         std::memcpy(buffer.get() + (offset - bufferStart), bytes, length);
         return !failed;
@@ -190,10 +189,8 @@ bool ClipWriter::flush()
 bool ClipWriter::publish(const std::string& clipPath)
 {
     failed |= !flush();
-    if (!failed && end > 0)
+    if (!failed)
         failed = !staged->CommitTo(AT_FDCWD, clipPath);
-    else if (!failed && unlink(clipPath.c_str()) != 0 && errno != ENOENT)
-        failed = true;
     return !failed;
 }
 

@@ -63,7 +63,8 @@ public:
     LONG id() const { return clipId; }
     // Stores length bytes at offset; holes read as zero. False on a host error.
     bool write(const void* data, uint64_t length, uint64_t offset);
-    // Makes the written bytes the unit's clip; an empty clip empties the unit.
+    // Makes the written bytes the unit's clip; an empty clip leaves an empty
+    // file, so that nothing the unit's file held disappears.
     // False (the unit unchanged) when any write failed.
     bool publish(const std::string& clipPath);
 
@@ -74,7 +75,6 @@ private:
     std::shared_ptr<const FileDescriptor> stagingDirectory;  // outlives the staged file
     std::optional<host::StagedFile> staged;
     LONG clipId = 0;
-    uint64_t end = 0;
     bool failed = false;
     std::unique_ptr<unsigned char[]> buffer;
     uint64_t bufferStart = 0;
