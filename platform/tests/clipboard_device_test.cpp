@@ -369,6 +369,42 @@ TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
     EXPECT_EQ(reader.ReadClip(), "second");
 }
 
+// Writers store clips whose bytes are their own ids while a reader reads:
+// every read's id must name the clip whose bytes it returned.
+TEST_F(ClipboardDevice, AReadsIdNamesTheClipItsBytesCameFrom)
+{
+    std::atomic<bool> reading{true};
+    auto storeOwnId = [](Unit& writer) {
+        writer.request->io_Offset = 0;
+        writer.request->io_ClipID = 0;
+        writer.Write("?");
+        writer.WriteAt(0, std::to_string(writer.request->io_ClipID));
+        writer.Run(CMD_UPDATE);
+    };
+    auto keepStoring = [&] {
+        Unit writer(30);
+        while (reading)
+            storeOwnId(writer);
+    };
+    Unit reader(30);
+    storeOwnId(reader);
+    std::thread first(keepStoring), second(keepStoring);
+    int mismatches = 0;
+    for (int read = 0; read < 3000; ++read) {
+        char head[16] = {};
+        reader.request->io_Offset = 0;
+        reader.request->io_ClipID = 0;
+        reader.Run(CMD_READ, head, sizeof head);
+        if (Bytes(head, reader.request->io_Actual) != std::to_string(reader.request->io_ClipID))
+            ++mismatches;
+        reader.ReadRest(16);
+    }
+    reading = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ClipboardDevice, UpdatesWithoutAWriteAndRepeatedUpdates)
 {
     Unit unit(5);

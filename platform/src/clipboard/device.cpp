@@ -60,17 +60,15 @@ uint64_t Fitting(const IOClipReq* request)
     return std::min<uint64_t>(request->io_Length, 0xffffffffULL - request->io_Offset);
 }
 
+// The id and the file are taken under the shared lock, under which clips are
+// also published, so that the id always names the clip whose bytes are read.
 void StartRead(IOClipReq* request, RequestState* state)
 {
     state->reader.reset();
     AwaitPostedClip(state->sharedDirectory, state->unit);
-    LONG clipId;
-    {
-        LockedState shared(state->sharedDirectory);
-        clipId = shared.unit(state->unit).clipId;
-    }
+    LockedState shared(state->sharedDirectory);
+    request->io_ClipID = shared.unit(state->unit).clipId;
     state->reader = ClipReader::Open(state->places.clipPath(state->unit));
-    request->io_ClipID = clipId;
 }
 
 void Read(IOClipReq* request, RequestState* state)
