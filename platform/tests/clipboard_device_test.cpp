@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -367,6 +368,36 @@ TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
     EXPECT_EQ(reader.ReadRest(), "") << "a finished read goes on only from offset 0";
     EXPECT_EQ(reader.request->io_Error, CBERR_OBSOLETEID);
     EXPECT_EQ(reader.ReadClip(), "second");
+}
+
+// A poster that died without withdrawing its post, whose process id now
+// belongs to a live process (this one, written into the shared state file):
+// a reader must see that the post is stale and drop it.
+TEST_F(ClipboardDevice, AStalePostIsDroppedWhenItsPosterIdIsReused)
+{
+    Unit(23).Store("the clip before");
+    pid_t child = fork();
+    if (child == 0) {
+        MsgPort* satisfy = CreateMsgPort();
+        Unit dying(23);
+        dying.Run(CBD_POST, satisfy);
+        _exit(0);  // gone without writing or withdrawing the post
+    }
+    waitpid(child, nullptr, 0);
+    std::string statePath = home.Path("run/vorbix/clipboard/state");
+    const off_t posterOffset = 4 + 23 * 16 + 8;  // the counter, 23 records, two ids
+    int32_t reused = getpid();
+    int state = open(statePath.c_str(), O_RDWR);
+    ASSERT_GE(state, 0);
+    ASSERT_EQ(pwrite(state, &reused, sizeof reused, posterOffset), static_cast<ssize_t>(sizeof reused));
+
+    Testing_SetClipPostTimeout(100);
+    EXPECT_EQ(Unit(23).ReadClip(), "the clip before");
+    int32_t poster[2] = {-1, -1};  // process and post id
+    ASSERT_EQ(pread(state, poster, sizeof poster, posterOffset), static_cast<ssize_t>(sizeof poster));
+    close(state);
+    EXPECT_EQ(poster[0], 0) << "the stale post is dropped, not waited on";
+    EXPECT_EQ(poster[1], 0);
 }
 
 // Writers store clips whose bytes are their own ids while a reader reads:

@@ -168,8 +168,7 @@ void Publish(IOClipReq* request, RequestState* state)
     UnitRecord record = shared.unit(state->unit);
     if (id >= record.postId) {
         record.clipId = id;
-        record.postId = 0;
-        record.postProcess = 0;
+        record.ClearPost();
     }
     shared.setUnit(state->unit, record);
     state->publishedId = id;
@@ -203,8 +202,7 @@ void WithdrawPost(RequestState* state)
     LockedState shared(state->sharedDirectory);
     UnitRecord record = shared.unit(state->unit);
     if (record.postId == id && record.postProcess == getpid()) {
-        record.postId = 0;
-        record.postProcess = 0;
+        record.ClearPost();
         shared.setUnit(state->unit, record);
     }
 }
@@ -233,6 +231,7 @@ void PostClip(IOClipReq* request, RequestState* state)
     record.writeId = id;
     record.postId = id;
     record.postProcess = getpid();
+    record.postStarted = ProcessStartTime(getpid());
     shared.setUnit(state->unit, record);
     request->io_ClipID = id;
 }

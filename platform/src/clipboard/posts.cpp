@@ -36,7 +36,7 @@ void Poke(const std::string& path)
 
 bool SamePost(const UnitRecord& a, const UnitRecord& b)
 {
-    return a.postId == b.postId && a.postProcess == b.postProcess;
+    return a.postId == b.postId && a.postProcess == b.postProcess && a.postStarted == b.postStarted;
 }
 
 }  // namespace
@@ -105,17 +105,16 @@ void AwaitPostedClip(const std::string& sharedDirectory, ULONG unit)
         posted = state.unit(unit);
         if (posted.postId == 0)
             return;
-        if (!ProcessAlive(posted.postProcess)) {
+        if (!PosterAlive(posted)) {
             UnitRecord cleared = posted;
-            cleared.postId = 0;
-            cleared.postProcess = 0;
+            cleared.ClearPost();
             state.setUnit(unit, cleared);
             return;
         }
     }
     Poke(FifoPath(sharedDirectory, posted.postProcess, posted.postId));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(postTimeout.load());
-    while (std::chrono::steady_clock::now() < deadline && ProcessAlive(posted.postProcess)) {
+    while (std::chrono::steady_clock::now() < deadline && PosterAlive(posted)) {
         std::this_thread::sleep_for(PollInterval);
         LockedState state(sharedDirectory);
         if (!SamePost(state.unit(unit), posted))

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,8 +17,25 @@ namespace platform::clip {
 namespace {
 
 constexpr off_t CounterOffset = 0;
+constexpr int StartTimeField = 22;
+constexpr size_t StatFileLimit = 4096;
 
-off_t RecordOffset(ULONG unitNumber) { return static_cast<off_t>(sizeof(LONG) + unitNumber * sizeof(UnitRecord)); }
+// The first four fields of a unit's record, as the file holds them. The start
+// times follow all the records, so that a file from before they were kept
+// reads them as unknown.
+struct StoredRecord {
+    LONG clipId;
+    LONG writeId;
+    int32_t postProcess;
+    LONG postId;
+};
+
+off_t RecordOffset(ULONG unitNumber) { return static_cast<off_t>(sizeof(LONG) + unitNumber * sizeof(StoredRecord)); }
+
+off_t StartTimeOffset(ULONG unitNumber)
+{
+    return RecordOffset(UnitCount) + static_cast<off_t>(unitNumber * sizeof(uint64_t));
+}
 
 // Reads exactly size bytes at offset; a missing part (a new file) reads as zero.
 void ReadAt(int fd, void* data, size_t size, off_t offset)
@@ -58,15 +76,25 @@ LockedState::LockedState(const std::string& sharedDirectory)
 UnitRecord LockedState::unit(ULONG unitNumber) const
 {
     UnitRecord record;
-    if (file && unitNumber < UnitCount)
-        ReadAt(file.Get(), &record, sizeof record, RecordOffset(unitNumber));
+    if (!file || unitNumber >= UnitCount)
+        return record;
+    StoredRecord stored;
+    ReadAt(file.Get(), &stored, sizeof stored, RecordOffset(unitNumber));
+    ReadAt(file.Get(), &record.postStarted, sizeof record.postStarted, StartTimeOffset(unitNumber));
+    record.clipId = stored.clipId;
+    record.writeId = stored.writeId;
+    record.postProcess = stored.postProcess;
+    record.postId = stored.postId;
     return record;
 }
 
 void LockedState::setUnit(ULONG unitNumber, const UnitRecord& record)
 {
-    if (file && unitNumber < UnitCount)
-        WriteAt(file.Get(), &record, sizeof record, RecordOffset(unitNumber));
+    if (!file || unitNumber >= UnitCount)
+        return;
+    StoredRecord stored = {record.clipId, record.writeId, record.postProcess, record.postId};
+    WriteAt(file.Get(), &stored, sizeof stored, RecordOffset(unitNumber));
+    WriteAt(file.Get(), &record.postStarted, sizeof record.postStarted, StartTimeOffset(unitNumber));
 }
 
 LONG LockedState::newId()
@@ -80,5 +108,33 @@ LONG LockedState::newId()
 }
 
 bool ProcessAlive(int32_t process) { return process > 0 && (kill(process, 0) == 0 || errno == EPERM); }
+
+uint64_t ProcessStartTime(int32_t process)
+{
+    // A /proc file tells no size, so it is read up to a limit.
+    host::FileDescriptor file = host::OpenRegularFile("/proc/" + std::to_string(process) + "/stat");
+    char buffer[StatFileLimit];
+    std::optional<size_t> length = file ? host::ReadAllAt(file.Get(), buffer, sizeof buffer, 0) : std::nullopt;
+    if (!length)
+        return 0;
+    // The command name in parentheses may hold spaces and parentheses; the
+    // fields after its last ')' start with field 3.
+    std::string text(buffer, *length);
+    size_t field = text.rfind(')');
+    if (field == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(field + 1));
+    std::string value;
+    for (int number = 3; number <= StartTimeField && fields >> value; ++number) {
+    }
+    return fields ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+}
+
+bool PosterAlive(const UnitRecord& record)
+{
+    if (!ProcessAlive(record.postProcess))
+        return false;
+    return record.postStarted == 0 || ProcessStartTime(record.postProcess) == record.postStarted;
+}
 
 }  // namespace platform::clip

@@ -1,7 +1,7 @@
 // What every process using the clipboard shares, kept in one file under the
 // runtime directory and changed only under its file lock: the id counter,
 // and for each unit the id of its clip, the newest id handed out on it, and
-// the post (process and id) it is waiting on.
+// the post (process, its start time, and id) it is waiting on.
 #pragma once
 
 #include "host/files.h"
@@ -19,6 +19,11 @@ struct UnitRecord {
     LONG writeId = 0;  // the newest id handed out on the unit (write or post)
     int32_t postProcess = 0;
     LONG postId = 0;
+    // When the poster started, so that another process given its id later is
+    // never taken for it; 0 when unknown.
+    uint64_t postStarted = 0;
+
+    void ClearPost() { *this = {clipId, writeId}; }
 };
 
 // The directory of the clipboard's shared files: "clipboard" in the runtime
@@ -44,5 +49,13 @@ private:
 
 // Whether a process of that id still runs.
 bool ProcessAlive(int32_t process);
+
+// The start time of a process (field 22 of /proc/<pid>/stat, in clock ticks
+// since boot), or 0 when it cannot be read.
+uint64_t ProcessStartTime(int32_t process);
+
+// Whether the process that posted the record's clip still runs: its id is
+// alive and, when its start time is known, it started then.
+bool PosterAlive(const UnitRecord& record);
 
 }  // namespace platform::clip
