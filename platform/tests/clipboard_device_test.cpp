@@ -253,6 +253,27 @@ TEST_F(ClipboardDevice, UserAssignedClipDirectoryIsUsedAsItIsAndStagesPrivately)
     EXPECT_EQ(ModeOf(home.Path("shared/Clips")), 0777u) << "a directory the user chose keeps its mode";
 }
 
+// A writer that dies in the middle of its clip leaves its staging file
+// behind; however the places around the clip directory look, that file is
+// never among the clip directory's files, and the next opening sweeps it.
+TEST_F(ClipboardDevice, ADeadWritersStagingFileNeverShowsAmongTheClips)
+{
+    fs::create_directories(home.Path("shared/Clips"));
+    std::ofstream(home.Path("shared/.Clips.staging")) << "no room for a directory beside the clips";
+    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("shared/Clips"));
+    pid_t child = fork();
+    if (child == 0) {
+        Unit writer(7);
+        writer.request->io_ClipID = 0;
+        writer.WriteAt(0, Bytes(1000, 'k'));
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{});
+    Unit opened(7);
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")), std::vector<std::string>{});
+}
+
 // Links and directories planted where the clipboard and T: keep their files:
 // nothing may be written through them, and a refused directory is named.
 TEST_F(ClipboardDevice, NothingIsWrittenThroughPlantedLinksOrForeignDirectories)
