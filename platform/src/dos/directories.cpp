@@ -2,6 +2,7 @@
 // directory, the executable's directory and the shared data directories.
 #include "dos/host.h"
 #include "dos/internal.h"
+#include "host/files.h"
 #include "platform/testing/dos.h"
 
 #include <algorithm>
@@ -33,17 +34,6 @@ std::string HostName()
     return name;
 }
 
-// Makes one directory private when it is new; true when it is a directory.
-bool MakeOneDirectory(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0700) == 0) {
-        (void)chmod(path.c_str(), 0700);  // mkdir's mode passed through the umask
-        return true;
-    }
-    struct stat status;
-    return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 std::string HomeDirectory()
@@ -62,11 +52,7 @@ std::string HomeDirectory()
 bool MakePrivateDirectory(const std::string& hostPath)
 {
     std::string path = TidyHostPath(hostPath);
-    if (!path.starts_with("/"))
-        return false;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        MakeOneDirectory(path.substr(0, slash));
-    return MakeOneDirectory(path);
+    return path.starts_with("/") && host::CreateDirectories(path);
 }
 
 std::string XdgDirectory(const char* variable, const char* fallback)
@@ -87,12 +73,15 @@ std::string RuntimeDirectoryPath()
     return XdgDirectory("XDG_CACHE_HOME", "/.cache") + "/vorbix/runtime-" + HostName();
 }
 
-std::string RuntimeDirectory()
+std::optional<std::string> RuntimeDirectory()
 {
     std::string path = RuntimeDirectoryPath();
-    MakePrivateDirectory(path);
+    if (!host::UsePrivateDirectory(path))
+        return std::nullopt;
     return path;
 }
+
+std::string DataDirectory() { return XdgDirectory("XDG_DATA_HOME", "/.local/share") + "/vorbix"; }
 
 std::string ExecutableDirectory()
 {

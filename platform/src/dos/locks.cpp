@@ -43,7 +43,8 @@ LONG EntryTypeOf(const std::string& path, const struct stat& status)
 {
     if (S_ISDIR(status.st_mode))
         return path == "/" ? ST_ROOT : ST_USERDIR;
-    if (S_ISFIFO(status.st_mode))
+    // FIFOs, sockets and devices are streams, never plain files.
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
         return ST_PIPEFILE;
     if (S_ISLNK(status.st_mode))
         return ST_SOFTLINK;  // a link whose target is gone
