@@ -3,23 +3,19 @@
 // PNG they were made from.
 #include "clip/Conversions.h"
 
+#include "corpus.h"
+
 #include "IffFile.h"
 #include "Ilbm.h"
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
 
-std::string CorpusPath(const std::string& name)
-{
-    const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
-    return corpus ? std::string(corpus) + "/ilbm/" + name : std::string();
-}
+std::string CorpusPath(const std::string& name) { return CorpusFile("ilbm/" + name).string(); }
 
 // The viewer's picture as RGBA bytes.
 std::optional<pictures::Image> ViewerPixels(const ByteVector& ilbm)
@@ -47,9 +43,8 @@ class CorpusPictureTest : public testing::TestWithParam<CorpusCase> {};
 TEST_P(CorpusPictureTest, PngHoldsTheViewersPixels)
 {
     const CorpusCase& c = GetParam();
+    REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
     const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
-    if (ilbm.empty())
-        GTEST_SKIP() << "corpus file " << c.file << " not found; set VORBIX_CORPUS_DIR";
     std::string error;
     const auto png = clip::PngFromIlbm(ilbm, {}, error);
     ASSERT_TRUE(png) << error;
@@ -93,9 +88,8 @@ TEST(IlbmToPng, TransparencyBecomesAlpha)
     // masking 2 (a transparent colour) and 1 (a mask plane), and an opaque picture.
     for (const Case c :
          {Case{"brush-transparent-color.iff", true}, Case{"test-stencil.iff", true}, Case{"gradient.iff", false}}) {
+        REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
         const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
-        if (ilbm.empty())
-            GTEST_SKIP() << "corpus not found";
         std::string error;
         const auto png = clip::PngFromIlbm(ilbm, {}, error);
         ASSERT_TRUE(png) << error;
@@ -139,9 +133,8 @@ TEST(IlbmToPng, DamagedOrOversizedPicturesGiveASentence)
         {"gradient.iff", {320 * 200 * 4 - 1}, "over the limit"},
     };
     for (const Case& c : cases) {
+        REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
         const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
-        if (ilbm.empty())
-            GTEST_SKIP() << "corpus not found";
         std::string error;
         EXPECT_FALSE(clip::PngFromIlbm(ilbm, c.limits, error)) << c.file;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
