@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::size_t HostPathLength = 4096;
 
+bool IsSeekableFile(int input)
+{
+    struct stat status {};
+    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
+}
+
+}  // namespace
+
 std::string HostDirectoryOf(const char* amigaPath)
 {
     BPTR lock = Lock(amigaPath, ACCESS_READ);
@@ -26,14 +34,6 @@ std::string HostDirectoryOf(const char* amigaPath)
     UnLock(lock);
     return named ? std::string(path.data()) : std::string();
 }
-
-bool IsSeekableFile(int input)
-{
-    struct stat status {};
-    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
-}
-
-}  // namespace
 
 std::int64_t ReadInput(int input, std::span<std::uint8_t> buffer)
 {

@@ -37,6 +37,9 @@ std::int64_t ReadInput(int input, std::span<std::uint8_t> buffer);
 // Writes everything; false on an error (errno set).
 bool WriteOutput(int output, std::span<const std::uint8_t> bytes);
 
+// The host directory an assign ("T:") stands for; empty when it does not resolve.
+std::string HostDirectoryOf(const char* amigaPath);
+
 // A sentence for the failure of a host call, from errno.
 std::string HostError(const std::string& what);
 
