@@ -1,6 +1,6 @@
 #include "TextFile.h"
 
-#include "Document.h"
+#include "FileBytes.h"
 #include "Text.h"
 
 #include <cerrno>

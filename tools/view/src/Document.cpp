@@ -4,10 +4,6 @@
 #include "Ilbm.h"
 #include "Text.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 namespace view {
 
 namespace {
@@ -15,7 +11,6 @@ namespace {
 // Text and hex dumps stop here: nobody reads further, and the dump of a
 // large binary would take several times its size.
 constexpr std::size_t MaximumShownBytes = std::size_t(4) << 20;
-constexpr std::size_t MaximumFileBytes = std::size_t(256) << 20;
 
 std::optional<Document> iffDocument(const IffFile& file, std::string& error)
 {
@@ -60,29 +55,6 @@ Document textDocument(Bytes bytes)
 }
 
 }  // namespace
-
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
-{
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = "cannot open '" + path + "': " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    char buffer[65536];
-    while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
-        if (bytes.size() > MaximumFileBytes) {
-            error = "'" + path + "' is too large to show (over 256 MiB)";
-            return std::nullopt;
-        }
-    }
-    if (stream.bad()) {
-        error = "cannot read '" + path + "': " + std::strerror(errno);
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error)
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "AmigaGuide.h"
+#include "FileBytes.h"
 #include "Picture.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@ struct Document {
     Guide guide;
     std::string warning;  // damage that still let us show the file
 };
-
-// Reads a whole file; nullopt and a sentence in error when it cannot.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
 
 // Classifies and decodes the bytes; nullopt when they cannot be shown (a
 // damaged picture), with the reason in error.
