@@ -61,6 +61,8 @@ public:
     virtual bool Own(Selection selection, std::vector<std::string> targets, Producer producer) = 0;
     virtual void Disown(Selection selection) = 0;
     virtual bool Owns(Selection selection) const = 0;
+    // Whether another program owns the selection now.
+    virtual bool OwnedByOther(Selection selection) = 0;
 
     // Asks the owner for a target; done runs once with the data or the
     // reason it failed. Data beyond maxBytes fails as too large, without

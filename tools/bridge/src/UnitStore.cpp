@@ -1,79 +1,30 @@
 #include "UnitStore.h"
 
-#include <ClipFuncs.h>
-#include <platform/exec.h>
-
 namespace bridge {
-namespace {
 
-constexpr ULONG ReadPiece = 256 * 1024;
-
-BYTE Run(IOClipReq* request, UWORD command, void* data, ULONG length)
+std::unique_ptr<UnitStore> UnitStore::Open(unsigned unit, std::string& error)
 {
-    request->io_Command = command;
-    request->io_Data = data;
-    request->io_Length = length;
-    return DoIO(reinterpret_cast<IORequest*>(request));
-}
-
-}  // namespace
-
-std::unique_ptr<UnitStore> UnitStore::Open(ULONG unit, std::string& error)
-{
-    IOClipReq* request = CBOpen(static_cast<LONG>(unit));
-    if (!request) {
+    if (unit > clip::HighestUnit || !clip::CurrentClipId(static_cast<int>(unit))) {
         error = "cannot open clipboard unit " + std::to_string(unit);
         return nullptr;
     }
-    return std::unique_ptr<UnitStore>(new UnitStore(request, unit));
+    return std::unique_ptr<UnitStore>(new UnitStore(unit));
 }
 
-UnitStore::~UnitStore() { CBClose(request); }
+clip::ClipId UnitStore::CurrentId() const { return clip::CurrentClipId(static_cast<int>(unit)).value_or(0); }
 
-LONG UnitStore::CurrentId() { return FindCurrentReadID(request); }
-
-std::optional<UnitClip> UnitStore::Read(std::uint64_t maxBytes, std::string& error)
+std::optional<UnitClip> UnitStore::Read(std::uint64_t maxBytes, std::string& error) const
 {
-    UnitClip clip;
-    request->io_Offset = 0;
-    request->io_ClipID = 0;
-    do {
-        const std::size_t had = clip.bytes.size();
-        if (had > maxBytes) {
-            // Over the limit: skip the rest so that the read ends properly.
-            Run(request, CMD_READ, nullptr, 0xffffffff);
-            error = "the clip is larger than MAXSIZE";
-            return std::nullopt;
-        }
-        clip.bytes.resize(had + ReadPiece);
-        if (Run(request, CMD_READ, clip.bytes.data() + had, ReadPiece) != 0) {
-            error = "clipboard unit " + std::to_string(unit) + " cannot be read";
-            return std::nullopt;
-        }
-        if (request->io_Actual != 0)
-            clip.id = request->io_ClipID;
-        clip.bytes.resize(had + request->io_Actual);
-    } while (request->io_Actual != 0);
-    if (clip.bytes.size() > maxBytes) {
-        error = "the clip is larger than MAXSIZE";
-        return std::nullopt;
-    }
-    clip.bytes.shrink_to_fit();
-    if (clip.bytes.empty())
-        clip.id = CurrentId();
+    std::optional<UnitClip> clip = clip::ReadUnit(static_cast<int>(unit), maxBytes, error);
+    // A read of an empty unit ends at once and carries no clip id of its own.
+    if (clip && clip->bytes.empty())
+        clip->clipId = CurrentId();
     return clip;
 }
 
-LONG UnitStore::Write(std::span<const std::uint8_t> clip, std::string& error)
+clip::ClipId UnitStore::Write(std::span<const std::uint8_t> clip, std::string& error) const
 {
-    request->io_Offset = 0;
-    request->io_ClipID = 0;
-    if (Run(request, CMD_WRITE, const_cast<std::uint8_t*>(clip.data()), static_cast<ULONG>(clip.size())) != 0 ||
-        request->io_Actual != clip.size() || Run(request, CMD_UPDATE, nullptr, 0) != 0) {
-        error = "clipboard unit " + std::to_string(unit) + " cannot be written";
-        return 0;
-    }
-    return request->io_ClipID;
+    return clip::WriteUnit(static_cast<int>(unit), clip, error).value_or(0);
 }
 
 }  // namespace bridge

@@ -349,6 +349,12 @@ void X11Selections::Disown(Selection selection)
 
 bool X11Selections::Owns(Selection selection) const { return owned[static_cast<int>(selection)].has_value(); }
 
+bool X11Selections::OwnedByOther(Selection selection)
+{
+    const xcb_window_t owner = OwnerOf(connection, SelectionAtom(selection));
+    return owner != XCB_NONE && owner != window;
+}
+
 // ---- Transfers' time --------------------------------------------------------
 
 std::optional<Clock::time_point> X11Selections::NextDeadline() const

@@ -42,6 +42,7 @@ public:
     bool Own(Selection selection, std::vector<std::string> targets, Producer producer) override;
     void Disown(Selection selection) override;
     bool Owns(Selection selection) const override;
+    bool OwnedByOther(Selection selection) override;
     void Fetch(Selection selection, const std::string& target, std::uint64_t maxBytes, FetchDone done) override;
     void FetchTargets(Selection selection, std::function<void(std::optional<std::vector<std::string>>)> done) override;
 

@@ -84,21 +84,21 @@ TEST_F(UnitWatching, StoreReadsWholeClipsWithTheirIdsAndKeepsToTheLimit)
     auto store = UnitStore::Open(3, error);
     ASSERT_TRUE(store) << error;
     const std::string big(600 * 1024, 'x');
-    const LONG id = store->Write(AsSpan(big), error);
+    const clip::ClipId id = store->Write(AsSpan(big), error);
     ASSERT_NE(id, 0);
     std::optional<UnitClip> clip = store->Read(1 << 20, error);
     ASSERT_TRUE(clip) << error;
-    EXPECT_EQ(clip->id, id);
+    EXPECT_EQ(clip->clipId, id);
     EXPECT_EQ(std::string(clip->bytes.begin(), clip->bytes.end()), big);
     EXPECT_FALSE(store->Read(big.size() - 1, error));
     EXPECT_EQ(store->Read(big.size(), error)->bytes.size(), big.size());
 
-    const LONG emptied = store->Write({}, error);
+    const clip::ClipId emptied = store->Write({}, error);
     EXPECT_GT(emptied, id);
     clip = store->Read(10, error);
     ASSERT_TRUE(clip);
     EXPECT_TRUE(clip->bytes.empty());
-    EXPECT_EQ(clip->id, emptied);
+    EXPECT_EQ(clip->clipId, emptied);
     EXPECT_FALSE(UnitStore::Open(256, error));
 }
 
