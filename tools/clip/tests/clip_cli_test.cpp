@@ -179,4 +179,24 @@ TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
     EXPECT_NE(dump.find("  text \"Clip Size (bytes):\": \"26\""), std::string::npos) << dump;
 }
 
+TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
+{
+    // The watcher runs in the background; the copies start once its inotify descriptor is open.
+    const Result result =
+        Shell("CLIP watch -u 5 > '" + Path("watched") +
+              "' & watcher=$!; "
+              "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; "
+              "done; "
+              "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
+              "for i in $(seq 100); do [ $(wc -l < '" +
+              Path("watched") +
+              "') -ge 2 ] && break; sleep 0.05; done; "
+              "kill -INT $watcher; wait $watcher");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string watched = ReadHostFile(Path("watched"));
+    EXPECT_NE(watched.find("  5  text"), std::string::npos) << watched;
+    EXPECT_NE(watched.find("five\n  5  cleared\n"), std::string::npos) << watched;
+    EXPECT_EQ(watched.find("  6"), std::string::npos) << watched;
+}
+
 }  // namespace
