@@ -13,7 +13,8 @@
 
 namespace clip {
 
-constexpr std::size_t TransferBlock = 64 * 1024;
+// Large enough that the device moves a block without copying it through its own buffer.
+constexpr std::size_t TransferBlock = 256 * 1024;
 
 // Calls readPiece(done) for the next piece until wanted bytes came or it
 // returns 0 (the end): the count, or -1 when a piece failed.
