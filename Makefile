@@ -9,7 +9,9 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
-              hyperfine time fonts-dejavu-core xfonts-base clang-format
+              hyperfine time fonts-dejavu-core xfonts-base clang-format \
+              libspng-dev \
+              libxcb1-dev libxcb-xfixes0-dev xclip
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -2,7 +2,10 @@
 // tool types are the eight settings at their defaults. The program copies it
 // into its directory on the first start and keeps its settings in the copy.
 //
-//   vorbix-mkicon OUTPUT        (writes OUTPUT.info)
+//   vorbix-mkicon OUTPUT [TOOLTYPE...]   (writes OUTPUT.info)
+//
+// Tool types given after OUTPUT replace Vorbix's, for the icons of the
+// programs beside it.
 #include <platform/icon.h>
 
 #include <cstdio>
@@ -27,8 +30,8 @@ STRPTR Settings[] = {ClipPath,    TextEditor, TextViewer, ImageEditor, ImageView
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vorbix-mkicon OUTPUT   (writes OUTPUT.info)\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vorbix-mkicon OUTPUT [TOOLTYPE...]   (writes OUTPUT.info)\n");
         return 1;
     }
     struct DiskObject* icon = GetDefDiskObject(WBTOOL);
@@ -36,7 +39,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorbix-mkicon: no default tool icon\n");
         return 1;
     }
-    icon->do_ToolTypes = Settings;
+    // argv ends with a null entry, as a tool-type array does.
+    icon->do_ToolTypes = argc > 2 ? argv + 2 : Settings;
     const BOOL written = PutDiskObject(argv[1], icon);
     FreeDiskObject(icon);
     if (!written) {

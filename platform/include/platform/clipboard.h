@@ -42,3 +42,10 @@ struct SatisfyMsg {
     UWORD sm_Unit;
     LONG sm_ClipID;
 };
+
+// Not in the original device: keeps a history in consecutive units. Moves
+// the clips of units unit .. unit+count-2 up one unit each, by renames under
+// the device's lock; the clip of unit+count-1 (or of unit 255) is dropped
+// and unit is left empty for the next clip. Every unit changed gets a new
+// clip id. TRUE on success; count below 2 changes nothing.
+BOOL ShiftClipUnits(ULONG unit, ULONG count);

@@ -1,0 +1,57 @@
+// Conversions between clips and the formats the desktop speaks: text between
+// UTF-8 and FORM FTXT, pictures between PNG and FORM ILBM. They work on whole
+// byte buffers and know nothing of units or windows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clip {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// A whole FORM FTXT clip holding the text: CHRS in ISO-8859-1 (characters
+// outside it become '?'), followed by a UTF8 chunk with the exact text when
+// any character was replaced. Bytes that are not valid UTF-8 go into CHRS
+// unchanged. Line ends and NUL bytes pass unchanged.
+std::vector<std::uint8_t> TextClipFromUtf8(std::string_view utf8);
+
+// True when the bytes are one FORM FTXT clip.
+bool IsTextClip(Bytes clip);
+
+// The text of a FORM FTXT clip for the desktop: the UTF8 chunk when present,
+// else the CHRS chunks read as ISO-8859-1. nullopt and a sentence in error
+// when the clip holds no text.
+std::optional<std::string> Utf8FromTextClip(Bytes clip, std::string& error);
+
+// How many bytes of decoded pixels (width * height * 4) a picture may take.
+struct PictureLimits {
+    std::uint64_t maxPixelBytes = 256ull << 20;
+};
+
+struct IlbmResult {
+    std::vector<std::uint8_t> ilbm;  // a whole FORM ILBM
+    std::string warning;             // e.g. partial alpha composited over white; empty when none
+};
+
+// True when the bytes start with the PNG signature.
+bool LooksLikePng(Bytes bytes);
+
+// PNG to FORM ILBM: a palette ILBM with exactly the picture's colours when it
+// is opaque with at most 256 colours, else 24-bit; alpha of only 0 and 255
+// becomes the mask plane. nullopt and a sentence in error when the PNG does
+// not decode or is over the limit.
+std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, std::string& error);
+
+// True when the bytes are a FORM ILBM (or PBM) picture clip.
+bool IsPictureClip(Bytes clip);
+
+// FORM ILBM (every mode the viewer decodes) to PNG, RGBA when the picture has
+// transparency, else RGB. nullopt and a sentence in error when it does not decode.
+std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLimits& limits, std::string& error);
+
+}  // namespace clip

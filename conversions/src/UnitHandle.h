@@ -1,0 +1,55 @@
+// One opened clipboard unit for the transfers: reads at any offset of the
+// clip a read began on, writes of one new clip, and the update that makes
+// it the unit's clip. Opened with ClipFuncs' CBOpen, closed with CBClose.
+#pragma once
+
+#include "clip/Units.h"
+
+#include <ClipFuncs.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace clip {
+
+class UnitHandle {
+public:
+    explicit UnitHandle(int unit);
+    ~UnitHandle();
+    UnitHandle(const UnitHandle&) = delete;
+    UnitHandle& operator=(const UnitHandle&) = delete;
+
+    bool IsOpen() const { return request_ != nullptr; }
+
+    // Reads up to length bytes at offset: the count, 0 at the clip's end, -1
+    // on an error. A read at offset 0 begins a new read of the newest clip.
+    std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t length);
+    // Reads until length bytes came or the clip ended: the count, -1 on an error.
+    std::int64_t ReadFullyAt(std::uint64_t offset, void* data, std::size_t length);
+    // True while a read is open (it began and has not reached the clip's end).
+    bool IsReading() const { return reading_; }
+    // The id of the clip the current read began on.
+    ClipId ReadId() const { return readId_; }
+    // Tells the device the read is over, unless it already ended.
+    void FinishRead();
+
+    // Writes of a new clip: the first starts it; false on an error.
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t length);
+    bool Append(const void* data, std::size_t length);
+    std::uint64_t WrittenEnd() const { return written_; }
+    // Publishes what was written (nothing written empties the unit).
+    std::optional<ClipId> Update();
+
+    std::optional<ClipId> NewestId();
+
+private:
+    BYTE Run(UWORD command, void* data, std::size_t length);
+
+    IOClipReq* request_;
+    bool reading_ = false;
+    bool writing_ = false;
+    ClipId readId_ = 0;
+    std::uint64_t written_ = 0;
+};
+
+}  // namespace clip

@@ -1,0 +1,486 @@
+// The transfers between units and byte buffers or file descriptors. Text
+// and IFF inputs and text and raw outputs stream in blocks; a text input is
+// read a second time (from the file, or from a spool of a pipe) only when
+// its CHRS cannot be the converted text or a UTF8 chunk must follow it.
+#include "HostIo.h"
+#include "IffBuilder.h"
+#include "IffChecker.h"
+#include "TextEncoding.h"
+#include "UnitHandle.h"
+
+#include "IffFile.h"
+#include "clip/Units.h"
+
+#include <algorithm>
+#include <array>
+
+namespace clip {
+
+namespace {
+
+constexpr std::uint64_t LargestClip = 0xFFFFFFFFu;
+constexpr std::size_t TextHeader = 20;  // FORM, size, FTXT, CHRS, size
+constexpr std::size_t FormStart = 12;
+// The BMHD, CMAP and chunk headers an ILBM holds besides its pixels.
+constexpr std::size_t PictureOverhead = 1 << 20;
+
+TransferReport Failed(Failure failure, std::string message) { return {failure, std::move(message), {}}; }
+
+std::array<std::uint8_t, 4> BigEndian(std::uint64_t value)
+{
+    return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
+}
+
+std::optional<ClipId> Publish(UnitHandle& unit, TransferReport& report)
+{
+    std::optional<ClipId> id = unit.Update();
+    if (!id)
+        report = Failed(Failure::InputOutput, "cannot store the clip (the clipboard device refused the update)");
+    return id;
+}
+
+// ---- Input to unit ---------------------------------------------------------------
+
+class TextInput {
+public:
+    TextInput(UnitHandle& unit, int input, TransferReport& report) : unit_(unit), input_(input), report_(report) {}
+
+    std::optional<ClipId> Write(Bytes consumed)
+    {
+        const std::array<std::uint8_t, TextHeader> header = {'F', 'O', 'R', 'M', 0,   0,   0, 0, 'F', 'T',
+                                                             'X', 'T', 'C', 'H', 'R', 'S', 0, 0, 0,   0};
+        if (!replay_.Begin(input_, consumed, report_) || !Put(header, 0) || !Convert(consumed) || !ReadRest())
+            return std::nullopt;
+        encoder_.Finish();
+        std::uint64_t characters = unit_.WrittenEnd() - TextHeader;
+        if (!encoder_.Valid()) {
+            if (!Copy(TextHeader))
+                return std::nullopt;
+            characters = rawLength_;
+        }
+        std::uint64_t end = TextHeader + characters;
+        if (!Pad(end))
+            return std::nullopt;
+        if (encoder_.Valid() && encoder_.Replaced() && !AddExactText(end))
+            return std::nullopt;
+        if (!Put(BigEndian(end - 8), 4) || !Put(BigEndian(characters), 16))
+            return std::nullopt;
+        return Publish(unit_, report_);
+    }
+
+private:
+    bool Put(Bytes bytes, std::uint64_t offset)
+    {
+        if (unit_.WriteAt(offset, bytes.data(), bytes.size()))
+            return true;
+        report_ = Failed(Failure::InputOutput, "cannot write the clip");
+        return false;
+    }
+
+    bool Convert(Bytes bytes)
+    {
+        rawLength_ += bytes.size();
+        // The text, its UTF8 copy and the chunk headers must fit the device's 32-bit offsets.
+        if (2 * rawLength_ + 2 * TextHeader > LargestClip) {
+            report_ = Failed(Failure::BadInput, "the text is too long for a clip (at most 2 GiB)");
+            return false;
+        }
+        if (!encoder_.Valid())
+            return true;
+        converted_.clear();
+        encoder_.Feed(bytes, converted_);
+        return !encoder_.Valid() || Put(converted_, unit_.WrittenEnd());
+    }
+
+    bool ReadRest()
+    {
+        std::vector<std::uint8_t> block(TransferBlock);
+        for (;;) {
+            const std::int64_t got = ReadInput(input_, block);
+            if (got < 0) {
+                report_ = Failed(Failure::InputOutput, HostError("cannot read the input"));
+                return false;
+            }
+            if (got == 0)
+                return true;
+            const Bytes bytes(block.data(), std::size_t(got));
+            if (!replay_.Record(bytes, report_) || !Convert(bytes))
+                return false;
+        }
+    }
+
+    // The input once more, unchanged, from offset on.
+    bool Copy(std::uint64_t offset)
+    {
+        return replay_.Replay(
+            [&](Bytes bytes) {
+                const bool put = Put(bytes, offset);
+                offset += bytes.size();
+                return put;
+            },
+            report_);
+    }
+
+    bool Pad(std::uint64_t& end)
+    {
+        if (!(end & 1))
+            return true;
+        const std::uint8_t zero = 0;
+        return Put(Bytes(&zero, 1), end++);
+    }
+
+    bool AddExactText(std::uint64_t& end)
+    {
+        std::vector<std::uint8_t> header;
+        AppendId(header, "UTF8");
+        AppendBigEndian32(header, std::uint32_t(rawLength_));
+        if (!Put(header, end) || !Copy(end + header.size()))
+            return false;
+        end += header.size() + rawLength_;
+        return Pad(end);
+    }
+
+    UnitHandle& unit_;
+    int input_;
+    TransferReport& report_;
+    InputReplay replay_;
+    Latin1Encoder encoder_;
+    std::vector<std::uint8_t> converted_;
+    std::uint64_t rawLength_ = 0;
+};
+
+std::optional<ClipId> WriteIff(UnitHandle& unit, int input, Bytes consumed, TransferReport& report)
+{
+    IffChecker checker;
+    std::uint64_t leftOut = 0;
+    bool written = true;
+    const auto put = [&](Bytes bytes) {
+        const std::size_t belongs = checker.Feed(bytes);
+        written = written && unit.Append(bytes.data(), belongs);
+        leftOut += bytes.size() - belongs;
+    };
+    put(consumed);
+    std::vector<std::uint8_t> block(TransferBlock);
+    std::int64_t got;
+    while (checker.Damage().empty() && (got = ReadInput(input, block)) > 0)
+        put(Bytes(block.data(), std::size_t(got)));
+    if (checker.Damage().empty() && got < 0) {
+        report = Failed(Failure::InputOutput, HostError("cannot read the input"));
+        return std::nullopt;
+    }
+    if (!checker.Finish()) {
+        report = Failed(Failure::BadInput, "damaged IFF file: " + checker.Damage());
+        return std::nullopt;
+    }
+    if (!written) {
+        report = Failed(Failure::InputOutput, "cannot write the clip");
+        return std::nullopt;
+    }
+    if (leftOut > 0)
+        report.warning = std::to_string(leftOut) + " bytes after the end of the IFF file were left out";
+    return Publish(unit, report);
+}
+
+std::optional<ClipId> WritePng(UnitHandle& unit, int input, Bytes consumed, const PictureLimits& limits,
+                               TransferReport& report)
+{
+    std::vector<std::uint8_t> png(consumed.begin(), consumed.end());
+    std::vector<std::uint8_t> block(TransferBlock);
+    std::int64_t got;
+    while ((got = ReadInput(input, block)) > 0) {
+        png.insert(png.end(), block.begin(), block.begin() + got);
+        if (png.size() > limits.maxPixelBytes) {
+            report = Failed(Failure::BadInput, "the PNG file is larger than the picture memory limit");
+            return std::nullopt;
+        }
+    }
+    if (got < 0) {
+        report = Failed(Failure::InputOutput, HostError("cannot read the input"));
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<IlbmResult> ilbm = IlbmFromPng(png, limits, error);
+    if (!ilbm) {
+        report = Failed(Failure::BadInput, error);
+        return std::nullopt;
+    }
+    report.warning = ilbm->warning;
+    if (!unit.WriteAt(0, ilbm->ilbm.data(), ilbm->ilbm.size())) {
+        report = Failed(Failure::InputOutput, "cannot write the clip");
+        return std::nullopt;
+    }
+    return Publish(unit, report);
+}
+
+// ---- Unit to output ----------------------------------------------------------
+
+class UnitOutput {
+public:
+    UnitOutput(UnitHandle& unit, int output, TransferReport& report) : unit_(unit), output_(output), report_(report) {}
+
+    bool Put(Bytes bytes)
+    {
+        if (WriteOutput(output_, bytes))
+            return true;
+        report_ = Failed(Failure::InputOutput, HostError("cannot write the output"));
+        return false;
+    }
+
+    // Hands the clip's bytes from offset on (at most length of them) to the function.
+    template <typename Each>
+    bool Stream(std::uint64_t offset, std::uint64_t length, Each each)
+    {
+        std::vector<std::uint8_t> block(TransferBlock);
+        while (length > 0) {
+            const std::int64_t got =
+                unit_.ReadAt(offset, block.data(), std::size_t(std::min<std::uint64_t>(length, block.size())));
+            if (got < 0)
+                return ReadFailed();
+            if (got == 0)
+                return true;
+            if (!each(Bytes(block.data(), std::size_t(got))))
+                return false;
+            offset += std::uint64_t(got);
+            length -= std::uint64_t(got);
+        }
+        return true;
+    }
+
+    bool Raw(Bytes start)
+    {
+        return Put(start) && Stream(start.size(), LargestClip, [&](Bytes bytes) { return Put(bytes); });
+    }
+
+    // The UTF8 chunk when the FTXT has one, else its CHRS chunks read as ISO-8859-1.
+    bool Text(std::uint64_t formEnd)
+    {
+        std::optional<std::pair<std::uint64_t, std::uint32_t>> exact;
+        if (!Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
+                if (id == view::makeId("UTF8"))
+                    exact.emplace(data, size);
+                return !exact;
+            }))
+            return false;
+        if (exact)
+            return Stream(exact->first, exact->second, [&](Bytes bytes) { return Put(bytes); });
+        std::string utf8;
+        return Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
+            return id != view::makeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
+                       utf8.clear();
+                       AppendLatin1AsUtf8(bytes, utf8);
+                       return Put(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
+                   });
+        });
+    }
+
+    bool ReadFailed()
+    {
+        report_ = Failed(Failure::InputOutput, "cannot read the clip");
+        return false;
+    }
+
+private:
+    // Visits the chunks of the FORM (ID, offset of the data, size) while the visitor returns true.
+    template <typename Visit>
+    bool Walk(std::uint64_t formEnd, Visit visit)
+    {
+        if (!Restart())
+            return false;
+        for (std::uint64_t offset = FormStart; offset + 8 <= formEnd;) {
+            std::array<std::uint8_t, 8> header{};
+            const std::int64_t got = unit_.ReadFullyAt(offset, header.data(), header.size());
+            if (got < 0)
+                return ReadFailed();
+            if (got < 8)
+                return true;
+            const std::uint32_t size = view::readBigEndian32(header, 4);
+            if (!visit(view::readBigEndian32(header, 0), offset + 8, size))
+                return report_.failure == Failure::None;
+            offset += 8 + std::uint64_t(size) + (size & 1);
+        }
+        return true;
+    }
+
+    // A walk that ran into the clip's end closed the read; a new one must find the same clip.
+    bool Restart()
+    {
+        if (unit_.IsReading() || walks_++ == 0)
+            return true;
+        const ClipId first = unit_.ReadId();
+        std::array<std::uint8_t, FormStart> start{};
+        if (unit_.ReadFullyAt(0, start.data(), start.size()) < 0)
+            return ReadFailed();
+        if (unit_.ReadId() == first)
+            return true;
+        report_ = Failed(Failure::InputOutput, "the clip changed while it was read");
+        return false;
+    }
+
+    UnitHandle& unit_;
+    int output_;
+    TransferReport& report_;
+    int walks_ = 0;
+};
+
+std::string KindOf(Bytes start)
+{
+    if (start.size() < FormStart || !IffChecker::LooksLikeIff(start))
+        return "data that is not IFF";
+    return view::idText(view::readBigEndian32(start, 0)) + " " + view::idText(view::readBigEndian32(start, 8));
+}
+
+// The picture whose first bytes were read already, as a PNG.
+std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes head, const PictureLimits& limits,
+                                                      TransferReport& report)
+{
+    std::vector<std::uint8_t> ilbm(head.begin(), head.end());
+    UnitOutput reader(unit, -1, report);
+    const std::uint64_t most = limits.maxPixelBytes + PictureOverhead;
+    if (!reader.Stream(head.size(), most + 1, [&](Bytes bytes) {
+            ilbm.insert(ilbm.end(), bytes.begin(), bytes.end());
+            return true;
+        }))
+        return std::nullopt;
+    if (ilbm.size() > most) {
+        report = Failed(Failure::BadInput, "the picture clip is larger than the picture memory limit");
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<std::vector<std::uint8_t>> png = PngFromIlbm(ilbm, limits, error);
+    if (!png)
+        report = Failed(Failure::BadInput, error);
+    return png;
+}
+
+}  // namespace
+
+// ---- Whole clips ---------------------------------------------------------------
+
+namespace {
+
+// The clip's first count bytes; more when it has more is no error unless asked.
+std::optional<UnitClip> ReadClip(int unit, std::size_t count, bool wholeOnly, std::string& error)
+{
+    UnitHandle handle(unit);
+    if (!handle.IsOpen()) {
+        error = "cannot open the unit";
+        return std::nullopt;
+    }
+    UnitClip clip;
+    TransferReport report;
+    UnitOutput reader(handle, -1, report);
+    const bool read = reader.Stream(0, std::uint64_t(count) + wholeOnly, [&](Bytes bytes) {
+        clip.bytes.insert(clip.bytes.end(), bytes.begin(), bytes.end());
+        return true;
+    });
+    clip.clipId = handle.ReadId();
+    if (!read)
+        error = report.message;
+    else if (clip.bytes.size() > count)
+        error = "the clip is larger than " + std::to_string(count) + " bytes";
+    else
+        return clip;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& error)
+{
+    return ReadClip(unit, maxBytes, true, error);
+}
+
+std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& error)
+{
+    return ReadClip(unit, count, false, error);
+}
+
+std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
+
+std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
+{
+    UnitHandle handle(unit);
+    TransferReport report;
+    std::optional<ClipId> id;
+    if (!handle.IsOpen())
+        report.message = "cannot open the unit";
+    else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
+        report.message = "cannot write the clip";
+    else
+        id = Publish(handle, report);
+    if (!id)
+        error = report.message;
+    return id;
+}
+
+std::optional<ClipId> CurrentClipId(int unit)
+{
+    UnitHandle handle(unit);
+    return handle.IsOpen() ? handle.NewestId() : std::nullopt;
+}
+
+// ---- Streams -------------------------------------------------------------------
+
+std::optional<ClipId> WriteUnitFromInput(int unit, int input, const PictureLimits& limits, TransferReport& report)
+{
+    std::array<std::uint8_t, FormStart> start{};
+    const std::int64_t got = ReadInput(input, start);
+    if (got < 0) {
+        report = Failed(Failure::InputOutput, HostError("cannot read the input"));
+        return std::nullopt;
+    }
+    UnitHandle handle(unit);
+    if (!handle.IsOpen()) {
+        report = Failed(Failure::InputOutput, "cannot open the unit");
+        return std::nullopt;
+    }
+    const Bytes consumed(start.data(), std::size_t(got));
+    if (IffChecker::LooksLikeIff(consumed))
+        return WriteIff(handle, input, consumed, report);
+    if (LooksLikePng(consumed))
+        return WritePng(handle, input, consumed, limits, report);
+    return TextInput(handle, input, report).Write(consumed);
+}
+
+std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format, const PictureLimits& limits,
+                                       TransferReport& report)
+{
+    UnitHandle handle(unit);
+    if (!handle.IsOpen()) {
+        report = Failed(Failure::InputOutput, "cannot open the unit");
+        return std::nullopt;
+    }
+    std::array<std::uint8_t, FormStart> start{};
+    const std::int64_t got = handle.ReadFullyAt(0, start.data(), start.size());
+    UnitOutput out(handle, output, report);
+    if (got < 0) {
+        out.ReadFailed();
+        return std::nullopt;
+    }
+    if (got == 0) {
+        report = Failed(Failure::EmptyUnit, "the unit is empty");
+        return std::nullopt;
+    }
+    const Bytes head(start.data(), std::size_t(got));
+    const ClipId id = handle.ReadId();
+    const bool text = IsTextClip(head);
+    const bool picture = IsPictureClip(head);
+    if (format == PasteFormat::Automatic)
+        format = text ? PasteFormat::Text : picture ? PasteFormat::Png : PasteFormat::Raw;
+    if ((format == PasteFormat::Text && !text) || (format == PasteFormat::Png && !picture)) {
+        report = Failed(Failure::BadInput, std::string("the clip holds ") + KindOf(head) + ", not " +
+                                               (format == PasteFormat::Text ? "text" : "a picture"));
+        return std::nullopt;
+    }
+    bool done = false;
+    if (format == PasteFormat::Raw) {
+        done = out.Raw(head);
+    } else if (format == PasteFormat::Text) {
+        done = out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::readBigEndian32(head, 4)), LargestClip));
+    } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
+        done = out.Put(*png);
+    }
+    return done ? std::optional<ClipId>(id) : std::nullopt;
+}
+
+}  // namespace clip

@@ -1,0 +1,147 @@
+// FORM ILBM to PNG: the PNG holds the viewer's pixels for every corpus
+// picture, netpbm's where the two agree, and our own ILBMs come back as the
+// PNG they were made from.
+#include "clip/Conversions.h"
+
+#include "corpus.h"
+
+#include "IffFile.h"
+#include "Ilbm.h"
+#include "support/pictures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+std::string CorpusPath(const std::string& name) { return CorpusFile("ilbm/" + name).string(); }
+
+// The viewer's picture as RGBA bytes.
+std::optional<pictures::Image> ViewerPixels(const ByteVector& ilbm)
+{
+    const auto file = view::readIff(ilbm);
+    std::string error;
+    const auto picture = file && !file->forms.empty()
+                             ? view::decodeIlbm(view::collectIlbmChunks(file->forms.front()), error)
+                             : std::nullopt;
+    if (!picture)
+        return std::nullopt;
+    pictures::Image image{std::uint32_t(picture->width), std::uint32_t(picture->height), {}};
+    for (const view::Rgba& pixel : picture->pixels)
+        image.rgba.insert(image.rgba.end(), {pixel.red, pixel.green, pixel.blue, pixel.alpha});
+    return image;
+}
+
+struct CorpusCase {
+    const char* file;
+    bool netpbmAgrees;  // ilbmtoppm's stored PPM is the viewer's picture too (no 4-bit colour map, no HAM row start)
+};
+
+class CorpusPictureTest : public testing::TestWithParam<CorpusCase> {};
+
+TEST_P(CorpusPictureTest, PngHoldsTheViewersPixels)
+{
+    const CorpusCase& c = GetParam();
+    REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
+    const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
+    std::string error;
+    const auto png = clip::PngFromIlbm(ilbm, {}, error);
+    ASSERT_TRUE(png) << error;
+    const auto decoded = pictures::ReadPng(*png);
+    const auto viewer = ViewerPixels(ilbm);
+    ASSERT_TRUE(decoded && viewer);
+    EXPECT_EQ(decoded->width, viewer->width);
+    EXPECT_EQ(decoded->height, viewer->height);
+    EXPECT_TRUE(decoded->rgba == viewer->rgba);
+    if (c.netpbmAgrees) {
+        const auto ppm = pictures::ReadPnm(pictures::ReadFile(CorpusPath(std::string(c.file) + ".ppm")));
+        ASSERT_TRUE(ppm);
+        EXPECT_TRUE(ppm->rgb == decoded->Rgb());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, CorpusPictureTest,
+    testing::Values(CorpusCase{"clipper.iff", false}, CorpusCase{"fashion.iff", false},
+                    CorpusCase{"porsche930.iff", false}, CorpusCase{"ref.iff", true}, CorpusCase{"tng.iff", false},
+                    CorpusCase{"rt64.iff", false}, CorpusCase{"rt32.iff", false}, CorpusCase{"starflight.iff", false},
+                    CorpusCase{"worldmap.iff", true}, CorpusCase{"ham6.iff", true}, CorpusCase{"gradient.iff", true},
+                    CorpusCase{"brush-transparent-color.iff", true}, CorpusCase{"test-stencil.iff", true},
+                    CorpusCase{"small-24bit.iff", true}, CorpusCase{"serenity.lbm", false},
+                    CorpusCase{"tb_winmode.ilbm", true}, CorpusCase{"fx_intsel.ilbm", true},
+                    CorpusCase{"prefs_vmem.iff", true}, CorpusCase{"sfx-colors.palette", false},
+                    CorpusCase{"sfx_standart.1.brush", true}, CorpusCase{"backlogo2.brush", true}),
+    [](const testing::TestParamInfo<CorpusCase>& info) {
+        std::string name;
+        for (const char* p = info.param.file; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(IlbmToPng, TransparencyBecomesAlpha)
+{
+    struct Case {
+        const char* file;
+        bool transparent;
+    };
+    // masking 2 (a transparent colour) and 1 (a mask plane), and an opaque picture.
+    for (const Case c :
+         {Case{"brush-transparent-color.iff", true}, Case{"test-stencil.iff", true}, Case{"gradient.iff", false}}) {
+        REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
+        const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
+        std::string error;
+        const auto png = clip::PngFromIlbm(ilbm, {}, error);
+        ASSERT_TRUE(png) << error;
+        // Colour type at byte 25 of the IHDR: 6 RGBA, 2 RGB.
+        EXPECT_EQ(png->at(25), c.transparent ? 6 : 2) << c.file;
+    }
+}
+
+TEST(IlbmToPng, OurIlbmComesBackAsThePngItWasMadeFrom)
+{
+    pictures::Image image{23, 7, {}};
+    for (std::uint32_t i = 0; i < 23 * 7; ++i)
+        image.rgba.insert(image.rgba.end(), {std::uint8_t(i * 7), std::uint8_t(i * 3), std::uint8_t(255 - i),
+                                             std::uint8_t(i % 5 ? 255 : 0)});
+    pictures::Image fewColours = image;
+    for (std::size_t i = 0; i < fewColours.rgba.size(); i += 4)
+        fewColours.rgba[i] = fewColours.rgba[i + 1] = fewColours.rgba[i + 2] = std::uint8_t(i % 3 * 100);
+    for (const pictures::Image& original : {image, fewColours}) {
+        std::string error;
+        const auto ilbm = clip::IlbmFromPng(pictures::WritePng(original), {}, error);
+        ASSERT_TRUE(ilbm) << error;
+        const auto png = clip::PngFromIlbm(ilbm->ilbm, {}, error);
+        ASSERT_TRUE(png) << error;
+        const auto back = pictures::ReadPng(*png);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->rgba == original.rgba);
+    }
+}
+
+TEST(IlbmToPng, DamagedOrOversizedPicturesGiveASentence)
+{
+    struct Case {
+        const char* file;
+        clip::PictureLimits limits;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"incorrect-uncompressed-size.iff", {}, "over the limit"},
+        {"missing-body-chunk.iff", {}, "BODY"},
+        {"truncated-bmhd-chunk.iff", {}, "header"},
+        {"gradient.iff", {320 * 200 * 4 - 1}, "over the limit"},
+    };
+    for (const Case& c : cases) {
+        REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
+        const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
+        std::string error;
+        EXPECT_FALSE(clip::PngFromIlbm(ilbm, c.limits, error)) << c.file;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+    }
+    std::string error;
+    EXPECT_FALSE(clip::PngFromIlbm(ByteVector{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'F', 'T', 'X', 'T'}, {}, error));
+    EXPECT_NE(error.find("no picture"), std::string::npos);
+}
+
+}  // namespace

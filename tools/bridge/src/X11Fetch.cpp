@@ -1,0 +1,149 @@
+// Fetching a target from another owner: ConvertSelection into a property of
+// our window, then either the whole answer in that property or, for an
+// INCR answer, one chunk per new value until an empty one ends it.
+#include "X11Selections.h"
+
+#include "Log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bridge {
+
+// A property of our window that no running fetch uses.
+xcb_atom_t X11Selections::FreeProperty()
+{
+    for (int index = 0;; ++index) {
+        const xcb_atom_t property = Atom("_VORBIX_BRIDGE_P" + std::to_string(index));
+        const bool used = std::any_of(incoming.begin(), incoming.end(),
+                                      [&](const Incoming& transfer) { return transfer.property == property; });
+        if (!used || property == XCB_NONE)
+            return property;
+    }
+}
+
+void X11Selections::Fetch(Selection selection, const std::string& target, std::uint64_t maxBytes, FetchDone done)
+{
+    Incoming transfer;
+    transfer.selection = SelectionAtom(selection);
+    transfer.target = Atom(target);
+    transfer.property = FreeProperty();
+    transfer.maxBytes = maxBytes;
+    transfer.deadline = Clock::now() + TransferPatience;
+    transfer.done = std::move(done);
+    if (transfer.target == XCB_NONE || transfer.property == XCB_NONE) {
+        transfer.done({std::nullopt, "the X server refused an atom"});
+        return;
+    }
+    xcb_delete_property(connection, window, transfer.property);
+    xcb_convert_selection(connection, window, transfer.selection, transfer.target, transfer.property, lastTime);
+    xcb_flush(connection);
+    incoming.push_back(std::move(transfer));
+}
+
+void X11Selections::FetchTargets(Selection selection, std::function<void(std::optional<std::vector<std::string>>)> done)
+{
+    Fetch(selection, "TARGETS", 64 * 1024, [this, done = std::move(done)](FetchResult result) {
+        if (!result.data)
+            return done(std::nullopt);
+        std::vector<std::string> names;
+        const Bytes& data = *result.data;
+        for (std::size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
+            xcb_atom_t atom;
+            std::memcpy(&atom, data.data() + offset, 4);
+            if (std::string name = AtomName(atom); !name.empty())
+                names.push_back(std::move(name));
+        }
+        done(std::move(names));
+    });
+}
+
+void X11Selections::OnSelectionNotify(const xcb_selection_notify_event_t& event)
+{
+    if (event.requestor != window)
+        return;
+    auto transfer = std::find_if(incoming.begin(), incoming.end(), [&](const Incoming& each) {
+        return !each.incremental && each.selection == event.selection && each.target == event.target &&
+               (event.property == XCB_NONE || event.property == each.property);
+    });
+    if (transfer == incoming.end())
+        return;
+    if (event.property == XCB_NONE)
+        return Finish(transfer, {std::nullopt, "the owner refused " + AtomName(event.target)});
+    ReadAnswer(transfer);
+}
+
+// The answer in our property: the data itself, or the start of INCR.
+void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
+{
+    XcbPointer<xcb_get_property_reply_t> header(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, transfer->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+        nullptr));
+    if (!header)
+        return Finish(transfer, {std::nullopt, "the answer could not be read"});
+    if (header->type == Atom("INCR")) {
+        // Deleting the INCR property asks the owner for the first chunk.
+        XcbPointer<xcb_get_property_reply_t> start(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 1, window, transfer->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr));
+        std::uint32_t lowerBound = 0;
+        if (start && xcb_get_property_value_length(start.get()) >= 4)
+            std::memcpy(&lowerBound, xcb_get_property_value(start.get()), 4);
+        transfer->incremental = true;
+        transfer->tooLarge = lowerBound > transfer->maxBytes;
+        transfer->deadline = Clock::now() + TransferPatience;
+        xcb_flush(connection);
+        return;
+    }
+    if (header->bytes_after > transfer->maxBytes) {
+        xcb_delete_property(connection, window, transfer->property);
+        return Finish(transfer, {std::nullopt, "it is larger than MAXSIZE"});
+    }
+    XcbPointer<xcb_get_property_reply_t> whole(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 1, window, transfer->property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                (header->bytes_after + 3) / 4),
+                               nullptr));
+    if (!whole)
+        return Finish(transfer, {std::nullopt, "the answer could not be read"});
+    const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(whole.get()));
+    const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(whole.get()));
+    Finish(transfer, {Bytes(value, value + length), {}});
+}
+
+// One INCR chunk, read and deleted so that the owner sends the next.
+void X11Selections::ReadChunk(std::list<Incoming>::iterator transfer)
+{
+    XcbPointer<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 1, window, transfer->property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+        nullptr));
+    xcb_flush(connection);
+    if (!chunk)
+        return Finish(transfer, {std::nullopt, "a chunk could not be read"});
+    const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
+    transfer->deadline = Clock::now() + TransferPatience;
+    if (length == 0) {
+        if (transfer->tooLarge)
+            return Finish(transfer, {std::nullopt, "it is larger than MAXSIZE"});
+        return Finish(transfer, {std::move(transfer->data), {}});
+    }
+    if (transfer->tooLarge)
+        return;
+    if (transfer->data.size() + length > transfer->maxBytes) {
+        transfer->tooLarge = true;
+        Bytes().swap(transfer->data);
+        return;
+    }
+    const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(chunk.get()));
+    transfer->data.insert(transfer->data.end(), value, value + length);
+}
+
+void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult result)
+{
+    FetchDone done = std::move(transfer->done);
+    incoming.erase(transfer);
+    done(std::move(result));
+}
+
+}  // namespace bridge

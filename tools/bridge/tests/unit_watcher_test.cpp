@@ -1,0 +1,105 @@
+// The unit watcher: a write through the device, a program writing the file
+// itself and a deletion are each reported once for a watched unit; other
+// units and other files are not; nothing waits when nothing changed.
+#include "UnitStore.h"
+#include "UnitWatcher.h"
+
+#include "dos_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+
+namespace {
+
+using namespace bridge;
+
+bool Readable(int descriptor)
+{
+    pollfd input{descriptor, POLLIN, 0};
+    return poll(&input, 1, 0) == 1;
+}
+
+std::span<const std::uint8_t> AsSpan(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class UnitWatching : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        directory = ClipDirectory();
+        ASSERT_FALSE(directory.empty());
+        std::string error;
+        watcher = UnitWatcher::Open(directory, {0, 3, 255}, error);
+        ASSERT_TRUE(watcher) << error;
+    }
+    void WriteUnit(unsigned unit, const std::string& text)
+    {
+        std::string error;
+        auto store = UnitStore::Open(unit, error);
+        ASSERT_TRUE(store) << error;
+        ASSERT_NE(store->Write(AsSpan(text), error), 0) << error;
+    }
+
+    dostest::ScratchHome home;
+    std::string directory;
+    std::unique_ptr<UnitWatcher> watcher;
+};
+
+TEST_F(UnitWatching, ReportsEachWatchedUnitOnceWhateverChangedIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(UnitWatching&)> change;
+        std::vector<unsigned> reported;
+    } cases[] = {
+        {"device writes", [](UnitWatching& test) { test.WriteUnit(0, "FORM"), test.WriteUnit(0, "FORMx"); }, {0}},
+        {"several units", [](UnitWatching& test) { test.WriteUnit(255, "a"), test.WriteUnit(3, "b"); }, {3, 255}},
+        {"an unwatched unit", [](UnitWatching& test) { test.WriteUnit(4, "a"); }, {}},
+        {"the file written in place",
+         [](UnitWatching& test) { std::ofstream(test.directory + "/3", std::ios::binary) << "direct"; },
+         {3}},
+        {"a file that names no unit",
+         [](UnitWatching& test) { std::ofstream(test.directory + "/03", std::ios::binary) << "x"; },
+         {}},
+        {"deleted", [](UnitWatching& test) { std::filesystem::remove(test.directory + "/3"); }, {3}},
+        {"emptied through the device", [](UnitWatching& test) { test.WriteUnit(0, ""); }, {0}},
+    };
+    for (const Case& test : cases) {
+        EXPECT_FALSE(Readable(watcher->Descriptor())) << test.name;
+        test.change(*this);
+        EXPECT_EQ(watcher->TakeChanges(), test.reported) << test.name;
+        EXPECT_TRUE(watcher->TakeChanges().empty()) << test.name;
+    }
+    EXPECT_FALSE(watcher->DirectoryGone());
+}
+
+TEST_F(UnitWatching, StoreReadsWholeClipsWithTheirIdsAndKeepsToTheLimit)
+{
+    std::string error;
+    auto store = UnitStore::Open(3, error);
+    ASSERT_TRUE(store) << error;
+    const std::string big(600 * 1024, 'x');
+    const clip::ClipId id = store->Write(AsSpan(big), error);
+    ASSERT_NE(id, 0);
+    std::optional<UnitClip> clip = store->Read(1 << 20, error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->clipId, id);
+    EXPECT_EQ(std::string(clip->bytes.begin(), clip->bytes.end()), big);
+    EXPECT_FALSE(store->Read(big.size() - 1, error));
+    EXPECT_EQ(store->Read(big.size(), error)->bytes.size(), big.size());
+
+    const clip::ClipId emptied = store->Write({}, error);
+    EXPECT_GT(emptied, id);
+    clip = store->Read(10, error);
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->bytes.empty());
+    EXPECT_EQ(clip->clipId, emptied);
+    EXPECT_FALSE(UnitStore::Open(256, error));
+}
+
+}  // namespace
