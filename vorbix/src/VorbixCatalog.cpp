@@ -106,6 +106,7 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_CLIP_DELETED, "Clip File DELETED!"},
     {MSG_USER_SENSES, "User came to his senses."},
     {MSG_CLIP_WRITTEN, "Clip written to file!"},
+    {MSG_SETTING_TOO_LONG, "This setting is too long to be kept whole!\nIt may have at most %ld characters."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }
