@@ -114,7 +114,11 @@ CONST_STRPTR CMsg(LONG id, CONST_STRPTR builtIn);
 CONST_STRPTR BuiltInMsg(LONG id);
 
 // The value of a setting in the icon's tool types: under its key as the
-// catalog names it (key, id keyId), else under the built-in English key, so
-// that an icon written in another language still gives its settings; else
-// (also when icon.library cannot be opened) defaultValue.
+// catalog names it (key, id keyId), else under the built-in English key,
+// else under its key in any installed translation (PROGDIR:Catalogs and
+// LOCALE:Catalogs), so that an icon written in another language still gives
+// its settings; else (also when icon.library cannot be opened) defaultValue.
 STRPTR GetSettingStr(STRPTR* toolTypes, LONG keyId, CONST_STRPTR key, STRPTR defaultValue);
+// Drops the installed translations' key names that GetSettingStr read, so
+// that the next lookup reads them again.
+void ForgetInstalledKeys(void);

@@ -163,6 +163,7 @@ int32 processToolTypes(STRPTR* toolTypes)
         return 0;
     for (struct VorbixSetting& setting : VorbixSettings)
         *setting.value = GetSettingStr(toolTypes, setting.catalogId, setting.keyName, setting.defaultValue);
+    ForgetInstalledKeys();
     return 0;
 }
 

@@ -101,6 +101,21 @@ TEST_F(SettingsTest, TranslatedKeysReadTranslatedAndEnglishIcons)
     EXPECT_EQ(ToolRow(2), "TEXTANZEIGER=EnglishViewer");
 }
 
+// An icon saved while running in French keeps its settings when the program
+// starts in English or German.
+TEST_F(SettingsTest, SettingsSavedInAnotherLanguageAreFound)
+{
+    const std::vector<std::string> french = {"CHEMINCLIPS=Work:Clips", "CHEMINPROGRAMME=Work:Sauvegardes"};
+    for (const char* clipKey : {"CLIPPATH", "CLIPPFAD"}) {
+        ResetSettingsState();
+        StringNCopy(ClipPath, clipKey, KEYNAME_SIZE - 1);
+        ReadIcon(french);
+        EXPECT_STREQ(TTClipPath, "Work:Clips") << clipKey;
+        EXPECT_STREQ(TTProgramPath, "Work:Sauvegardes") << clipKey;
+        EXPECT_STREQ(TTTextEditor, "C:Ed") << clipKey;
+    }
+}
+
 struct EditCase {
     const char* typed;
     int setting;  // -1: nothing changes
