@@ -110,6 +110,8 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_USER_SENSES, "User came to his senses."},
     {MSG_CLIP_WRITTEN, "Clip written to file!"},
     {MSG_SETTING_TOO_LONG, "This setting is too long to be kept whole!\nIt may have at most %ld characters."},
+    {MSG_ABOUT_AUTHOR, "the Vorbix developers"},
+    {MSG_ABOUT_CONTACT, "the Vorbix project, through its sources' README"},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -99,10 +99,12 @@ enum VorbixMessageId : LONG {
     MSG_USER_SENSES = 99,
     MSG_CLIP_WRITTEN = 100,
     MSG_SETTING_TOO_LONG = 101,
+    MSG_ABOUT_AUTHOR = 102,
+    MSG_ABOUT_CONTACT = 103,
 };
 
 // Catalog ids run from 0 to MSG_COUNT - 1.
-constexpr LONG MSG_COUNT = 102;
+constexpr LONG MSG_COUNT = 104;
 
 // The catalog's text for id when a catalog is open and has one, else
 // builtIn. A catalog text whose printf conversions differ from those of
