@@ -17,17 +17,3 @@ function(vorbix_add_tests directory)
             TIMEOUT 300)
     endforeach()
 endfunction()
-
-# A static library of the given sources, or an interface library while the
-# module has none yet, so that the layers above it can link it either way.
-function(vorbix_add_library name sources include_dir)
-    if(sources)
-        add_library(${name} STATIC ${sources})
-        target_include_directories(${name} PUBLIC ${include_dir})
-        target_link_libraries(${name} PUBLIC ${ARGN})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${include_dir})
-        target_link_libraries(${name} INTERFACE ${ARGN})
-    endif()
-endfunction()

@@ -1,6 +1,7 @@
 // icon.library on real Workbench icons: loading every generation of icon,
 // rewriting tool types without disturbing any other byte, NewIcons images,
 // broken and hostile files, and failed writes.
+#include "corpus.h"
 #include "platform/icon.h"
 #include "platform/testing.h"
 
@@ -27,11 +28,7 @@ using Bytes = std::vector<unsigned char>;
 
 const std::string NewIconsMarker = "*** DON'T EDIT THE FOLLOWING LINES!! ***";
 
-fs::path CorpusIcons()
-{
-    const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
-    return fs::path(corpus ? corpus : "../shared/corpus") / "info";
-}
+fs::path CorpusIcons() { return CorpusFile("info"); }
 
 Bytes ReadBytes(const fs::path& path)
 {
@@ -117,6 +114,7 @@ class IconTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        REQUIRE_CORPUS_FILE("info");
         char pattern[] = "/tmp/vorbix-icon-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         directory = pattern;

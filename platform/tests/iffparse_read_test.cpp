@@ -1,6 +1,7 @@
 // Reading IFF with iffparse: real files from other programs, hand-made
 // damaged streams, and the chunk tree, properties and collections a
 // reader sees.
+#include "corpus.h"
 #include "platform/dos.h"
 #include "platform/iffparse.h"
 
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 using namespace testbytes;
-
-fs::path CorpusDirectory()
-{
-    const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
-    return corpus ? fs::path(corpus) : fs::path("../shared/corpus");
-}
 
 // An IFF handle reading one host file, closed again in the right order.
 class DosReader {
@@ -106,6 +101,7 @@ TEST_F(IffRead, EveryCorpusFileEndsCleanlyOrWithTheErrorOfItsDamage)
         {"ilbm/missing-body-chunk.iff", IFFERR_READ},      // the FORM claims more than the file has
         {"ilbm/truncated-bmhd-chunk.iff", IFFERR_READ},    // the file ends inside a chunk header
     };
+    REQUIRE_CORPUS_FILE("ftxt");
     int parsed = 0;
     for (const auto& entry : fs::recursive_directory_iterator(CorpusDirectory())) {
         std::string relative = fs::relative(entry.path(), CorpusDirectory()).string();

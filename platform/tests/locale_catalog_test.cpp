@@ -1,6 +1,7 @@
 // locale.library: real catalogs of other programs, the search through the
 // preferred languages and the two catalog directories, the languages taken
 // from the environment, and damaged catalogs.
+#include "corpus.h"
 #include "platform/locale.h"
 #include "platform/testing.h"
 
@@ -22,11 +23,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-fs::path CorpusCatalogs()
-{
-    const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
-    return fs::path(corpus ? corpus : "../shared/corpus") / "catalog";
-}
+fs::path CorpusCatalogs() { return CorpusFile("catalog"); }
 
 Bytes ReadBytes(const fs::path& path)
 {

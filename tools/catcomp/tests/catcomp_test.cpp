@@ -3,6 +3,7 @@
 // through locale.library, and the translations of other programs compared
 // with the catalogs they shipped.
 #include "CatalogWriter.h"
+#include "corpus.h"
 
 #include <platform/locale.h>
 #include <platform/testing.h>
@@ -25,11 +26,7 @@ fs::path SourceDirectory()
     return source ? fs::path(source) : fs::path("..");
 }
 
-fs::path CorpusCatalogs()
-{
-    const char* corpus = std::getenv("VORBIX_CORPUS_DIR");
-    return fs::path(corpus ? corpus : "../shared/corpus") / "catalog";
-}
+fs::path CorpusCatalogs() { return CorpusFile("catalog"); }
 
 std::string ReadText(const fs::path& path)
 {

@@ -10,6 +10,7 @@
 // when the map has them). Masks and transparency become alpha, which a PPM
 // cannot hold, so they are checked by hand-made pictures only.
 #include "Ilbm.h"
+#include "corpus.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,7 @@ void checkAgainst(const std::vector<std::uint8_t>& file, const std::vector<std::
 
 TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
 {
+    REQUIRE_CORPUS_FILE("ilbm");
     for (const CorpusPicture& picture : corpusPictures) {
         if (!picture.storedPpm)
             continue;
@@ -152,6 +154,7 @@ TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
 
 TEST(IlbmCorpus, MatchesIlbmtoppmRunNow)
 {
+    REQUIRE_CORPUS_FILE("ilbm");
     if (!hasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
     for (const CorpusPicture& picture : corpusPictures) {
@@ -167,6 +170,7 @@ TEST(IlbmCorpus, MatchesIlbmtoppmRunNow)
 // with its map cut to those 32, netpbm halves them as the Amiga does.
 TEST(IlbmCorpus, ExtraHalfbriteUsesHalvesOfTheFirst32Registers)
 {
+    REQUIRE_CORPUS_FILE("ilbm/rt64.iff");
     if (!hasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
     const auto original = readFile(corpusPath("ilbm/rt64.iff"));
@@ -194,6 +198,7 @@ struct Generated {
 
 TEST(IlbmGenerated, PpmtoilbmPicturesDecodeLikeIlbmtoppm)
 {
+    REQUIRE_CORPUS_FILE("ilbm/generated/src");
     if (!hasProgram("ppmtoilbm") || !hasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ppmtoilbm/ilbmtoppm (netpbm) are not installed";
     const Generated cases[] = {
@@ -345,6 +350,7 @@ std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& bytes, std::size_
 
 TEST(IlbmDamage, DamagedPicturesGiveAClearErrorWithoutHugeAllocations)
 {
+    REQUIRE_CORPUS_FILE("ilbm/gradient.iff");
     const auto gradient = readFile(corpusPath("ilbm/gradient.iff"));
     const auto uncompressed = readFile(corpusPath("ilbm/gradient-uncompressed.iff"));
     const auto huge = [](unsigned compression) {

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "corpus.h"
 
 #include "Ilbm.h"
 
@@ -11,15 +12,13 @@
 
 namespace fixtures {
 
-std::string corpusPath(const std::string& relative)
-{
-    const char* directory = std::getenv("VORBIX_CORPUS_DIR");
-    return std::string(directory ? directory : "../shared/corpus") + "/" + relative;
-}
+std::string corpusPath(const std::string& relative) { return CorpusFile(relative).string(); }
 
 std::vector<std::uint8_t> readFile(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        ADD_FAILURE() << "cannot read " << path;
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
