@@ -2,19 +2,23 @@
 #   make run    builds Vorbix and starts it on your display
 #   make test   installs what the tests need, builds, and runs every test
 #               (the normal build, then the sanitizer build)
-# Also: make bench (benchmarks), make build, make clean.
+# Also: make bench (benchmarks), make build, make clean, and
+#   make install     installs into PREFIX (/usr/local), under DESTDIR if set
+#   make uninstall   removes what the last make install put there
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
-              hyperfine time fonts-dejavu-core xfonts-base
+              hyperfine time fonts-dejavu-core xfonts-base scdoc \
+              desktop-file-utils appstream man-db binutils
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PREFIX     ?= /usr/local
 
-.PHONY: run test bench build build-asan deps deps-recommended clean
+.PHONY: run test bench build build-asan deps deps-recommended clean install uninstall
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -52,6 +56,16 @@ test: build build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) -LE gui
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/platform/tests/xvfb/lsan.supp \
 	    $(CURDIR)/scripts/with-xvfb ctest --output-on-failure -L gui
+
+# The prefix is given when configuring too, so that everything derived from
+# it (such as where the bridge's autostart entry goes) agrees.
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
