@@ -5,6 +5,7 @@
 # Also: make bench (benchmarks), make build, make clean, and
 #   make install     installs into PREFIX (/usr/local), under DESTDIR if set
 #   make uninstall   removes what the last make install put there
+#   make package     builds the Debian package vorbix_<version>_<arch>.deb
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -12,13 +13,13 @@ JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core xfonts-base scdoc \
-              desktop-file-utils appstream man-db binutils
+              lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PREFIX     ?= /usr/local
 
-.PHONY: run test bench build build-asan deps deps-recommended clean install uninstall
+.PHONY: run test bench build build-asan deps deps-recommended clean install uninstall package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -66,6 +67,11 @@ install: build
 
 uninstall:
 	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
+
+# The package lands here, ready for "apt install ./vorbix_*.deb".
+package: build
+	cd $(BUILD) && cpack -G DEB
+	mv -f $(BUILD)/vorbix_*.deb .
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
