@@ -43,7 +43,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
         Testing_SetAssign("PROGDIR", (root / "progdir").c_str());
-        Testing_SetAssign("LOCALE", (BinaryDirectory() / "share").c_str());
+        Testing_SetAssign("LOCALE", (BinaryDirectory() / "share/vorbix").c_str());
     }
     void TearDown() override
     {

@@ -1,11 +1,10 @@
 // The host directories dos stands on: the user's home, the private runtime
-// directory, the executable's directory and the shared data directories.
+// directory and the executable's directory.
 #include "dos/host.h"
 #include "dos/internal.h"
 #include "host/files.h"
 #include "platform/testing/dos.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -95,23 +94,6 @@ std::string ExecutableDirectory()
     if (length <= 0)
         return CurrentDirectoryPath();
     return HostParent(std::string(buffer, static_cast<size_t>(length)));
-}
-
-std::vector<std::string> ShareDirectories()
-{
-    std::vector<std::string> directories = {
-        VORBIX_SHARE_DIR,
-        HostParent(ExecutableDirectory()) + "/share/vorbix",
-        "/usr/local/share/vorbix",
-        "/usr/share/vorbix",
-    };
-    std::vector<std::string> unique;
-    for (std::string& directory : directories) {
-        directory = TidyHostPath(directory);
-        if (std::find(unique.begin(), unique.end(), directory) == unique.end())
-            unique.push_back(directory);
-    }
-    return unique;
 }
 
 }  // namespace platform

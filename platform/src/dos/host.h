@@ -32,7 +32,8 @@ bool MakePrivateDirectory(const std::string& hostPath);
 std::string ExecutableDirectory();
 
 // The directories holding our installed (or built) shared data, most
-// specific first: catalogs, the help document, the icon template.
+// specific first: catalogs, the help document, the icon template. It is the
+// share/vorbix folder nearest above the running program, else the system's.
 std::vector<std::string> ShareDirectories();
 
 // The user's home directory ($HOME, else the password database).
