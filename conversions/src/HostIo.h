@@ -6,6 +6,8 @@
 
 #include "clip/Units.h"
 
+#include <platform/hostio.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -47,7 +49,6 @@ std::string HostError(const std::string& what);
 class InputReplay {
 public:
     InputReplay() = default;
-    ~InputReplay();
     InputReplay(const InputReplay&) = delete;
     InputReplay& operator=(const InputReplay&) = delete;
 
@@ -60,7 +61,7 @@ public:
 
 private:
     int input_ = -1;
-    int spool_ = -1;
+    platform::host::FileDescriptor spool_;
     std::uint64_t start_ = 0;
     std::uint64_t length_ = 0;
 };
