@@ -106,6 +106,8 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_CLIP_DELETED, "Clip File DELETED!"},
     {MSG_USER_SENSES, "User came to his senses."},
     {MSG_CLIP_WRITTEN, "Clip written to file!"},
+    {MSG_SAVE_ONTO_CLIP,
+     "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -98,10 +98,11 @@ enum VorbixMessageId : LONG {
     MSG_CLIP_DELETED = 98,
     MSG_USER_SENSES = 99,
     MSG_CLIP_WRITTEN = 100,
+    MSG_SAVE_ONTO_CLIP = 101,
 };
 
 // Catalog ids run from 0 to MSG_COUNT - 1.
-constexpr LONG MSG_COUNT = 101;
+constexpr LONG MSG_COUNT = 102;
 
 // The catalog's text for id when a catalog is open and has one, else
 // builtIn. A catalog text whose printf conversions differ from those of
