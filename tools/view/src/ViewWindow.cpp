@@ -15,6 +15,8 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +57,28 @@ private:
     Size shownSize_;
 };
 
+// A large text reaches the display in pieces between events: the first
+// page shows at once, the title counts the rest in and the pointer stays
+// busy until all of it is there.
 class TextPane {
 public:
-    TextPane(int x, int y, int w, int h, const std::string& text) : display_(new Fl_Text_Display(x, y, w, h))
+    TextPane(int x, int y, int w, int h, const std::string& text, Fl_Window& window, std::string title)
+        : buffer_(int(text.size())), display_(new Fl_Text_Display(x, y, w, h)), text_(text), window_(window),
+          title_(std::move(title))
     {
-        buffer_.text(text.c_str());
         display_->buffer(&buffer_);
         display_->textfont(FL_COURIER);
         display_->textsize(14);
+        appendPiece(FirstPiece);
+        showProgress();
+        if (loaded_ < text_.size())
+            Fl::add_timeout(0.0, loadMore, this);
     }
-    ~TextPane() { display_->buffer(nullptr); }
+    ~TextPane()
+    {
+        Fl::remove_timeout(loadMore, this);
+        display_->buffer(nullptr);
+    }
 
     Fl_Widget* widget() { return display_; }
 
@@ -79,8 +93,44 @@ public:
     void selectAll() { buffer_.select(0, buffer_.length()); }
 
 private:
+    static constexpr std::size_t FirstPiece = std::size_t(64) << 10;
+    static constexpr std::size_t LaterPiece = std::size_t(4) << 20;
+
+    // Appends up to size more bytes, never ending inside a UTF-8 sequence.
+    void appendPiece(std::size_t size)
+    {
+        std::size_t end = std::min(text_.size(), loaded_ + size);
+        while (end < text_.size() && end > loaded_ && (std::uint8_t(text_[end]) & 0xC0) == 0x80)
+            --end;
+        buffer_.append(text_.substr(loaded_, end - loaded_).c_str());
+        loaded_ = end;
+    }
+
+    void showProgress()
+    {
+        const bool done = loaded_ >= text_.size();
+        if (window_.shown())
+            window_.cursor(done ? FL_CURSOR_DEFAULT : FL_CURSOR_WAIT);
+        shownTitle_ = done ? title_ : title_ + " - loading " + std::to_string(loaded_ * 100 / text_.size()) + "%";
+        window_.label(shownTitle_.c_str());
+    }
+
+    static void loadMore(void* data)
+    {
+        auto* self = static_cast<TextPane*>(data);
+        self->appendPiece(LaterPiece);
+        self->showProgress();
+        if (self->loaded_ < self->text_.size())
+            Fl::repeat_timeout(0.0, loadMore, data);
+    }
+
     Fl_Text_Buffer buffer_;
     Fl_Text_Display* display_;  // owned by the window
+    const std::string& text_;
+    std::size_t loaded_ = 0;
+    Fl_Window& window_;
+    std::string title_;
+    std::string shownTitle_;
 };
 
 class GuidePane {
@@ -238,7 +288,7 @@ int runViewWindow(const std::string& path, const Document& document)
         body = guide->widget();
         break;
     default:
-        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, document.text);
+        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, document.text, window, title);
         menu->add("&Edit/&Copy", FL_CTRL + 'c', TextMenu::copy, text.get());
         menu->add("&Edit/Select &All", FL_CTRL + 'a', TextMenu::selectAll, text.get());
         body = text->widget();
