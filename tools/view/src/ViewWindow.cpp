@@ -57,13 +57,46 @@ private:
     Size shownSize_;
 };
 
-// A large text reaches the display in pieces between events: the first
+// With VORBIX_VIEW_EXIT_AFTER_LOAD set (for the benchmarks), the text
+// window says on standard error when its first page is drawn and when the
+// whole text is in, and closes then.
+bool exitAfterLoad() { return std::getenv("VORBIX_VIEW_EXIT_AFTER_LOAD") != nullptr; }
+
+class TextView : public Fl_Text_Display {
+public:
+    using Fl_Text_Display::Fl_Text_Display;
+
+    void draw() override
+    {
+        Fl_Text_Display::draw();
+        if (!drawn_ && exitAfterLoad())
+            std::fputs("first page drawn\n", stderr);
+        drawn_ = true;
+    }
+
+    // Lets go of the buffer without handing its whole text to the display's
+    // callbacks, as buffer(nullptr) would: for a big text that copy alone
+    // took as much memory again.
+    void detach()
+    {
+        if (!mBuffer)
+            return;
+        mBuffer->remove_modify_callback(buffer_modified_cb, this);
+        mBuffer->remove_predelete_callback(buffer_predelete_cb, this);
+        mBuffer = nullptr;
+    }
+
+private:
+    bool drawn_ = false;
+};
+
+// A large text reaches the display in pieces while no events wait: the first
 // page shows at once, the title counts the rest in and the pointer stays
 // busy until all of it is there.
 class TextPane {
 public:
     TextPane(int x, int y, int w, int h, const std::string& text, Fl_Window& window, std::string title)
-        : buffer_(int(text.size())), display_(new Fl_Text_Display(x, y, w, h)), text_(text), window_(window),
+        : buffer_(int(text.size())), display_(new TextView(x, y, w, h)), text_(text), window_(window),
           title_(std::move(title))
     {
         display_->buffer(&buffer_);
@@ -72,12 +105,12 @@ public:
         appendPiece(FirstPiece);
         showProgress();
         if (loaded_ < text_.size())
-            Fl::add_timeout(0.0, loadMore, this);
+            Fl::add_idle(loadMore, this);
     }
     ~TextPane()
     {
-        Fl::remove_timeout(loadMore, this);
-        display_->buffer(nullptr);
+        Fl::remove_idle(loadMore, this);
+        display_->detach();
     }
 
     Fl_Widget* widget() { return display_; }
@@ -121,11 +154,16 @@ private:
         self->appendPiece(LaterPiece);
         self->showProgress();
         if (self->loaded_ < self->text_.size())
-            Fl::repeat_timeout(0.0, loadMore, data);
+            return;
+        Fl::remove_idle(loadMore, data);
+        if (exitAfterLoad()) {
+            std::fputs("whole text loaded\n", stderr);
+            self->window_.hide();
+        }
     }
 
     Fl_Text_Buffer buffer_;
-    Fl_Text_Display* display_;  // owned by the window
+    TextView* display_;  // owned by the window
     const std::string& text_;
     std::size_t loaded_ = 0;
     Fl_Window& window_;
