@@ -227,7 +227,7 @@ TEST_F(CompiledCatalogs, OurTranslationsAreCompleteAndReadBack)
     const catcomp::Description description =
         catcomp::ParseDescription(ReadText(SourceDirectory() / "catalogs" / "Vorbix.cd"));
     ASSERT_FALSE(HasErrors(description.diagnostics));
-    ASSERT_EQ(description.messages.size(), 87u);
+    ASSERT_EQ(description.messages.size(), 88u);
     for (const char* file : {"deutsch.ct", "francais.ct", "espanol.ct", "italiano.ct"}) {
         SCOPED_TRACE(file);
         const fs::path path = SourceDirectory() / "catalogs" / file;
