@@ -119,7 +119,11 @@ bool isFtxtControl(char32_t code)
     return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0);
 }
 
-std::string withoutControls(Bytes bytes)
+// The text in UTF-8, without what dropped leaves out: it answers, for the
+// character code at position (next just past it), where the text goes on,
+// or position itself to keep the character.
+template <typename Dropped>
+std::string reencoded(Bytes bytes, Dropped dropped)
 {
     const Characters text(bytes);
     std::string out;
@@ -127,14 +131,22 @@ std::string withoutControls(Bytes bytes)
     for (std::size_t position = 0; position < text.size();) {
         std::size_t next = 0;
         const char32_t code = text.at(position, next);
-        if (isFtxtControl(code)) {
-            position = skipControl(text, position);
-        } else {
+        const std::size_t goOn = dropped(text, position, code, next);
+        if (goOn == position) {
             appendUtf8(out, code);
             position = next;
+        } else {
+            position = goOn;
         }
     }
     return out;
+}
+
+std::string withoutControls(Bytes bytes)
+{
+    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t) {
+        return isFtxtControl(code) ? skipControl(text, position) : position;
+    });
 }
 
 constexpr std::uint32_t ID_FTXT = makeId("FTXT");
@@ -156,17 +168,10 @@ bool isUtf8(Bytes bytes)
 
 std::string toUtf8(Bytes bytes)
 {
-    const Characters text(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t position = 0; position < text.size();) {
-        std::size_t next = 0;
-        const char32_t code = text.at(position, next);
-        if (!(code == '\r' && next < text.size() && text.at(next) == '\n'))
-            appendUtf8(out, code);
-        position = next;
-    }
-    return out;
+    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t next) {
+        const bool lineEndPair = code == '\r' && next < text.size() && text.at(next) == '\n';
+        return lineEndPair ? next : position;
+    });
 }
 
 std::string toAmigaText(const std::string& utf8)
