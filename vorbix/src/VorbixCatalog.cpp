@@ -112,6 +112,8 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_SETTING_TOO_LONG, "This setting is too long to be kept whole!\nIt may have at most %ld characters."},
     {MSG_ABOUT_AUTHOR, "the Vorbix developers"},
     {MSG_ABOUT_CONTACT, "the Vorbix project, through its sources' README"},
+    {MSG_SAVE_ONTO_CLIP,
+     "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -101,10 +101,11 @@ enum VorbixMessageId : LONG {
     MSG_SETTING_TOO_LONG = 101,
     MSG_ABOUT_AUTHOR = 102,
     MSG_ABOUT_CONTACT = 103,
+    MSG_SAVE_ONTO_CLIP = 104,
 };
 
 // Catalog ids run from 0 to MSG_COUNT - 1.
-constexpr LONG MSG_COUNT = 104;
+constexpr LONG MSG_COUNT = 105;
 
 // The catalog's text for id when a catalog is open and has one, else
 // builtIn. A catalog text whose printf conversions differ from those of

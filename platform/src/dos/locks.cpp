@@ -195,6 +195,18 @@ LONG NameFromLock(BPTR lock, STRPTR buffer, LONG length)
     return TRUE;
 }
 
+LONG SameLock(BPTR lock1, BPTR lock2)
+{
+    std::optional<std::string> path1 = platform::LockHostPath(lock1);
+    std::optional<std::string> path2 = platform::LockHostPath(lock2);
+    struct stat status1, status2;
+    if (!path1 || !path2 || stat(path1->c_str(), &status1) != 0 || stat(path2->c_str(), &status2) != 0)
+        return LOCK_DIFFERENT;
+    if (status1.st_dev != status2.st_dev)
+        return LOCK_DIFFERENT;
+    return status1.st_ino == status2.st_ino ? LOCK_SAME : LOCK_SAME_VOLUME;
+}
+
 BPTR CurrentDir(BPTR lock)
 {
     std::lock_guard guard(platform::currentMutex);
