@@ -95,6 +95,17 @@ void SetActiveWindow(Window* window)
 
 }  // namespace platform::gui
 
+namespace platform::display {
+
+Window* ActiveWindow()
+{
+    struct IntuitionBase* base = gui::TheIntuitionBase();
+    std::lock_guard guard(gui::baseLock);
+    return base->ActiveWindow;
+}
+
+}  // namespace platform::display
+
 using namespace platform::gui;
 
 struct Screen* LockPubScreen(CONST_STRPTR name)

@@ -10,6 +10,11 @@
 
 class Fl_Window;
 
+namespace platform::display {
+// The FLTK row of the table of displays (bootstrap.cpp).
+extern const Bootstrap FltkBootstrap;
+}  // namespace platform::display
+
 namespace platform::display::fltk {
 
 // Whether an X display can be opened (DISPLAY names a reachable server).

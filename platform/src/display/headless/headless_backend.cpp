@@ -86,11 +86,7 @@ bool SameText(std::string_view a, std::string_view b)
 Window* TargetWindow(Task* task)
 {
     std::vector<Window*> windows = OpenWindows();
-    Window* active = nullptr;
-    ULONG lock = LockIBase(0);
-    struct IntuitionBase* base = reinterpret_cast<struct IntuitionBase*>(FindLibraryEntry("intuition.library")->base());
-    active = base->ActiveWindow;
-    UnlockIBase(lock);
+    Window* active = ActiveWindow();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if (*it == active && (*it)->UserPort && (*it)->UserPort->mp_SigTask == task)
             return *it;
@@ -513,9 +509,6 @@ void SetScript(std::string_view text, std::string origin)
 
 namespace platform::display {
 
-Bootstrap HeadlessBootstrap()
-{
-    return {"headless", [] { return true; }, headless::CreateHeadless};
-}
+const Bootstrap HeadlessBootstrap{[] { return true; }, headless::CreateHeadless};
 
 }  // namespace platform::display
