@@ -171,7 +171,8 @@ public:
     std::optional<FileChoice> fileRequest(const FileRequestModel& request) override
     {
         std::optional<ScriptLine> line =
-            TakeAslAnswer("file", "file requester \"" + request.title + "\" in \"" + request.initialDrawer + "\"");
+            TakeAslAnswer("file", "file requester \"" + request.title + "\" in \"" + request.initialDrawer + "\"" +
+                                      (request.saveMode ? " to save" : ""));
         if (!line)
             return std::nullopt;
         DumpWrite("  answer: \"" + line->rest(1) + "\"\n");
