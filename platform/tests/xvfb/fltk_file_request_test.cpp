@@ -3,6 +3,7 @@
 // comes back whole as drawer and file. The keys reach it through the X
 // server (xdotool); without a display or xdotool the test is skipped (77).
 #include "display/fltk/fltk_backend.h"
+#include "support/x_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,14 @@ namespace display = platform::display;
 constexpr int Skipped = 77;
 constexpr const char* Title = "Save test";
 
-bool Has(const char* program)
-{
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using xtest::Has;
 
 // Types the keys into the requester once it shows, then presses Return; a
 // requester still open a few seconds later is cancelled with Escape.
 std::thread Typist(const std::string& keys)
 {
     return std::thread([keys] {
-        const std::string find = std::string("timeout 10 xdotool search --sync --onlyvisible --name '^") + Title +
-                                 "$' 2>/dev/null | head -1";
-        std::string window;
-        if (FILE* pipe = popen(find.c_str(), "r")) {
-            char buffer[64] = {};
-            if (std::fgets(buffer, sizeof buffer, pipe))
-                window = buffer;
-            pclose(pipe);
-        }
-        while (!window.empty() && (window.back() == '\n'))
-            window.pop_back();
+        const std::string window = xtest::FindWindow(Title);
         if (window.empty())
             return;
         const std::string pointer = "xdotool mousemove --sync --window " + window + " 5 5";
