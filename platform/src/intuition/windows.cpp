@@ -199,13 +199,13 @@ Window* MakeWindow(const WindowRequest& request, Screen* screen)
 
 // Shows the gadgets of the window's list through the hooks of the library
 // that made them.
-void AttachGadgets(Window* window)
+void ShowGadgets(Window* window)
 {
     if (const auto attach = InstalledGadgetHooks().attach)
         attach(window);
 }
 
-void DetachGadgets(Window* window)
+void ForgetGadgets(Window* window)
 {
     for (Gadget* gadget : StateOf(window).model.gadgets)
         StateOf(gadget)->window = nullptr;
@@ -278,7 +278,7 @@ struct Window* OpenWindowTagList(const struct NewWindow*, const struct TagItem* 
         DeleteWindow(window);
         return nullptr;
     }
-    AttachGadgets(window);
+    ShowGadgets(window);
     if (!backend->openWindow(window)) {
         ReleaseWindow(window);
         return nullptr;
@@ -301,7 +301,7 @@ void CloseWindow(struct Window* window)
 // What closing does after the backend has let the window go.
 static void ReleaseWindow(struct Window* window)
 {
-    DetachGadgets(window);
+    ForgetGadgets(window);
     ReapMessages(window, true);
     DeleteMsgPort(window->UserPort);
     window->UserPort = nullptr;
