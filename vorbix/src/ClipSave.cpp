@@ -17,10 +17,12 @@
 
 namespace {
 
-// Shows the file requester in the PROGRAMPATH drawer; TRUE when the user
-// chose a file, whose full path is then in path.
+// Shows the file requester in the PROGRAMPATH drawer, in save mode so that
+// a new name may be typed; TRUE when the user chose a file, whose full path
+// is then in path.
 BOOL ChooseSaveFile(char path[FILEREQ_PATH_SIZE])
 {
+    SetTagItem(FileTags, ASLFR_Flags1, FRF_DOPATTERNS | FRF_DOSAVEMODE);
     SetTagItem(FileTags, ASLFR_Window, (TAG_DATA)DBCWnd);
     SetTagItem(FileTags, ASLFR_InitialDrawer, (TAG_DATA)TTProgramPath);
     SetTagItem(FileTags, ASLFR_TitleText, (TAG_DATA)CMsg(MSG_SAVE_TITLE, "Save Clip to File..."));

@@ -35,20 +35,6 @@ void ReportCommandFailure(const char* commandLine)
     UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
 }
 
-// Runs "command path"; the path quoted as one argument, or as it stands
-// (the temporary file's fixed name). A line that does not fit is not run.
-LONG RunCommandOn(const char* command, const char* path, BOOL quoted)
-{
-    char line[ERRMSG_SIZE] = {};
-    BOOL fits = quoted ? FormatCommandLine(line, sizeof line, command, path)
-                       : std::snprintf(line, sizeof line, "%s %s", command, path) < (int)sizeof line;
-    if (!fits) {
-        ReportCommandFailure(line);
-        return -1;
-    }
-    return RunMyCommand(line);
-}
-
 // Appends up to length bytes of the open clip to data; FALSE when a read
 // gave nothing back. A clip shorter than length ends the reading early.
 BOOL ReadClipData(struct IOClipReq* handle, uint64_t length, std::vector<UBYTE>& data)
@@ -111,6 +97,18 @@ LONG RunMyCommand(const char* commandLine)
     if (result != 0)
         ReportCommandFailure(commandLine);
     return result;
+}
+
+LONG RunCommandOn(const char* command, const char* path, BOOL quoted)
+{
+    char line[ERRMSG_SIZE] = {};
+    BOOL fits = quoted ? FormatCommandLine(line, sizeof line, command, path)
+                       : std::snprintf(line, sizeof line, "%s %s", command, path) < (int)sizeof line;
+    if (!fits) {
+        ReportCommandFailure(line);
+        return -1;
+    }
+    return RunMyCommand(line);
 }
 
 // A file that cannot be made or written shows nothing and says nothing.

@@ -11,6 +11,11 @@
 // to the user. Returns the command's result.
 LONG RunMyCommand(const char* commandLine);
 
+// Runs "command path" like RunMyCommand, the path quoted as one argument
+// (quoted not 0) or as it stands (the temporary file's fixed name). A line
+// that does not fit is not run and is reported alike; answers -1 then.
+LONG RunCommandOn(const char* command, const char* path, BOOL quoted);
+
 // Writes "command path" into output (size bytes), the path as one quoted
 // AmigaDOS argument: '*', '"', line feeds and escapes inside it are written
 // as '*' escapes, so nothing in it can end the argument. FALSE when the

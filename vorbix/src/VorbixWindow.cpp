@@ -330,7 +330,6 @@ LONG HelpMI(void)
 {
     char helpPath[ERRMSG_SIZE];
     const char* document = HelpDocument(helpPath, sizeof helpPath);
-    if (FormatCommandLine(ErrMsg, ERRMSG_SIZE, TTHelpViewer, document))
-        RunMyCommand(ErrMsg);
+    RunCommandOn(TTHelpViewer, document, TRUE);
     return 1;
 }

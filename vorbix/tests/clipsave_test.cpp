@@ -129,7 +129,7 @@ TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions
 
     EXPECT_EQ(CurrentClipNum, 0);
     EXPECT_EQ(ShownNumber(), 0);
-    EXPECT_EQ(ShownFileRequesters(), (std::vector<std::string>{"\"Save Clip to File...\" in \"Vorbix:\""}));
+    EXPECT_EQ(ShownFileRequesters(), (std::vector<std::string>{"\"Save Clip to File...\" in \"Vorbix:\" to save"}));
     EXPECT_EQ(ReadHostFile(target), TextClip("zero"));
     EXPECT_EQ(GetTagData(ASLFR_Window, 0, FileTags), TAG_DATA(DBCWnd));
     EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_InitialDrawer, 0, FileTags)), "Vorbix:");

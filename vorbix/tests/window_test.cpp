@@ -191,6 +191,19 @@ TEST_F(WindowTest, HelpRunsTheViewerOnTheHelpDocument)
     EXPECT_EQ(HelpRuns()[0].size(), 2u);
 }
 
+TEST_F(WindowTest, HelpWhoseCommandLineDoesNotFitIsReportedAndNotRun)
+{
+    const std::string viewer(ERRMSG_SIZE - 20, 'h');
+    TTHelpViewer = const_cast<char*>(viewer.c_str());
+    Script("answer OKAY\n");
+    EXPECT_EQ(HelpMI(), 1);
+    EXPECT_TRUE(Testing_CapturedCommands().empty());
+    const auto shown = ShownRequesters();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Invalid ToolType??");
+    EXPECT_EQ(shown[0].body.rfind("hhhh", 0), 0u) << shown[0].body;
+}
+
 TEST_F(WindowTest, AboutShowsTheProgramsNameAndWaits)
 {
     Script("answer 0\n");

@@ -6,23 +6,15 @@
 // this file. A backend overrides only the hooks it supports; the defaults
 // are the generic fallbacks.
 //
-// Choosing a backend: a table of bootstraps (name, available, create), as
-// SDL's video bootstrap. On first use the generic layer reads
+// Choosing a backend: a table of bootstraps, as SDL's video bootstrap
+// table (bootstrap.cpp). On first use the generic layer reads
 // VORBIX_DISPLAY: "headless" or "fltk" choose that entry (an entry that is
 // not linked or not available fails, with a message on standard error); an
 // unknown name fails with a message naming the known ones; without the
 // variable the first available entry of the table that is not headless is
-// taken, else there is no display (LockPubScreen then fails).
-//
-// Registration from a static library: the headless entry is part of
-// platform_gui. The fltk entry is a pointer that the FLTK backend sets with
-// RegisterDisplayBootstrap() from a static initializer in
-// src/display/fltk/register.cpp. So that the linker pulls that object out of
-// the platform_fltk archive although no code names it, platform_fltk carries
-// the link option "-Wl,--undefined=VorbixFltkDisplayBootstrap" (an
-// INTERFACE link option in platform/CMakeLists.txt), and register.cpp
-// defines that extern "C" symbol. A program may also call
-// RegisterDisplayBootstrap() itself; registering twice is harmless.
+// taken, else there is no display (LockPubScreen then fails). Each backend
+// defines its bootstrap beside it; the FLTK one is in the programs that
+// link the FLTK backend (an object library, linked into the program itself).
 //
 // Threads: every hook is called on the GUI task (the task that opened the
 // windows), and every input function must be called on it too, from inside
@@ -37,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -265,14 +258,26 @@ public:
 };
 
 struct Bootstrap {
-    const char* name;     // as VORBIX_DISPLAY spells it
     bool (*available)();  // e.g. whether an X display can be opened
     std::unique_ptr<Backend> (*create)();
 };
 
-// Adds or replaces the table entry of that bootstrap's name.
-void RegisterDisplayBootstrap(const Bootstrap& bootstrap);
-// The backend in use, chosen on first call; null when there is none.
+// A row of the table of displays: the name VORBIX_DISPLAY gives it and the
+// backend's bootstrap, null when the program is built without it.
+struct DisplayEntry {
+    const char* name;
+    const Bootstrap* bootstrap;
+};
+// The entry that VORBIX_DISPLAY's value (null or empty: not set) chooses
+// from a table, or null with a message saying why none is chosen (no
+// message when nothing was asked for and nothing is available).
+struct DisplayChoice {
+    const DisplayEntry* entry = nullptr;
+    std::string problem;
+};
+DisplayChoice ChooseDisplay(std::span<const DisplayEntry> table, const char* wanted);
+// The backend in use, chosen from the program's table on first call; null
+// when there is none.
 Backend* CurrentBackend();
 
 // ---- The shared modal loop ---------------------------------------------------------------
@@ -320,6 +325,8 @@ void PostMouseMove(Window* window, int x, int y);
 void PostIntuiTicks(Window* window);
 // The window the user moved the input focus to (null: none of ours).
 void NoteActiveWindow(Window* window);
+// The window that has the input focus, or null.
+Window* ActiveWindow();
 // The user moved the window (outer position on the screen). A zoom button
 // calls ZipWindow (intuition.h), which answers with windowChanged(Geometry).
 void NoteWindowMoved(Window* window, int left, int top);

@@ -12,92 +12,83 @@
 
 namespace platform::display {
 
+// The FLTK bootstrap is defined in the FLTK backend, which only some
+// programs link; in the others its address is null.
+[[gnu::weak]] extern const Bootstrap FltkBootstrap;
+
 namespace {
 
-struct Table {
+// In order of preference when VORBIX_DISPLAY is not set.
+const DisplayEntry Table[] = {
+    {"fltk", &FltkBootstrap},
+    {"headless", &HeadlessBootstrap},
+};
+
+struct Current {
     std::mutex lock;
-    std::vector<Bootstrap> entries{HeadlessBootstrap()};
-    std::unique_ptr<Backend> current;
-    const char* currentName = nullptr;
+    std::unique_ptr<Backend> backend;
+    const char* name = nullptr;
     bool chosen = false;
 };
 
-Table& TheTable()
+Current& TheCurrent()
 {
-    static Table table;
-    return table;
+    static Current current;
+    return current;
 }
 
-const Bootstrap* Find(const std::vector<Bootstrap>& entries, const char* name)
+std::string KnownNames(std::span<const DisplayEntry> table)
 {
-    for (const Bootstrap& entry : entries)
-        if (std::strcmp(entry.name, name) == 0)
-            return &entry;
-    return nullptr;
-}
-
-std::string KnownNames(const std::vector<Bootstrap>& entries)
-{
-    std::string names = "fltk";
-    for (const Bootstrap& entry : entries)
-        if (std::strcmp(entry.name, "fltk") != 0)
-            names += std::string(", ") + entry.name;
+    std::string names;
+    for (const DisplayEntry& entry : table)
+        names += (names.empty() ? "" : ", ") + std::string(entry.name);
     return names;
 }
 
-const Bootstrap* ChooseByName(const std::vector<Bootstrap>& entries, const char* name)
+DisplayChoice ChooseByName(std::span<const DisplayEntry> table, const char* name)
 {
-    const Bootstrap* entry = Find(entries, name);
-    if (!entry && std::strcmp(name, "fltk") != 0) {
-        std::fprintf(stderr, "VORBIX_DISPLAY names an unknown display \"%s\" (known: %s); no display is open.\n", name,
-                     KnownNames(entries).c_str());
-        return nullptr;
+    for (const DisplayEntry& entry : table) {
+        if (std::strcmp(entry.name, name) != 0)
+            continue;
+        if (!entry.bootstrap)
+            return {nullptr, std::string("The display \"") + name +
+                                 "\" is not available (this program is built without it); no display is open."};
+        if (!entry.bootstrap->available())
+            return {nullptr, std::string("The display \"") + name +
+                                 "\" is not available (it cannot reach its screen); no display is open."};
+        return {&entry, {}};
     }
-    if (!entry || !entry->available()) {
-        std::fprintf(stderr, "The display \"%s\" is not available (%s); no display is open.\n", name,
-                     entry ? "it cannot reach its screen" : "this program is built without it");
-        return nullptr;
-    }
-    return entry;
-}
-
-const Bootstrap* ChooseByDefault(const std::vector<Bootstrap>& entries)
-{
-    for (const Bootstrap& entry : entries)
-        if (std::strcmp(entry.name, "headless") != 0 && entry.available())
-            return &entry;
-    return nullptr;
+    return {nullptr, std::string("VORBIX_DISPLAY names an unknown display \"") + name +
+                         "\" (known: " + KnownNames(table) + "); no display is open."};
 }
 
 }  // namespace
 
-void RegisterDisplayBootstrap(const Bootstrap& bootstrap)
+DisplayChoice ChooseDisplay(std::span<const DisplayEntry> table, const char* wanted)
 {
-    Table& table = TheTable();
-    std::lock_guard guard(table.lock);
-    for (Bootstrap& entry : table.entries)
-        if (std::strcmp(entry.name, bootstrap.name) == 0) {
-            entry = bootstrap;
-            return;
-        }
-    table.entries.insert(table.entries.begin(), bootstrap);
+    if (wanted && *wanted)
+        return ChooseByName(table, wanted);
+    for (const DisplayEntry& entry : table)
+        if (std::strcmp(entry.name, "headless") != 0 && entry.bootstrap && entry.bootstrap->available())
+            return {&entry, {}};
+    return {};
 }
 
 Backend* CurrentBackend()
 {
-    Table& table = TheTable();
-    std::lock_guard guard(table.lock);
-    if (!table.chosen) {
-        table.chosen = true;
-        const char* wanted = std::getenv("VORBIX_DISPLAY");
-        const Bootstrap* entry =
-            wanted && *wanted ? ChooseByName(table.entries, wanted) : ChooseByDefault(table.entries);
-        if (entry) {
-            table.current = entry->create();
-            table.currentName = table.current ? entry->name : nullptr;
+    Current& current = TheCurrent();
+    std::lock_guard guard(current.lock);
+    if (!current.chosen) {
+        current.chosen = true;
+        DisplayChoice choice = ChooseDisplay(Table, std::getenv("VORBIX_DISPLAY"));
+        if (!choice.problem.empty())
+            std::fprintf(stderr, "%s\n", choice.problem.c_str());
+        if (choice.entry) {
+            current.backend = choice.entry->bootstrap->create();
+            current.name = current.backend ? choice.entry->name : nullptr;
         }
     }
-    return table.current.get();
+    return current.backend.get();
 }
 
 // ---- Fallbacks of the hooks ---------------------------------------------------------------
@@ -125,5 +116,5 @@ std::optional<ScreenMode> Backend::screenModeRequest(const ScreenModeRequestMode
 const char* DisplayName(void)
 {
     platform::display::CurrentBackend();
-    return platform::display::TheTable().currentName;
+    return platform::display::TheCurrent().name;
 }

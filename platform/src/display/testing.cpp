@@ -5,23 +5,6 @@
 #include "intuition/internal.h"
 #include "platform/testing/display.h"
 
-namespace platform::gui {
-
-FailureHooks& Hooks()
-{
-    static FailureHooks hooks;
-    return hooks;
-}
-
-bool FailNow(ULONG& countdown)
-{
-    if (countdown == 0)
-        return false;
-    return --countdown == 0;
-}
-
-}  // namespace platform::gui
-
 using platform::gui::Hooks;
 
 void Testing_SetDisplayScript(const char* script)

@@ -5,6 +5,7 @@
 #include "dos/commands.h"
 #include "dos/host.h"
 #include "dos/internal.h"
+#include "platform/exec.h"
 #include "platform/testing/dos.h"
 
 #include <cerrno>
@@ -101,16 +102,47 @@ public:
     posix_spawnattr_t attributes;
 };
 
-LONG WaitForChild(pid_t child)
+// The child's wait status, or -1 with errno set.
+int ReapChild(pid_t child)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
-            return FailWithErrno(RETURN_FAIL);
-    }
+            return -1;
+    return status;
+}
+
+LONG ExitCodeOf(int status)
+{
+    if (status < 0)
+        return FailWithErrno(RETURN_FAIL);
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return RETURN_FAIL;  // ended by a signal
+}
+
+// Waits for a command run synchronously through the task's Wait, while a
+// thread reaps the child and signals the task: a task that shows windows
+// keeps drawing them meanwhile (its wait hook runs the display), and they
+// take no input. Without a free signal the task blocks in waitpid.
+LONG WaitForChild(pid_t child)
+{
+    BYTE bit = AllocSignal(-1);
+    if (bit < 0)
+        return ExitCodeOf(ReapChild(child));
+    Task* task = FindTask(nullptr);
+    int status = 0;
+    int reapError = 0;
+    std::thread reaper([&] {
+        status = ReapChild(child);
+        reapError = errno;
+        Signal(task, 1UL << bit);
+    });
+    Wait(1UL << bit);
+    reaper.join();
+    FreeSignal(bit);
+    errno = reapError;
+    return ExitCodeOf(status);
 }
 
 LONG RunProgram(const std::vector<std::string>& arguments, const std::string& directory, const ShellStreams& streams)
@@ -129,7 +161,7 @@ LONG RunProgram(const std::vector<std::string>& arguments, const std::string& di
     if (error != 0)
         return FailWith(-1, DosErrorFromErrno(error));
     if (streams.asynchronous) {
-        std::thread([child] { WaitForChild(child); }).detach();
+        std::thread([child] { ReapChild(child); }).detach();
         return RETURN_OK;
     }
     return WaitForChild(child);

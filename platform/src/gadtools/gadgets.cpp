@@ -1,6 +1,7 @@
 // GadTools gadgets: each NewGadget and tag list becomes one Gadget with its
 // state beside it; the tags that set a gadget's content are applied alike at
 // creation and by GT_SetGadgetAttrs, and the backend is told of each change.
+// GadTools installs the gadget hooks intuition calls for a window's gadgets.
 #include "intuition/internal.h"
 
 #include <algorithm>
@@ -15,6 +16,27 @@ namespace {
 
 using display::GadgetKind;
 using display::LabelPlacement;
+
+// What GadTools keeps for a gadget beside the shared state.
+struct GadToolsState : GadgetState {
+    ULONG kind = GENERIC_KIND;
+    bool context = false;
+    std::string labelText;
+    IntuiText label{};
+    std::string fontName;
+    TextAttr labelAttr{};
+    StringInfo stringInfo{};
+    std::vector<char> buffer;
+    std::vector<char> undoBuffer;
+    List* labels = nullptr;              // GTLV_Labels as given (or GTLV_DETACHED)
+    Gadget* showSelected = nullptr;      // GTLV_ShowSelected gadget
+    CONST_STRPTR textPointer = nullptr;  // GTTX_Text, read again on refresh
+    std::string copiedText;              // GTTX_CopyText
+    bool copyText = false;
+};
+
+// Every gadget with a state is one of ours: GadTools makes them all.
+GadToolsState* GadToolsStateOf(const Gadget* gadget) { return static_cast<GadToolsState*>(StateOf(gadget)); }
 
 constexpr WORD DefaultMaxChars = 64;
 
@@ -61,7 +83,7 @@ std::vector<std::string> RowsOf(const List* list)
     return rows;
 }
 
-void WriteStringBuffer(GadgetState& state, std::string_view text)
+void WriteStringBuffer(GadToolsState& state, std::string_view text)
 {
     if (state.buffer.empty())
         return;
@@ -73,7 +95,7 @@ void WriteStringBuffer(GadgetState& state, std::string_view text)
     state.model.text.assign(state.buffer.data(), length);
 }
 
-void SetText(GadgetState& state, CONST_STRPTR text)
+void SetText(GadToolsState& state, CONST_STRPTR text)
 {
     state.textPointer = text;
     if (state.copyText) {
@@ -87,7 +109,7 @@ void SetText(GadgetState& state, CONST_STRPTR text)
 // ~0 as the program spells it: all ones in 32 or in 64 bits.
 bool IsDetachMark(TAG_DATA value) { return value == 0xFFFFFFFFUL || value == ~static_cast<TAG_DATA>(0); }
 
-void ApplyTag(Gadget* gadget, GadgetState& state, const TagItem& item)
+void ApplyTag(Gadget* gadget, GadToolsState& state, const TagItem& item)
 {
     display::GadgetModel& model = state.model;
     switch (item.ti_Tag) {
@@ -143,14 +165,14 @@ void ApplyTag(Gadget* gadget, GadgetState& state, const TagItem& item)
     }
 }
 
-void ApplyTags(Gadget* gadget, GadgetState& state, const TagItem* tags)
+void ApplyTags(Gadget* gadget, GadToolsState& state, const TagItem* tags)
 {
     TagItem* cursor = const_cast<TagItem*>(tags);
     while (TagItem* item = NextTagItem(&cursor))
         ApplyTag(gadget, state, *item);
 }
 
-void SetUpString(GadgetState& state, const TagItem* tags)
+void SetUpString(GadToolsState& state, const TagItem* tags)
 {
     auto maxChars = static_cast<WORD>(GetTagData(GTST_MaxChars, DefaultMaxChars, tags));
     if (maxChars < 1)
@@ -163,7 +185,7 @@ void SetUpString(GadgetState& state, const TagItem* tags)
     state.stringInfo.MaxChars = static_cast<WORD>(maxChars + 1);
 }
 
-void SetUpLabel(GadgetState& state, const NewGadget& newGadget)
+void SetUpLabel(GadToolsState& state, const NewGadget& newGadget)
 {
     state.labelText = newGadget.ng_GadgetText ? newGadget.ng_GadgetText : "";
     state.model.label = state.labelText;
@@ -178,36 +200,9 @@ void SetUpLabel(GadgetState& state, const NewGadget& newGadget)
     state.label.IText = state.labelText.data();
 }
 
-Gadget* NewGadToolsGadget(GadgetState* state)
-{
-    auto* gadget = new Gadget{};
-    gadget->gg_State = state;
-    gadget->GadgetType = GTYP_GADTOOLS;
-    return gadget;
-}
-
-void DeleteGadget(Gadget* gadget)
-{
-    GadgetState* state = gadget->gg_State;
-    if (state->window && IsOpenWindow(state->window)) {
-        std::erase(StateOf(state->window).model.gadgets, gadget);
-        if (display::Backend* backend = Display())
-            backend->windowChanged(state->window, display::WindowChange::Gadgets);
-    }
-    delete state;
-    delete gadget;
-}
-
-}  // namespace
-
-bool IsGadToolsGadget(const Gadget* gadget)
-{
-    return gadget && (gadget->GadgetType & GTYP_GADTOOLS) && gadget->gg_State;
-}
-
 void RefreshGadgetContents(Gadget* gadget)
 {
-    GadgetState& state = *gadget->gg_State;
+    GadToolsState& state = *GadToolsStateOf(gadget);
     if (state.kind == TEXT_KIND && !state.copyText)
         state.model.text = state.textPointer ? state.textPointer : "";
     if (state.kind == STRING_KIND)
@@ -220,52 +215,70 @@ void AttachGadgets(Window* window)
 {
     display::WindowModel& model = StateOf(window).model;
     for (Gadget* gadget = window->FirstGadget; gadget; gadget = gadget->NextGadget) {
-        if (!IsGadToolsGadget(gadget) || gadget->gg_State->context)
+        GadToolsState* state = GadToolsStateOf(gadget);
+        if (!state || state->context)
             continue;
-        GadgetState& state = *gadget->gg_State;
-        state.window = window;
-        state.model.left = gadget->LeftEdge - window->BorderLeft;
-        state.model.top = gadget->TopEdge - window->BorderTop;
-        state.model.width = gadget->Width;
-        state.model.height = gadget->Height;
+        state->window = window;
+        state->model.left = gadget->LeftEdge - window->BorderLeft;
+        state->model.top = gadget->TopEdge - window->BorderTop;
+        state->model.width = gadget->Width;
+        state->model.height = gadget->Height;
         RefreshGadgetContents(gadget);
         model.gadgets.push_back(gadget);
     }
 }
 
-void DetachGadgets(Window* window)
+Gadget* NewGadToolsGadget(GadToolsState* state)
 {
-    for (Gadget* gadget : StateOf(window).model.gadgets)
-        gadget->gg_State->window = nullptr;
-    StateOf(window).model.gadgets.clear();
+    InstallGadgetHooks({AttachGadgets, RefreshGadgetContents});
+    auto* gadget = new Gadget{};
+    gadget->gg_State = state;
+    gadget->GadgetType = GTYP_GADTOOLS;
+    return gadget;
 }
+
+void DeleteGadget(Gadget* gadget)
+{
+    GadToolsState* state = GadToolsStateOf(gadget);
+    if (state->window && IsOpenWindow(state->window)) {
+        std::erase(StateOf(state->window).model.gadgets, gadget);
+        if (display::Backend* backend = Display())
+            backend->windowChanged(state->window, display::WindowChange::Gadgets);
+    }
+    delete state;
+    delete gadget;
+}
+
+GadToolsState* StateOfKind(const Gadget* gadget, ULONG kind)
+{
+    GadToolsState* state = GadToolsStateOf(gadget);
+    return state && state->kind == kind ? state : nullptr;
+}
+
+}  // namespace
 
 }  // namespace platform::gui
 
 namespace platform::display {
 
-const GadgetModel& ModelOf(const Gadget* gadget) { return gadget->gg_State->model; }
-
-Window* WindowOf(const Gadget* gadget) { return gui::IsGadToolsGadget(gadget) ? gadget->gg_State->window : nullptr; }
-
 void SetStringText(Gadget* gadget, std::string_view text)
 {
-    if (gui::IsGadToolsGadget(gadget) && gadget->gg_State->kind == STRING_KIND)
-        gui::WriteStringBuffer(*gadget->gg_State, text);
+    if (gui::GadToolsState* state = gui::StateOfKind(gadget, STRING_KIND))
+        gui::WriteStringBuffer(*state, text);
 }
 
 void SetListSelection(Gadget* gadget, LONG row)
 {
-    if (!gui::IsGadToolsGadget(gadget) || gadget->gg_State->kind != LISTVIEW_KIND)
+    gui::GadToolsState* state = gui::StateOfKind(gadget, LISTVIEW_KIND);
+    if (!state)
         return;
-    GadgetState& state = *gadget->gg_State;
-    state.model.selected = row;
-    Gadget* shown = state.showSelected;
-    if (gui::IsGadToolsGadget(shown) && shown->gg_State->kind == STRING_KIND && row >= 0 &&
-        static_cast<std::size_t>(row) < state.model.rows.size()) {
-        gui::WriteStringBuffer(*shown->gg_State, state.model.rows[static_cast<std::size_t>(row)]);
-        if (Backend* backend = gui::Display(); backend && shown->gg_State->window)
-            backend->gadgetChanged(shown->gg_State->window, shown);
+    state->model.selected = row;
+    Gadget* shown = state->showSelected;
+    gui::GadToolsState* shownState = gui::StateOfKind(shown, STRING_KIND);
+    if (shownState && row >= 0 && static_cast<std::size_t>(row) < state->model.rows.size()) {
+        gui::WriteStringBuffer(*shownState, state->model.rows[static_cast<std::size_t>(row)]);
+        if (Backend* backend = gui::Display(); backend && shownState->window)
+            backend->gadgetChanged(shownState->window, shown);
     }
 }
 
@@ -280,7 +293,7 @@ struct Gadget* CreateContext(struct Gadget** glistptr)
     *glistptr = nullptr;
     if (FailNow(Hooks().context))
         return nullptr;
-    auto* state = new GadgetState;
+    auto* state = new GadToolsState;
     state->context = true;
     *glistptr = NewGadToolsGadget(state);
     return *glistptr;
@@ -292,7 +305,7 @@ struct Gadget* CreateGadgetA(ULONG kind, struct Gadget* previous, const struct N
     std::optional<display::GadgetKind> modelKind = KindOf(kind);
     if (!previous || !newGadget || !modelKind || FailNow(Hooks().gadget))
         return nullptr;
-    auto* state = new GadgetState;
+    auto* state = new GadToolsState;
     state->kind = kind;
     state->model.kind = *modelKind;
     state->model.id = newGadget->ng_GadgetID;
@@ -323,28 +336,29 @@ void FreeGadgets(struct Gadget* glist)
 {
     while (glist) {
         Gadget* next = glist->NextGadget;
-        if (IsGadToolsGadget(glist))
+        if (GadToolsStateOf(glist))
             DeleteGadget(glist);
         glist = next;
     }
 }
 
-void GT_SetGadgetAttrsA(struct Gadget* gadget, struct Window* window, struct Requester*, const struct TagItem* tags)
+void GT_SetGadgetAttrsA(struct Gadget* gadget, struct Window*, struct Requester*, const struct TagItem* tags)
 {
-    if (!IsGadToolsGadget(gadget))
+    GadToolsState* state = GadToolsStateOf(gadget);
+    if (!state)
         return;
-    ApplyTags(gadget, *gadget->gg_State, tags);
-    Window* shownIn = gadget->gg_State->window ? gadget->gg_State->window : window;
-    if (shownIn && IsOpenWindow(shownIn) && gadget->gg_State->window)
+    ApplyTags(gadget, *state, tags);
+    if (state->window && IsOpenWindow(state->window))
         if (display::Backend* backend = Display())
-            backend->gadgetChanged(shownIn, gadget);
+            backend->gadgetChanged(state->window, gadget);
 }
 
 LONG GT_GetGadgetAttrsA(struct Gadget* gadget, struct Window*, struct Requester*, const struct TagItem* tags)
 {
-    if (!IsGadToolsGadget(gadget))
+    const GadToolsState* found = GadToolsStateOf(gadget);
+    if (!found)
         return 0;
-    const GadgetState& state = *gadget->gg_State;
+    const GadToolsState& state = *found;
     LONG answered = 0;
     TagItem* cursor = const_cast<TagItem*>(tags);
     while (TagItem* item = NextTagItem(&cursor)) {

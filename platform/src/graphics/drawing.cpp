@@ -1,7 +1,7 @@
 // Drawing into a window's RastPort: each stroke and text joins the window's
 // drawing list, which the backend shows. Drawing the same thing again (a
 // redraw after a refresh) moves it to the top instead of growing the list.
-#include "intuition/internal.h"
+#include "graphics/internal.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Fonts: an open font is a TextFont with the metrics the display backend
 // reports; the system default font (topaz 8) lives in graphics.library's
 // base and is never freed.
-#include "intuition/internal.h"
+#include "graphics/internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,10 +22,12 @@ namespace platform::gui {
 
 display::FontSpec ScreenFont()
 {
-    Screen* screen = Workbench();
-    if (screen && screen->Font && screen->Font->ta_Name)
-        return {screen->Font->ta_Name, screen->Font->ta_YSize};
-    return {"topaz.font", 8};
+    static const display::FontSpec font = [] {
+        display::Backend* backend = Display();
+        display::FontSpec wanted = backend ? backend->screenInfo().font : display::FontSpec{};
+        return backend && MetricsOf(wanted) ? wanted : display::FontSpec{"topaz.font", 8};
+    }();
+    return font;
 }
 
 display::FontSpec FontOf(const TextAttr* attr)

@@ -29,8 +29,7 @@ WorkbenchScreen* MakeWorkbench(display::Backend& backend)
 {
     auto* holder = new WorkbenchScreen;
     display::ScreenInfo info = backend.screenInfo();
-    if (!MetricsOf(info.font))
-        info.font = {"topaz.font", 8};
+    info.font = ScreenFont();
     Screen& screen = holder->screen;
     holder->displayWidth = info.width;
     holder->displayHeight = info.height;
@@ -58,8 +57,6 @@ WorkbenchScreen* TheWorkbench()
 }
 
 }  // namespace
-
-display::Backend* Display() { return display::CurrentBackend(); }
 
 Screen* Workbench()
 {
@@ -97,6 +94,17 @@ void SetActiveWindow(Window* window)
 }
 
 }  // namespace platform::gui
+
+namespace platform::display {
+
+Window* ActiveWindow()
+{
+    struct IntuitionBase* base = gui::TheIntuitionBase();
+    std::lock_guard guard(gui::baseLock);
+    return base->ActiveWindow;
+}
+
+}  // namespace platform::display
 
 using namespace platform::gui;
 

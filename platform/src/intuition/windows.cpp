@@ -10,8 +10,6 @@ namespace platform::gui {
 
 namespace {
 
-std::vector<Window*> openWindows;
-
 struct WindowRequest {
     Screen* screen = nullptr;
     int left = 0, top = 0, width = -1, height = -1, innerWidth = -1, innerHeight = -1;
@@ -167,6 +165,7 @@ void InstallWaitHook(Task* task)
 
 bool TaskHasWindows(const Task* task)
 {
+    const std::vector<Window*>& openWindows = OpenWindowList();
     return std::any_of(openWindows.begin(), openWindows.end(),
                        [task](const Window* window) { return StateOf(window).task == task; });
 }
@@ -198,6 +197,28 @@ Window* MakeWindow(const WindowRequest& request, Screen* screen)
     return window;
 }
 
+// Shows the gadgets of the window's list through the hooks of the library
+// that made them.
+void ShowGadgets(Window* window)
+{
+    if (const auto attach = InstalledGadgetHooks().attach)
+        attach(window);
+}
+
+void ForgetGadgets(Window* window)
+{
+    for (Gadget* gadget : StateOf(window).model.gadgets)
+        StateOf(gadget)->window = nullptr;
+    StateOf(window).model.gadgets.clear();
+}
+
+// The gadget's state when it is shown in that window.
+GadgetState* ShownIn(const Gadget* gadget, const Window* window)
+{
+    GadgetState* state = StateOf(gadget);
+    return state && state->window == window ? state : nullptr;
+}
+
 void DeleteWindow(Window* window)
 {
     CloseFont(window->RPort->Font);
@@ -207,25 +228,14 @@ void DeleteWindow(Window* window)
 
 }  // namespace
 
-WindowState& StateOf(const Window* window) { return *static_cast<WindowState*>(window->ExtData); }
-
-bool IsOpenWindow(const Window* window)
-{
-    return window && std::find(openWindows.begin(), openWindows.end(), window) != openWindows.end();
-}
-
 }  // namespace platform::gui
 
 namespace platform::display {
 
-const WindowModel& ModelOf(const Window* window) { return gui::StateOf(window).model; }
-
-std::vector<Window*> OpenWindows() { return gui::openWindows; }
-
 ULONG WindowPortSignals(Task* task)
 {
     ULONG signals = 0;
-    for (const Window* window : gui::openWindows)
+    for (const Window* window : gui::OpenWindowList())
         if (gui::StateOf(window).task == task && window->UserPort)
             signals |= 1UL << window->UserPort->mp_SigBit;
     return signals;
@@ -261,13 +271,14 @@ struct Window* OpenWindowTagList(const struct NewWindow*, const struct TagItem* 
     if (!screen || !backend || FailNow(Hooks().window))
         return nullptr;
     Window* window = MakeWindow(request, screen);
+    std::vector<Window*>& openWindows = OpenWindowList();
     openWindows.push_back(window);
     if (request.idcmp && !ModifyIDCMP(window, request.idcmp)) {
         openWindows.pop_back();
         DeleteWindow(window);
         return nullptr;
     }
-    AttachGadgets(window);
+    ShowGadgets(window);
     if (!backend->openWindow(window)) {
         ReleaseWindow(window);
         return nullptr;
@@ -290,10 +301,11 @@ void CloseWindow(struct Window* window)
 // What closing does after the backend has let the window go.
 static void ReleaseWindow(struct Window* window)
 {
-    DetachGadgets(window);
+    ForgetGadgets(window);
     ReapMessages(window, true);
     DeleteMsgPort(window->UserPort);
     window->UserPort = nullptr;
+    std::vector<Window*>& openWindows = OpenWindowList();
     std::erase(openWindows, window);
     if (TheIntuitionBase()->ActiveWindow == window)
         SetActiveWindow(openWindows.empty() ? nullptr : openWindows.back());
@@ -378,8 +390,8 @@ void WindowToFront(struct Window* window)
 
 BOOL ActivateGadget(struct Gadget* gadget, struct Window* window, struct Requester*)
 {
-    if (!IsOpenWindow(window) || !IsGadToolsGadget(gadget) || gadget->gg_State->window != window ||
-        gadget->gg_State->kind != STRING_KIND)
+    GadgetState* state = ShownIn(gadget, window);
+    if (!IsOpenWindow(window) || !state || state->model.kind != display::GadgetKind::String)
         return FALSE;
     if (display::Backend* backend = Display())
         backend->activateGadget(window, gadget);
@@ -391,10 +403,12 @@ void RefreshGList(struct Gadget* gadget, struct Window* window, struct Requester
     if (!IsOpenWindow(window))
         return;
     display::Backend* backend = Display();
+    const auto refresh = InstalledGadgetHooks().refresh;
     for (; gadget && count != 0; gadget = gadget->NextGadget, --count) {
-        if (!IsGadToolsGadget(gadget) || gadget->gg_State->window != window)
+        if (!ShownIn(gadget, window))
             continue;
-        RefreshGadgetContents(gadget);
+        if (refresh)
+            refresh(gadget);
         if (backend)
             backend->gadgetChanged(window, gadget);
     }

@@ -171,3 +171,9 @@ std::unique_ptr<Backend> CreateBackend()
 }
 
 }  // namespace platform::display::fltk
+
+namespace platform::display {
+
+const Bootstrap FltkBootstrap{fltk::XDisplayReachable, fltk::CreateBackend};
+
+}  // namespace platform::display

@@ -1,4 +1,5 @@
-// The ASL file requester on FLTK's own file chooser (no desktop dialogs):
+// The ASL file requester on FLTK's own file chooser (no desktop dialogs,
+// which take neither the program's button texts nor its place and size):
 // the program's title, button texts, drawer, pattern, position, size and
 // save mode are honoured; the answer is split into drawer and file.
 #include "display/fltk/dialogs.h"
@@ -6,6 +7,7 @@
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/fl_ask.H>
 #include <cstring>
 
@@ -31,20 +33,85 @@ std::string InitialPath(const FileRequestModel& request)
     return path + request.initialFile;
 }
 
-// The chooser makes its cancel button with FLTK's shared "Cancel" text;
-// that button is found by it and given the program's text.
-Fl_Widget* CancelButtonIn(Fl_Group& group)
+// The first widget inside the group, at any depth, that the test accepts.
+template <typename Test>
+Fl_Widget* FindIn(Fl_Group& group, Test test)
 {
     for (int i = 0; i < group.children(); ++i) {
         Fl_Widget* child = group.child(i);
-        if (child->label() && std::strcmp(child->label(), fl_cancel) == 0 && dynamic_cast<Fl_Button*>(child))
+        if (test(child))
             return child;
         if (Fl_Group* inner = child->as_group())
-            if (Fl_Widget* found = CancelButtonIn(*inner))
+            if (Fl_Widget* found = FindIn(*inner, test))
                 return found;
     }
     return nullptr;
 }
+
+// The chooser makes its cancel button with FLTK's shared "Cancel" text;
+// that button is found by it and given the program's text.
+Fl_Widget* CancelButtonIn(Fl_Group& group)
+{
+    return FindIn(group, [](Fl_Widget* child) {
+        return child->label() && std::strcmp(child->label(), fl_cancel) == 0 && dynamic_cast<Fl_Button*>(child);
+    });
+}
+
+// The chooser completes what is typed into its name field after each key.
+// A name without a drawer it makes absolute against the process's working
+// directory, not the drawer shown, and it puts the cursor back to the
+// start, so that a new name typed there comes out garbled. The field's
+// callback is wrapped: such a name is first joined to the drawer shown,
+// with the cursor after what was typed, and then handed to the chooser.
+class NameField {
+public:
+    explicit NameField(Fl_File_Chooser& chooser) : chooser_(chooser)
+    {
+        Fl_Window& window = *chooser.newButton->window();
+        field_ = static_cast<Fl_Input*>(
+            FindIn(window, [](Fl_Widget* child) { return dynamic_cast<Fl_File_Input*>(child) != nullptr; }));
+        if (!field_)
+            return;
+        chooserCallback_ = field_->callback();
+        chooserData_ = field_->user_data();
+        field_->callback(Typed, this);
+    }
+    NameField(const NameField&) = delete;
+    NameField& operator=(const NameField&) = delete;
+    ~NameField()
+    {
+        if (field_)
+            field_->callback(chooserCallback_, chooserData_);
+    }
+
+private:
+    static void Typed(Fl_Widget* widget, void* data)
+    {
+        auto* self = static_cast<NameField*>(data);
+        self->joinToDrawer();
+        if (self->chooserCallback_)
+            self->chooserCallback_(widget, self->chooserData_);
+    }
+
+    void joinToDrawer()
+    {
+        const char* name = field_->value();
+        const char* drawer = chooser_.directory();
+        if (!name || !*name || *name == '/' || *name == '~' || !drawer || !*drawer)
+            return;
+        std::string prefix = drawer;
+        if (prefix.back() != '/')
+            prefix += '/';
+        int position = field_->position() + static_cast<int>(prefix.size());
+        field_->value((prefix + name).c_str());
+        field_->position(position);
+    }
+
+    Fl_File_Chooser& chooser_;
+    Fl_Input* field_ = nullptr;
+    Fl_Callback* chooserCallback_ = nullptr;
+    void* chooserData_ = nullptr;
+};
 
 void ApplyGeometry(Fl_Window& window, const FileRequestModel& request, Fl_Window* parent)
 {
@@ -80,6 +147,7 @@ std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestMo
         cancel->copy_label(request.negativeText.c_str());
     if (std::string initial = InitialPath(request); !initial.empty())
         chooser.value(initial.c_str());
+    NameField nameField(chooser);
     bool ran = RunModalLoop({
         .build =
             [&] {

@@ -10,6 +10,11 @@
 
 class Fl_Window;
 
+namespace platform::display {
+// The FLTK row of the table of displays (bootstrap.cpp).
+extern const Bootstrap FltkBootstrap;
+}  // namespace platform::display
+
 namespace platform::display::fltk {
 
 // Whether an X display can be opened (DISPLAY names a reachable server).
@@ -26,6 +31,8 @@ std::optional<ScreenMode> ShowScreenModeRequest(Fl_Window* parent, const ScreenM
 // ---- The GUI task's Wait ------------------------------------------------------------------
 // Runs FLTK's event loop until one of the signals has arrived; the task's
 // wake descriptor is watched so that a Signal from another task ends it.
+// When none of the signals is a window's, the windows are busy meanwhile:
+// drawn, with the busy pointer, their input dropped.
 void WaitForSignals(Task* task, ULONG signals);
 
 }  // namespace platform::display::fltk

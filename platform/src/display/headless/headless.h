@@ -6,7 +6,7 @@
 
 namespace platform::display {
 
-Bootstrap HeadlessBootstrap();
+extern const Bootstrap HeadlessBootstrap;
 
 namespace headless {
 // Replaces the script (origin names it in messages).

@@ -3,12 +3,11 @@
 // requesters take their answers from the script; the dump shows what
 // happened. A script that runs out, or a requester without its answer,
 // ends the run with exit code 70 rather than letting it hang.
+#include "display/headless/commands.h"
 #include "display/headless/dump.h"
 #include "display/headless/headless.h"
-#include "display/headless/script.h"
 #include "exec/internal.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -63,34 +62,12 @@ void DumpOpenWindows()
     EndRun("script line " + std::to_string(line.number) + " (" + line.text + "): " + message);
 }
 
-std::optional<long> NumberOf(const std::string& word)
-{
-    if (word.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    long value = std::strtol(word.c_str(), &end, 0);
-    if (*end)
-        return std::nullopt;
-    return value;
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // ---- Finding what a line names -------------------------------------------------------------
 
 Window* TargetWindow(Task* task)
 {
     std::vector<Window*> windows = OpenWindows();
-    Window* active = nullptr;
-    ULONG lock = LockIBase(0);
-    struct IntuitionBase* base = reinterpret_cast<struct IntuitionBase*>(FindLibraryEntry("intuition.library")->base());
-    active = base->ActiveWindow;
-    UnlockIBase(lock);
+    Window* active = ActiveWindow();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         if (*it == active && (*it)->UserPort && (*it)->UserPort->mp_SigTask == task)
             return *it;
@@ -98,192 +75,6 @@ Window* TargetWindow(Task* task)
         if ((*it)->UserPort && (*it)->UserPort->mp_SigTask == task)
             return *it;
     return nullptr;
-}
-
-std::string WithoutUnderscore(const GadgetModel& model)
-{
-    std::string label;
-    for (char c : model.label)
-        if (!model.underscore || c != model.underscore)
-            label += c;
-    return label;
-}
-
-Gadget* FindGadget(Window* window, const ScriptLine& line, std::size_t word)
-{
-    if (word >= line.words.size())
-        Fail(line, "names no gadget");
-    const std::string& name = line.words[word];
-    std::optional<long> id = name.size() > 1 && name[0] == '#' ? NumberOf(name.substr(1)) : std::nullopt;
-    std::string known;
-    for (Gadget* gadget : ModelOf(window).gadgets) {
-        const GadgetModel& model = ModelOf(gadget);
-        if ((id && model.id == *id) || (!id && (model.label == name || WithoutUnderscore(model) == name)))
-            return gadget;
-        known += " \"" + model.label + "\" (#" + std::to_string(model.id) + ")";
-    }
-    Fail(line, "the window \"" + ModelOf(window).title + "\" has no gadget \"" + name + "\"; it has" + known);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::stringstream stream(text);
-    for (std::string part; std::getline(stream, part, separator);)
-        parts.push_back(part);
-    return parts;
-}
-
-std::optional<MenuPick> PickByNumbers(const std::vector<std::string>& parts)
-{
-    std::vector<long> numbers;
-    for (const std::string& part : parts)
-        if (std::optional<long> number = NumberOf(part))
-            numbers.push_back(*number);
-    if (numbers.size() != parts.size() || numbers.size() < 2)
-        return std::nullopt;
-    return MenuPick{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]),
-                    numbers.size() > 2 ? static_cast<int>(numbers[2]) : NOSUB};
-}
-
-std::optional<MenuPick> PickByText(const std::vector<MenuModel>& menus, const std::vector<std::string>& parts)
-{
-    for (const MenuModel& menu : menus) {
-        if (parts.size() > 1 && menu.title != parts[0])
-            continue;
-        const std::string& itemLabel = parts.size() > 1 ? parts[1] : parts[0];
-        for (const MenuItemModel& item : menu.items) {
-            if (item.separator || item.label != itemLabel)
-                continue;
-            if (parts.size() < 3)
-                return MenuPick{item.menu, item.item, NOSUB};
-            for (const MenuItemModel& sub : item.subItems)
-                if (sub.label == parts[2])
-                    return MenuPick{sub.menu, sub.item, sub.sub};
-        }
-    }
-    return std::nullopt;
-}
-
-UWORD KeyCode(const ScriptLine& line)
-{
-    static const std::pair<const char*, UWORD> names[] = {{"return", 13}, {"tab", 9},       {"space", 32},
-                                                          {"esc", 27},    {"backspace", 8}, {"del", 127}};
-    if (line.words.size() < 2)
-        Fail(line, "names no key");
-    const std::string& key = line.words[1];
-    if (key.size() == 1)
-        return static_cast<UBYTE>(key[0]);
-    for (const auto& [name, code] : names)
-        if (line.isKeyword(1, name))
-            return code;
-    Fail(line, "\"" + key + "\" is not a key (one character, or return, tab, space, esc, backspace, del)");
-}
-
-UWORD RawKeyCode(const ScriptLine& line)
-{
-    static const std::pair<const char*, UWORD> names[] = {
-        {"help", RAWKEY_HELP},     {"esc", RAWKEY_ESC},         {"del", RAWKEY_DEL},      {"up", RAWKEY_CRSRUP},
-        {"down", RAWKEY_CRSRDOWN}, {"right", RAWKEY_CRSRRIGHT}, {"left", RAWKEY_CRSRLEFT}};
-    if (line.words.size() < 2)
-        Fail(line, "names no key");
-    for (const auto& [name, code] : names)
-        if (line.isKeyword(1, name))
-            return code;
-    const std::string& key = line.words[1];
-    if (key.size() >= 2 && (key[0] == 'f' || key[0] == 'F'))
-        if (std::optional<long> number = NumberOf(key.substr(1)); number && *number >= 1 && *number <= 10)
-            return static_cast<UWORD>(RAWKEY_F1 + *number - 1);
-    if (std::optional<long> number = NumberOf(key); number && *number >= 0 && *number < 0x80)
-        return static_cast<UWORD>(*number);
-    Fail(line, "\"" + key + "\" is not a raw key (help, esc, del, up, down, left, right, f1 ... f10, or a number)");
-}
-
-// ---- Performing one line ----------------------------------------------------------------
-
-void PerformGadget(Window* window, const ScriptLine& line, bool release)
-{
-    Gadget* gadget = FindGadget(window, line, 1);
-    UWORD code = 0;
-    if (line.words.size() > 2) {
-        std::optional<long> number = NumberOf(line.words[2]);
-        if (!number)
-            Fail(line, "the code \"" + line.words[2] + "\" is not a number");
-        code = static_cast<UWORD>(*number);
-    }
-    if (!release) {
-        PostGadgetDown(window, gadget, code);
-        return;
-    }
-    if (ModelOf(gadget).kind == GadgetKind::ListView)
-        SetListSelection(gadget, code);
-    PostGadgetUp(window, gadget, code);
-}
-
-void PerformTyping(Window* window, const ScriptLine& line, bool pressReturn)
-{
-    Gadget* gadget = FindGadget(window, line, 1);
-    if (ModelOf(gadget).kind != GadgetKind::String)
-        Fail(line, "\"" + line.words[1] + "\" is not a string gadget");
-    SetStringText(gadget, line.rest(2));
-    if (pressReturn)
-        PostGadgetUp(window, gadget, 13);
-}
-
-void PerformMenu(Window* window, const ScriptLine& line)
-{
-    std::vector<MenuPick> picks;
-    for (std::size_t i = 1; i < line.words.size(); ++i) {
-        std::vector<std::string> parts = Split(line.words[i], '/');
-        std::optional<MenuPick> pick = parts.empty() ? std::nullopt : PickByNumbers(parts);
-        if (!pick && !parts.empty())
-            pick = PickByText(ModelOf(window).menus, parts);
-        if (!pick)
-            Fail(line, "the window \"" + ModelOf(window).title + "\" has no menu item \"" + line.words[i] + "\"");
-        picks.push_back(*pick);
-    }
-    if (picks.empty())
-        Fail(line, "names no menu item");
-    PostMenuPick(window, picks);
-}
-
-void PerformMouse(Window* window, const ScriptLine& line)
-{
-    std::optional<long> x = line.words.size() > 2 ? NumberOf(line.words[1]) : std::nullopt;
-    std::optional<long> y = line.words.size() > 2 ? NumberOf(line.words[2]) : std::nullopt;
-    if (!x || !y)
-        Fail(line, "needs the x and y of the click");
-    PostMouseButtons(window, SELECTDOWN, static_cast<int>(*x), static_cast<int>(*y));
-    PostMouseButtons(window, SELECTUP, static_cast<int>(*x), static_cast<int>(*y));
-}
-
-void Perform(Window* window, const ScriptLine& line)
-{
-    std::string verb = line.verb();
-    if (verb == "gadget" || verb == "down")
-        PerformGadget(window, line, verb == "gadget");
-    else if (verb == "type" || verb == "text")
-        PerformTyping(window, line, verb == "type");
-    else if (verb == "key")
-        PostVanillaKey(window, KeyCode(line));
-    else if (verb == "rawkey")
-        PostRawKey(window, RawKeyCode(line));
-    else if (verb == "menu")
-        PerformMenu(window, line);
-    else if (verb == "close")
-        PostCloseWindow(window);
-    else if (verb == "refresh")
-        PostRefreshWindow(window);
-    else if (verb == "zoom")
-        ZipWindow(window);
-    else if (verb == "mouse")
-        PerformMouse(window, line);
-    else if (verb == "ticks")
-        PostIntuiTicks(window);
-    else if (verb == "answer" || verb == "file" || verb == "font" || verb == "mode")
-        Fail(line, "answers a requester, but none is showing");
-    else
-        Fail(line, "unknown command \"" + line.words[0] + "\"");
 }
 
 // ---- Answers -------------------------------------------------------------------------------
@@ -317,30 +108,6 @@ std::optional<ScriptLine> TakeAslAnswer(const std::string& verb, const std::stri
         return std::nullopt;
     }
     return line;
-}
-
-int ButtonIndex(const ScriptLine& line, const std::vector<std::string>& buttons)
-{
-    int count = static_cast<int>(buttons.size());
-    if (std::optional<long> number = line.words.size() == 2 ? NumberOf(line.words[1]) : std::nullopt) {
-        if (*number < 0 || *number >= count)
-            Fail(line, "there is no button " + std::to_string(*number) + " (0 to " + std::to_string(count - 1) + ")");
-        return *number == 0 ? count - 1 : static_cast<int>(*number) - 1;
-    }
-    std::string label = line.rest(1);
-    for (int i = 0; i < count; ++i)
-        if (SameText(buttons[static_cast<std::size_t>(i)], label))
-            return i;
-    Fail(line, "there is no button \"" + label + "\"");
-}
-
-FileChoice SplitPath(const std::string& path)
-{
-    std::size_t cut = path.find_last_of("/:");
-    if (cut == std::string::npos)
-        return {"", path};
-    std::size_t drawerEnd = path[cut] == ':' || cut == 0 ? cut + 1 : cut;
-    return {path.substr(0, drawerEnd), path.substr(cut + 1)};
 }
 
 // ---- Fonts ---------------------------------------------------------------------------------
@@ -390,7 +157,10 @@ public:
     {
         DumpWrite(DescribeRequest(request));
         ScriptLine line = TakeAnswer("answer", "the requester \"" + request.title + "\"");
-        int index = ButtonIndex(line, request.buttons);
+        Answer<int> answer = ButtonAnswer(line, request.buttons);
+        if (!answer.value)
+            Fail(line, answer.problem);
+        int index = *answer.value;
         int count = static_cast<int>(request.buttons.size());
         int number = index == count - 1 ? 0 : index + 1;
         DumpWrite("  answer: " + std::to_string(number) + " [" + request.buttons[static_cast<std::size_t>(index)] +
@@ -401,12 +171,12 @@ public:
     std::optional<FileChoice> fileRequest(const FileRequestModel& request) override
     {
         std::optional<ScriptLine> line =
-            TakeAslAnswer("file", "file requester \"" + request.title + "\" in \"" + request.initialDrawer + "\"");
+            TakeAslAnswer("file", "file requester \"" + request.title + "\" in \"" + request.initialDrawer + "\"" +
+                                      (request.saveMode ? " to save" : ""));
         if (!line)
             return std::nullopt;
-        std::string path = line->rest(1);
-        DumpWrite("  answer: \"" + path + "\"\n");
-        return SplitPath(path);
+        DumpWrite("  answer: \"" + line->rest(1) + "\"\n");
+        return FileAnswer(*line);
     }
 
     std::optional<FontChoice> fontRequest(const FontRequestModel& request) override
@@ -414,12 +184,11 @@ public:
         std::optional<ScriptLine> line = TakeAslAnswer("font", "font requester \"" + request.title + "\"");
         if (!line)
             return std::nullopt;
-        std::vector<std::string> parts = Split(line->words[1], '/');
-        std::optional<long> height = parts.size() == 2 ? NumberOf(parts[1]) : std::nullopt;
-        if (!height || *height < 1)
-            Fail(*line, "a font is \"name/size\", such as \"Helvetica.font/13\"");
+        Answer<FontChoice> answer = FontAnswer(*line);
+        if (!answer.value)
+            Fail(*line, answer.problem);
         DumpWrite("  answer: \"" + line->words[1] + "\"\n");
-        return FontChoice{{parts[0], static_cast<int>(*height)}, FS_NORMAL, FPF_DISKFONT};
+        return answer.value;
     }
 
     std::optional<ScreenMode> screenModeRequest(const ScreenModeRequestModel& request) override
@@ -427,16 +196,11 @@ public:
         std::optional<ScriptLine> line = TakeAslAnswer("mode", "screen mode requester \"" + request.title + "\"");
         if (!line)
             return std::nullopt;
-        std::optional<long> id = NumberOf(line->words[1]);
-        if (!id)
-            Fail(*line, "a screen mode is its id, such as 0x50001000");
-        for (const ScreenMode& mode : request.modes)
-            if (mode.displayID == static_cast<ULONG>(*id)) {
-                DumpWrite("  answer: \"" + mode.name + "\"\n");
-                return mode;
-            }
-        DumpWrite("  answer: " + line->words[1] + "\n");
-        return ScreenMode{static_cast<ULONG>(*id), line->words[1], 0, 0, 0};
+        Answer<ScreenMode> answer = ModeAnswer(*line, request.modes);
+        if (!answer.value)
+            Fail(*line, answer.problem);
+        DumpWrite("  answer: \"" + answer.value->name + "\"\n");
+        return answer.value;
     }
 
     void waitForInput(Task* task, ULONG signals) override
@@ -456,7 +220,8 @@ public:
             Window* window = TargetWindow(task);
             if (!window)
                 Fail(*line, "no window of the waiting task is open");
-            Perform(window, *line);
+            if (std::string problem = PerformInput(window, *line); !problem.empty())
+                Fail(*line, problem);
             return;
         }
     }
@@ -513,9 +278,6 @@ void SetScript(std::string_view text, std::string origin)
 
 namespace platform::display {
 
-Bootstrap HeadlessBootstrap()
-{
-    return {"headless", [] { return true; }, headless::CreateHeadless};
-}
+const Bootstrap HeadlessBootstrap{[] { return true; }, headless::CreateHeadless};
 
 }  // namespace platform::display

@@ -1,0 +1,99 @@
+// The FLTK file requester in save mode on a real X display: a new name
+// typed into its name field, over the drawer or the file shown there,
+// comes back whole as drawer and file. The keys reach it through the X
+// server (xdotool); without a display or xdotool the test is skipped (77).
+#include "display/fltk/fltk_backend.h"
+#include "support/x_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace display = platform::display;
+
+constexpr int Skipped = 77;
+constexpr const char* Title = "Save test";
+
+using xtest::Has;
+
+// Types the keys into the requester once it shows, then presses Return; a
+// requester still open a few seconds later is cancelled with Escape.
+std::thread Typist(const std::string& keys)
+{
+    return std::thread([keys] {
+        const std::string window = xtest::FindWindow(Title);
+        if (window.empty())
+            return;
+        const std::string pointer = "xdotool mousemove --sync --window " + window + " 5 5";
+        std::system((pointer + "; sleep 0.3; " + keys + "; sleep 0.2; xdotool key Return").c_str());
+        std::system(("sleep 3; xdotool search --onlyvisible --name '^" + std::string(Title) + "$' >/dev/null 2>&1 && " +
+                     pointer + " key Escape")
+                        .c_str());
+    });
+}
+
+class FltkFileRequest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !Has("xdotool")) {
+            std::fprintf(stderr, "skipped: needs DISPLAY and xdotool\n");
+            std::exit(Skipped);
+        }
+        std::string pattern = (fs::temp_directory_path() / "vorbix-save-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        drawer = pattern;
+        std::ofstream(drawer / "old.iff") << "FORM";
+        backend = display::fltk::CreateBackend();
+        ASSERT_NE(backend, nullptr);
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        fs::remove_all(drawer, error);
+    }
+
+    fs::path drawer;
+    std::unique_ptr<display::Backend> backend;
+};
+
+TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
+{
+    struct Case {
+        const char* what;
+        const char* initialFile;
+        const char* keys;  // shell commands
+        const char* file;  // the answer's file in the drawer
+    };
+    const Case cases[] = {
+        {"a new name in the empty field", "", "xdotool type --delay 30 newclip", "newclip"},
+        {"a new name over the file shown", "old.iff", "xdotool key ctrl+a; xdotool type --delay 30 fresh.iff",
+         "fresh.iff"},
+        {"an existing file's name", "", "xdotool type --delay 30 old.iff", "old.iff"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        display::FileRequestModel request;
+        request.title = Title;
+        request.initialHostDrawer = drawer.string();
+        request.initialFile = test.initialFile;
+        request.saveMode = true;
+        std::thread typist = Typist(test.keys);
+        std::optional<display::FileChoice> choice = display::fltk::ShowFileRequest(nullptr, request);
+        typist.join();
+        ASSERT_TRUE(choice) << "the requester was cancelled";
+        EXPECT_EQ(fs::path(choice->drawer), drawer);
+        EXPECT_EQ(choice->file, test.file);
+    }
+}
+
+}  // namespace
