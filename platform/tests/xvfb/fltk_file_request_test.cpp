@@ -5,6 +5,8 @@
 #include "display/fltk/fltk_backend.h"
 #include "support/x_windows.h"
 
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,58 @@ TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
         ASSERT_TRUE(choice) << "the requester was cancelled";
         EXPECT_EQ(fs::path(choice->drawer), drawer);
         EXPECT_EQ(choice->file, test.file);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void CollectButtons(Fl_Group& group, std::vector<Fl_Widget*>& buttons)
+{
+    for (int i = 0; i < group.children(); ++i) {
+        Fl_Widget* child = group.child(i);
+        if (child->label() && dynamic_cast<Fl_Button*>(child))
+            buttons.push_back(child);
+        if (Fl_Group* inner = child->as_group())
+            CollectButtons(*inner, buttons);
+    }
+}
+
+// Translated texts are wider than FLTK's "Cancel": each button fits its text
+// and the two do not overlap.
+TEST_F(FltkFileRequest, ButtonsFitTheirTranslatedTexts)
+{
+    const std::pair<const char*, const char*> labels[] = {
+        {" OK! ", " ABBRECHEN! "}, {"Speichern", "Annulla!"}, {"", ""}, {" OK! ", " CANCEL! "}};
+    for (const auto& [positive, negative] : labels) {
+        SCOPED_TRACE(negative);
+        Fl_File_Chooser chooser(drawer.c_str(), "*", Fl_File_Chooser::CREATE, Title);
+        display::fltk::LabelFileChooserButtons(chooser, positive, negative);
+        Fl_Group& window = *chooser.newButton->window();
+        std::vector<Fl_Widget*> buttons;
+        CollectButtons(window, buttons);
+        Fl_Widget* cancel = nullptr;
+        Fl_Widget* ok = nullptr;
+        for (Fl_Widget* button : buttons) {
+            if (*negative && std::string(button->label()) == negative)
+                cancel = button;
+            if (*positive && std::string(button->label()) == positive)
+                ok = button;
+        }
+        for (Fl_Widget* button : {cancel, ok}) {
+            if (!button)
+                continue;
+            int width = 0, height = 0;
+            button->measure_label(width, height);
+            EXPECT_GE(button->w(), width) << button->label();
+        }
+        if (cancel && ok) {
+            EXPECT_LE(ok->x() + ok->w(), cancel->x());
+        }
+        if (*negative) {
+            EXPECT_NE(cancel, nullptr);
+        }
     }
 }
 

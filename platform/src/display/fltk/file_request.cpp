@@ -57,6 +57,30 @@ Fl_Widget* CancelButtonIn(Fl_Group& group)
     });
 }
 
+}  // namespace
+
+void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positive, const std::string& negative)
+{
+    // FLTK sizes its cancel button for "Cancel"; a translated text is often
+    // wider, so the button grows leftwards to fit it. ok_label() then places
+    // the OK button beside it, sized to its own text.
+    Fl_Window& window = *chooser.newButton->window();
+    if (Fl_Widget* cancel = CancelButtonIn(window); cancel && !negative.empty()) {
+        cancel->copy_label(negative.c_str());
+        int width = 0, height = 0;
+        cancel->measure_label(width, height);
+        const int wanted = width + 20;
+        if (wanted > cancel->w())
+            cancel->resize(cancel->x() + cancel->w() - wanted, cancel->y(), wanted, cancel->h());
+    }
+    if (!positive.empty())
+        chooser.ok_label(positive.c_str());
+    else
+        chooser.ok_label(chooser.ok_label());
+}
+
+namespace {
+
 // The chooser completes what is typed into its name field after each key.
 // A name without a drawer it makes absolute against the process's working
 // directory, not the drawer shown, and it puts the cursor back to the
@@ -140,11 +164,8 @@ std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestMo
     const char* drawer = request.initialHostDrawer.empty() ? nullptr : request.initialHostDrawer.c_str();
     Fl_File_Chooser chooser(drawer, pattern.c_str(), ChooserType(request), request.title.c_str());
     chooser.preview(0);
-    if (!request.positiveText.empty())
-        chooser.ok_label(request.positiveText.c_str());
+    LabelFileChooserButtons(chooser, request.positiveText, request.negativeText);
     Fl_Window& window = *chooser.newButton->window();
-    if (Fl_Widget* cancel = CancelButtonIn(window); cancel && !request.negativeText.empty())
-        cancel->copy_label(request.negativeText.c_str());
     if (std::string initial = InitialPath(request); !initial.empty())
         chooser.value(initial.c_str());
     NameField nameField(chooser);

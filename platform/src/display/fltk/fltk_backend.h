@@ -8,6 +8,7 @@
 
 #include "display/backend.h"
 
+class Fl_File_Chooser;
 class Fl_Window;
 
 namespace platform::display {
@@ -25,6 +26,9 @@ std::unique_ptr<Backend> CreateBackend();
 // ---- Requesters, each run through RunModalLoop over the parent window -------------------
 std::optional<int> ShowEasyRequest(Fl_Window* parent, const EasyRequestModel& request);
 std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestModel& request);
+// Gives the file chooser's OK and cancel buttons the program's texts (empty:
+// FLTK's own), each button wide enough for its text.
+void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positive, const std::string& negative);
 std::optional<FontChoice> ShowFontRequest(Fl_Window* parent, const FontRequestModel& request);
 std::optional<ScreenMode> ShowScreenModeRequest(Fl_Window* parent, const ScreenModeRequestModel& request);
 
