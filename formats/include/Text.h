@@ -54,6 +54,7 @@ public:
     bool done() const { return position_ >= text_.size(); }
     std::size_t position() const { return position_; }  // bytes of the text decoded so far
     std::size_t size() const { return text_.size(); }
+    Bytes characters() const { return text_; }
 
 private:
     Bytes text_;
