@@ -5,6 +5,7 @@
 #include "IffFile.h"
 
 #include <string>
+#include <vector>
 
 namespace view {
 
@@ -25,6 +26,42 @@ std::string ftxtText(const IffFile& file);
 // The same for the joined bytes of CHRS chunks read some other way.
 std::string chrsText(Bytes characters);
 bool hasFtxt(const IffFile& file);
+
+// The bytes of all CHRS chunks of the FTXT forms, in order: where they stand
+// when there is one chunk, joined into storage when there are several.
+Bytes ftxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage);
+
+// Decodes a text a piece at a time, so that the start of a big one can be
+// shown before the rest is decoded. The pieces joined give what chrsText
+// (Formatted) or toUtf8 (Plain) gives for the whole text. The text is taken
+// as UTF-8 until a byte shows it is not; then the decoder goes back to the
+// beginning and decodes it as Latin-1, and the piece says so.
+class TextDecoder {
+public:
+    enum class Kind { Plain, Formatted };
+
+    struct Piece {
+        std::string text;
+        bool startsOver = false;  // the pieces given so far are to be thrown away
+    };
+
+    TextDecoder(Bytes text, Kind kind) : text_(text), kind_(kind) {}
+
+    // At least size more bytes of the text (less at its end) decoded; a
+    // character or control sequence is never cut.
+    Piece next(std::size_t size);
+
+    bool done() const { return position_ >= text_.size(); }
+    std::size_t position() const { return position_; }  // bytes of the text decoded so far
+    std::size_t size() const { return text_.size(); }
+    Bytes characters() const { return text_; }
+
+private:
+    Bytes text_;
+    Kind kind_;
+    bool utf8_ = true;
+    std::size_t position_ = 0;
+};
 
 // True for files that are not worth showing as text (NUL bytes, many controls).
 bool looksBinary(Bytes bytes);

@@ -35,12 +35,15 @@ std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
     return length;
 }
 
-// The characters of a text, decoded where they stand: UTF-8 when the
-// whole text is valid UTF-8, Latin-1 otherwise. Nothing is copied, so a
-// text of any size costs no more than its result.
+// The characters of a text, decoded where they stand: as UTF-8 or as
+// Latin-1. Nothing is copied, so a text of any size costs no more than its
+// result. A byte that does not belong to valid UTF-8 is read as Latin-1 and
+// remembered, so that a text taken as UTF-8 before all of it was seen can be
+// decoded again.
 class Characters {
 public:
-    explicit Characters(Bytes bytes) : bytes_(bytes), utf8_(isUtf8(bytes)) {}
+    explicit Characters(Bytes bytes) : Characters(bytes, isUtf8(bytes)) {}
+    Characters(Bytes bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
 
     std::size_t size() const { return bytes_.size(); }
 
@@ -48,7 +51,12 @@ public:
     char32_t at(std::size_t position, std::size_t& next) const
     {
         char32_t code = bytes_[position];
-        const std::size_t used = utf8_ ? decodeUtf8(bytes_, position, code) : 1;
+        std::size_t used = 1;
+        if (utf8_ && (used = decodeUtf8(bytes_, position, code)) == 0) {
+            notUtf8_ = true;
+            code = bytes_[position];
+            used = 1;
+        }
         next = position + used;
         return code;
     }
@@ -59,9 +67,13 @@ public:
         return at(position, next);
     }
 
+    // True once a byte read as UTF-8 turned out not to be.
+    bool notUtf8() const { return notUtf8_; }
+
 private:
     Bytes bytes_;
     bool utf8_;
+    mutable bool notUtf8_ = false;
 };
 
 void appendUtf8(std::string& out, char32_t code)
@@ -119,16 +131,14 @@ bool isFtxtControl(char32_t code)
     return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0);
 }
 
-// The text in UTF-8, without what dropped leaves out: it answers, for the
-// character code at position (next just past it), where the text goes on,
-// or position itself to keep the character.
+// Appends the text from position on in UTF-8, up to the first character
+// boundary at or after end, without what dropped leaves out: it answers,
+// for the character code at position (next just past it), where the text
+// goes on, or position itself to keep the character. Returns where it stopped.
 template <typename Dropped>
-std::string reencoded(Bytes bytes, Dropped dropped)
+std::size_t reencode(const Characters& text, std::size_t position, std::size_t end, Dropped dropped, std::string& out)
 {
-    const Characters text(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t position = 0; position < text.size();) {
+    while (position < end) {
         std::size_t next = 0;
         const char32_t code = text.at(position, next);
         const std::size_t goOn = dropped(text, position, code, next);
@@ -139,14 +149,28 @@ std::string reencoded(Bytes bytes, Dropped dropped)
             position = goOn;
         }
     }
-    return out;
+    return position;
 }
 
-std::string withoutControls(Bytes bytes)
+// What FTXT leaves out: its control sequences.
+constexpr auto FtxtControls = [](const Characters& text, std::size_t position, char32_t code, std::size_t) {
+    return isFtxtControl(code) ? skipControl(text, position) : position;
+};
+
+// What a plain text leaves out: the carriage return of each CR LF pair.
+constexpr auto PairedReturns = [](const Characters& text, std::size_t position, char32_t code, std::size_t next) {
+    const bool lineEndPair = code == '\r' && next < text.size() && text.at(next) == '\n';
+    return lineEndPair ? next : position;
+};
+
+template <typename Dropped>
+std::string reencoded(Bytes bytes, Dropped dropped)
 {
-    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t) {
-        return isFtxtControl(code) ? skipControl(text, position) : position;
-    });
+    const Characters text(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    reencode(text, 0, text.size(), dropped, out);
+    return out;
 }
 
 constexpr std::uint32_t ID_FTXT = makeId("FTXT");
@@ -166,13 +190,7 @@ bool isUtf8(Bytes bytes)
     return true;
 }
 
-std::string toUtf8(Bytes bytes)
-{
-    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t next) {
-        const bool lineEndPair = code == '\r' && next < text.size() && text.at(next) == '\n';
-        return lineEndPair ? next : position;
-    });
-}
+std::string toUtf8(Bytes bytes) { return reencoded(bytes, PairedReturns); }
 
 std::string toAmigaText(const std::string& utf8)
 {
@@ -193,7 +211,7 @@ bool hasFtxt(const IffFile& file)
     return std::any_of(file.forms.begin(), file.forms.end(), [](const IffForm& form) { return form.type == ID_FTXT; });
 }
 
-std::string ftxtText(const IffFile& file)
+Bytes ftxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage)
 {
     // Sequences may not be split across chunks, but the encoding is decided
     // once for the whole text so that one stray byte does not mix the two.
@@ -207,14 +225,40 @@ std::string ftxtText(const IffFile& file)
                 pieces.push_back(chunk.data);
     }
     if (pieces.size() == 1)
-        return chrsText(pieces.front());
-    std::vector<std::uint8_t> characters;
+        return pieces.front();
+    storage.clear();
     for (Bytes piece : pieces)
-        characters.insert(characters.end(), piece.begin(), piece.end());
-    return chrsText(characters);
+        storage.insert(storage.end(), piece.begin(), piece.end());
+    return storage;
 }
 
-std::string chrsText(Bytes characters) { return withoutControls(characters); }
+std::string ftxtText(const IffFile& file)
+{
+    std::vector<std::uint8_t> storage;
+    return chrsText(ftxtCharacters(file, storage));
+}
+
+std::string chrsText(Bytes characters) { return reencoded(characters, FtxtControls); }
+
+TextDecoder::Piece TextDecoder::next(std::size_t size)
+{
+    Piece piece;
+    const Characters text(text_, utf8_);
+    const std::size_t end = position_ + std::min(size, text_.size() - position_);
+    piece.text.reserve(end - position_);
+    const std::size_t reached = kind_ == Kind::Formatted ? reencode(text, position_, end, FtxtControls, piece.text)
+                                                         : reencode(text, position_, end, PairedReturns, piece.text);
+    if (text.notUtf8()) {
+        const bool given = position_ > 0;
+        utf8_ = false;
+        position_ = 0;
+        piece = next(size);
+        piece.startsOver = given;
+        return piece;
+    }
+    position_ = reached;
+    return piece;
+}
 
 bool looksBinary(Bytes bytes)
 {

@@ -31,7 +31,9 @@ std::optional<Document> iffDocument(const IffFile& file, std::string& error)
     }
     if (hasFtxt(file)) {
         document.kind = Document::Kind::FormattedText;
-        document.text = ftxtText(file);
+        const Bytes characters = ftxtCharacters(file, document.joinedCharacters);
+        if (document.joinedCharacters.empty())
+            document.fileCharacters = characters;
         document.warning = file.damage;
         return document;
     }
@@ -47,7 +49,7 @@ Document textDocument(Bytes bytes)
         document.text = hexDump(shown);
     } else {
         document.kind = Document::Kind::Text;
-        document.text = toUtf8(shown);
+        document.fileCharacters = shown;
     }
     if (shown.size() < bytes.size())
         document.warning = "only the first " + std::to_string(shown.size() >> 20) + " MiB of the file are shown";
@@ -56,9 +58,26 @@ Document textDocument(Bytes bytes)
 
 }  // namespace
 
+void Document::decodeText()
+{
+    if (kind != Kind::FormattedText && kind != Kind::Text)
+        return;
+    const Bytes all = characters();
+    text = kind == Kind::FormattedText ? chrsText(all) : toUtf8(all);
+    fileCharacters = {};
+    joinedCharacters = {};
+}
+
 std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    const Bytes all(bytes);
+    std::optional<Document> document = findDocument(bytes, error);
+    if (document)
+        document->decodeText();
+    return document;
+}
+
+std::optional<Document> findDocument(Bytes all, std::string& error)
+{
     if (const std::optional<IffFile> file = readIff(all)) {
         error.clear();
         if (std::optional<Document> document = iffDocument(*file, error))
@@ -66,7 +85,7 @@ std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std
         if (!error.empty())
             return std::nullopt;
     }
-    const std::string_view start(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 512));
+    const std::string_view start(reinterpret_cast<const char*>(all.data()), std::min<std::size_t>(all.size(), 512));
     if (looksLikeGuide(start)) {
         Document document;
         document.kind = Document::Kind::Guide;

@@ -4,6 +4,7 @@
 #include "AmigaGuide.h"
 #include "FileBytes.h"
 #include "Picture.h"
+#include "Text.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,13 +17,29 @@ struct Document {
     enum class Kind { Picture, FormattedText, Text, Guide, HexDump };
     Kind kind = Kind::Text;
     Picture picture;
-    std::string text;  // UTF-8, for FormattedText, Text and HexDump
+    std::string text;  // UTF-8, for HexDump, and for the texts once decodeText has run
     Guide guide;
     std::string warning;  // damage that still let us show the file
+
+    // FormattedText and Text: the characters as the file holds them, where
+    // they stand in its bytes or joined from several chunks.
+    Bytes fileCharacters;
+    std::vector<std::uint8_t> joinedCharacters;
+    Bytes characters() const { return joinedCharacters.empty() ? fileCharacters : Bytes(joinedCharacters); }
+    TextDecoder::Kind textKind() const
+    {
+        return kind == Kind::FormattedText ? TextDecoder::Kind::Formatted : TextDecoder::Kind::Plain;
+    }
+    // Decodes the characters into text at once.
+    void decodeText();
 };
 
-// Classifies and decodes the bytes; nullopt when they cannot be shown (a
-// damaged picture), with the reason in error.
+// Classifies the bytes and decodes all but a text, which is left where it
+// stands in them: the document needs the bytes as long as it lives. nullopt
+// when they cannot be shown (a damaged picture), with the reason in error.
+std::optional<Document> findDocument(Bytes bytes, std::string& error);
+
+// The same with the text decoded: the document needs the bytes no more.
 std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace view

@@ -1,6 +1,6 @@
 // One window per run: a picture scaled to fit, a selectable text, or an
-// AmigaGuide page with its navigation buttons. Everything it shows was
-// decoded before the window opens; this file only draws and reacts.
+// AmigaGuide page with its navigation buttons. Pictures and guides are
+// decoded before the window opens; a text is decoded while it shows.
 #include "ViewWindow.h"
 
 #include "ToolDisplay.h"
@@ -90,21 +90,21 @@ private:
     bool drawn_ = false;
 };
 
-// A large text reaches the display in pieces while no events wait: the first
-// page shows at once, the title counts the rest in and the pointer stays
-// busy until all of it is there.
+// A text is decoded and reaches the display in pieces while no events
+// wait: the first page shows at once, the title counts the rest in and the
+// pointer stays busy until all of it is there.
 class TextPane {
 public:
-    TextPane(int x, int y, int w, int h, const std::string& text, Fl_Window& window, std::string title)
-        : buffer_(int(text.size())), display_(new TextView(x, y, w, h)), text_(text), window_(window),
-          title_(std::move(title))
+    TextPane(int x, int y, int w, int h, TextDecoder decoder, const MappedFile& file, Fl_Window& window,
+             std::string title)
+        : decoder_(decoder), file_(file), display_(new TextView(x, y, w, h)), window_(window), title_(std::move(title))
     {
-        display_->buffer(&buffer_);
+        newBuffer();
         display_->textfont(FL_COURIER);
         display_->textsize(14);
         appendPiece(FirstPiece);
         showProgress();
-        if (loaded_ < text_.size())
+        if (!decoder_.done())
             Fl::add_idle(loadMore, this);
     }
     ~TextPane()
@@ -117,35 +117,49 @@ public:
 
     void copy()
     {
-        char* selected = buffer_.selection_text();
+        char* selected = buffer_->selection_text();
         if (selected && *selected)
             Fl::copy(selected, int(std::strlen(selected)), 1);
         std::free(selected);
     }
 
-    void selectAll() { buffer_.select(0, buffer_.length()); }
+    void selectAll() { buffer_->select(0, buffer_->length()); }
+
+    void showProgress()
+    {
+        const bool done = decoder_.done();
+        if (window_.shown())
+            window_.cursor(done ? FL_CURSOR_DEFAULT : FL_CURSOR_WAIT);
+        shownTitle_ =
+            done ? title_ : title_ + " - loading " + std::to_string(decoder_.position() * 100 / decoder_.size()) + "%";
+        window_.label(shownTitle_.c_str());
+    }
 
 private:
     static constexpr std::size_t FirstPiece = std::size_t(64) << 10;
     static constexpr std::size_t LaterPiece = std::size_t(4) << 20;
 
-    // Appends up to size more bytes, never ending inside a UTF-8 sequence.
-    void appendPiece(std::size_t size)
+    // A buffer with room for the whole text as most texts decode (one byte
+    // for each), so that it need not grow, and copy itself, on the way.
+    void newBuffer()
     {
-        std::size_t end = std::min(text_.size(), loaded_ + size);
-        while (end < text_.size() && end > loaded_ && (std::uint8_t(text_[end]) & 0xC0) == 0x80)
-            --end;
-        buffer_.append(text_.substr(loaded_, end - loaded_).c_str());
-        loaded_ = end;
+        display_->detach();
+        buffer_.reset();
+        buffer_ = std::make_unique<Fl_Text_Buffer>(int(decoder_.size()));
+        display_->buffer(buffer_.get());
     }
 
-    void showProgress()
+    void appendPiece(std::size_t size)
     {
-        const bool done = loaded_ >= text_.size();
-        if (window_.shown())
-            window_.cursor(done ? FL_CURSOR_DEFAULT : FL_CURSOR_WAIT);
-        shownTitle_ = done ? title_ : title_ + " - loading " + std::to_string(loaded_ * 100 / text_.size()) + "%";
-        window_.label(shownTitle_.c_str());
+        const std::size_t from = decoder_.position();
+        const TextDecoder::Piece piece = decoder_.next(size);
+        // A text found not to be UTF-8 starts again in a new buffer: clearing
+        // the old one would hand a copy of it to the display.
+        if (piece.startsOver)
+            newBuffer();
+        else
+            file_.release(decoder_.characters().subspan(from, decoder_.position() - from));
+        buffer_->append(piece.text.c_str());
     }
 
     static void loadMore(void* data)
@@ -153,7 +167,7 @@ private:
         auto* self = static_cast<TextPane*>(data);
         self->appendPiece(LaterPiece);
         self->showProgress();
-        if (self->loaded_ < self->text_.size())
+        if (!self->decoder_.done())
             return;
         Fl::remove_idle(loadMore, data);
         if (exitAfterLoad()) {
@@ -162,10 +176,10 @@ private:
         }
     }
 
-    Fl_Text_Buffer buffer_;
+    TextDecoder decoder_;
+    const MappedFile& file_;
+    std::unique_ptr<Fl_Text_Buffer> buffer_;
     TextView* display_;  // owned by the window
-    const std::string& text_;
-    std::size_t loaded_ = 0;
     Fl_Window& window_;
     std::string title_;
     std::string shownTitle_;
@@ -277,6 +291,15 @@ struct TextMenu {
     static void selectAll(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->selectAll(); }
 };
 
+// The text of a text document as the file holds it; a hex dump is plain ASCII already.
+TextDecoder textDecoder(const Document& document)
+{
+    if (document.kind != Document::Kind::HexDump)
+        return {document.characters(), document.textKind()};
+    const auto* dump = reinterpret_cast<const std::uint8_t*>(document.text.data());
+    return {Bytes(dump, document.text.size()), TextDecoder::Kind::Plain};
+}
+
 void quit(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
 Size initialSize(const Document& document)
@@ -302,7 +325,7 @@ std::string windowTitle(const std::string& name, const Document& document)
 
 }  // namespace
 
-int runViewWindow(const std::string& path, const Document& document)
+int runViewWindow(const std::string& path, const Document& document, const MappedFile& file)
 {
     if (!openToolDisplay("vorbix-view"))
         return 1;
@@ -326,7 +349,8 @@ int runViewWindow(const std::string& path, const Document& document)
         body = guide->widget();
         break;
     default:
-        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, document.text, window, title);
+        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, textDecoder(document), file, window,
+                                          title);
         menu->add("&Edit/&Copy", FL_CTRL + 'c', TextMenu::copy, text.get());
         menu->add("&Edit/Select &All", FL_CTRL + 'a', TextMenu::selectAll, text.get());
         body = text->widget();
@@ -335,6 +359,8 @@ int runViewWindow(const std::string& path, const Document& document)
     window.resizable(body);
     window.end();
     window.show();
+    if (text)
+        text->showProgress();
     return Fl::run() == 0 ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 // dump), or with --to-ppm / --text writes a picture or text to standard output.
 #include "Document.h"
 #include "DocumentPath.h"
+#include "MappedFile.h"
 #include "ViewWindow.h"
 
 #include <cstdio>
@@ -28,7 +29,7 @@ int fail(const std::string& message)
     return 1;
 }
 
-int writeOutput(Output output, const view::Document& document, const std::string& path)
+int writeOutput(Output output, view::Document& document, const std::string& path)
 {
     using Kind = view::Document::Kind;
     if (output == Output::Ppm) {
@@ -38,6 +39,7 @@ int writeOutput(Output output, const view::Document& document, const std::string
     } else {
         if (document.kind != Kind::FormattedText && document.kind != Kind::Text)
             return fail("'" + path + "' holds no text");
+        document.decodeText();
         std::cout << document.text;
     }
     std::cout.flush();
@@ -69,17 +71,17 @@ int main(int argc, char** argv)
 
     const std::string path = view::locateDocument(name);
     std::string error;
-    auto bytes = view::readWholeFile(path, error);
-    if (!bytes)
+    // The file stays mapped while its text is shown: the window decodes it
+    // piece by piece after it has opened.
+    const auto file = view::MappedFile::open(path, error);
+    if (!file)
         return fail(error);
-    const auto document = view::makeDocument(*bytes, error);
-    // The document holds what it shows; the file's bytes are not needed again.
-    bytes.reset();
+    auto document = view::findDocument(file->bytes(), error);
     if (!document)
         return fail("cannot show '" + path + "': " + error);
     if (!document->warning.empty())
         std::fprintf(stderr, "vorbix-view: warning: '%s': %s\n", path.c_str(), document->warning.c_str());
     if (output != Output::Window)
         return writeOutput(output, *document, path);
-    return view::runViewWindow(path, *document);
+    return view::runViewWindow(path, *document, *file);
 }

@@ -81,6 +81,63 @@ TEST(FtxtText, ControlSequencesAreSkippedAndChunksJoined)
     }
 }
 
+// Decoding piece by piece gives what decoding the whole text gives, whatever
+// the piece size: no UTF-8 sequence, CR LF pair or control sequence is cut,
+// and a text found not to be UTF-8 late is decoded again from its start.
+TEST(TextDecoder, PiecesJoinToTheWholeText)
+{
+    using Kind = view::TextDecoder::Kind;
+    struct Case {
+        const char* name;
+        std::string text;
+        Kind kind;
+        bool startsOver;  // with pieces of one byte
+    };
+    const Case cases[] = {
+        {"empty", "", Kind::Formatted, false},
+        {"UTF-8", "gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80 end", Kind::Plain, false},
+        {"CR LF pairs", "one\r\ntwo\r\rthree\r", Kind::Plain, false},
+        {"Latin-1 controls", "a\x1B[1;31mbold\x1B[0m b\x90long\ndevice string\x9C tail", Kind::Formatted, true},
+        {"UTF-8 controls",
+         "\xC2\x9B"
+         "1mx\xC2\x90skip\xC2\x9C"
+         "y\xC3\xA9",
+         Kind::Formatted, false},
+        {"Latin-1 at once",
+         "\xFC"
+         "ber alles \xDF",
+         Kind::Plain, false},
+        {"Latin-1 late", "caf\xC3\xA9 and then caf\xE9", Kind::Plain, true},
+        {"Latin-1 inside a string control", "x\x1B[1mbold \xC2\x90 \xE9 \xC2\x9C y", Kind::Formatted, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const view::Bytes bytes = bytesOf(test.text);
+        const std::string whole = test.kind == Kind::Formatted ? view::chrsText(bytes) : view::toUtf8(bytes);
+        for (std::size_t size : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(size);
+            view::TextDecoder decoder(bytes, test.kind);
+            std::string joined;
+            bool startedOver = false;
+            while (!decoder.done()) {
+                const std::size_t before = decoder.position();
+                view::TextDecoder::Piece piece = decoder.next(size);
+                if (piece.startsOver) {
+                    joined.clear();
+                    startedOver = true;
+                } else {
+                    ASSERT_GE(decoder.position(), before + std::min(size, bytes.size() - before));
+                }
+                joined += piece.text;
+            }
+            EXPECT_EQ(joined, whole);
+            if (size == 1) {
+                EXPECT_EQ(startedOver, test.startsOver);
+            }
+        }
+    }
+}
+
 TEST(Charset, PlainTextAndClipText)
 {
     EXPECT_EQ(view::toUtf8(bytesOf("line\r\nnext\r")), "line\nnext\r");
