@@ -69,7 +69,7 @@ protected:
     // Runs the program beside the loop and returns what it printed.
     Finished RunBeside(const std::vector<std::string>& arguments)
     {
-        auto result = std::async(std::launch::async, [&] { return bridgetest::Run(arguments); });
+        auto result = std::async(std::launch::async, [&] { return RunProgram(arguments); });
         Pump([&] { return result.wait_for(0s) == std::future_status::ready; });
         return result.get();
     }
