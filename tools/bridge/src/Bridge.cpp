@@ -191,14 +191,25 @@ bool Bridge::Keep(const std::string& target, const Bytes& data)
 bool Bridge::StoreClip(const Bytes& clip)
 {
     std::string error;
-    std::optional<UnitClip> current = store.Read(settings.maxBytes, error);
-    if (current && current->bytes == clip) {
-        knownId = current->clipId;
-        knownHash = Hash(clip);
+    const std::size_t hash = Hash(clip);
+    // A unit unchanged since the bridge last wrote or offered it is
+    // compared without reading it.
+    bool holdsClip = knownId != 0 && store.CurrentId() == knownId;
+    if (holdsClip && hash == knownHash) {
         LogDetail("the unit holds that clip already");
         return true;
     }
-    if (settings.history > 1 && current && !current->bytes.empty() && !ShiftClipUnits(store.Unit(), settings.history))
+    if (!holdsClip) {
+        std::optional<UnitClip> current = store.Read(settings.maxBytes, error);
+        if (current && current->bytes == clip) {
+            knownId = current->clipId;
+            knownHash = hash;
+            LogDetail("the unit holds that clip already");
+            return true;
+        }
+        holdsClip = current && !current->bytes.empty();
+    }
+    if (settings.history > 1 && holdsClip && !ShiftClipUnits(store.Unit(), settings.history))
         LogError("the history units could not be moved up");
     const clip::ClipId id = store.Write(clip, error);
     if (id == 0) {
@@ -206,7 +217,7 @@ bool Bridge::StoreClip(const Bytes& clip)
         return false;
     }
     knownId = id;
-    knownHash = Hash(clip);
+    knownHash = hash;
     LogDetail("unit %lu holds a new clip of %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()), clip.size(),
               static_cast<long>(id));
     return true;
