@@ -94,9 +94,12 @@ protected:
 
 TEST_F(X11Selection, ServesTargetsWholeAndByIncr)
 {
+    // The backend keeps the last producer after the loop: what it uses lives as long.
+    std::string text;
+    int asked = 0;
     for (std::size_t size : {std::size_t{0}, std::size_t{11}, std::size_t{256 * 1024}, std::size_t{3 << 20}}) {
-        const std::string text = Text(size);
-        int asked = 0;
+        text = Text(size);
+        asked = 0;
         ASSERT_TRUE(backend->Own(Selection::Clipboard, {"UTF8_STRING", "text/x-test"}, [&](const std::string& target) {
             ++asked;
             return target == "UTF8_STRING" ? std::optional<Bytes>(AsBytes(text)) : std::nullopt;
