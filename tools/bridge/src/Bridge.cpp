@@ -103,6 +103,7 @@ bool Bridge::Current(Selection selection, std::uint64_t round) const
 
 void Bridge::OwnerChanged(Selection selection, bool hasOwner)
 {
+    LogDetail("%s %s", SelectionName(selection), hasOwner ? "has a new owner" : "has no owner");
     if (hasOwner)
         return Collect(selection, [](bool) {});
     // A program left the clipboard without an owner (it closed): keep
@@ -159,17 +160,18 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
         LogDetail("%s offers neither text nor a picture", SelectionName(selection));
         return done(false);
     }
-    backend->Fetch(selection, target, settings.maxBytes,
-                   [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
-                       if (!Current(selection, round))
-                           return done(false);
-                       if (!fetched.data) {
-                           LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(),
-                                   fetched.error.c_str());
-                           return done(false);
-                       }
-                       done(Keep(target, *fetched.data));
-                   });
+    backend->Fetch(
+        selection, target, settings.maxBytes,
+        [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
+            if (!Current(selection, round))
+                return done(false);
+            if (!fetched.data) {
+                LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(), fetched.error.c_str());
+                return done(false);
+            }
+            LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
+            done(Keep(target, *fetched.data));
+        });
 }
 
 // The fetched data into the unit: raw IFF and pictures whole, text streamed.
