@@ -220,6 +220,13 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
     return store.Holds(format, content);
 }
 
+bool Bridge::UnitHoldsAClip() const
+{
+    std::string error;
+    std::optional<UnitHead> head = store.Head(error);
+    return head && head->kind != ClipKind::Empty;
+}
+
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
     const std::size_t hash = Hash(format, content);
@@ -230,9 +237,7 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
         return true;
     }
     std::string error;
-    std::optional<UnitHead> head = store.Head(error);
-    if (settings.history > 1 && head && head->kind != ClipKind::Empty &&
-        !ShiftClipUnits(store.Unit(), settings.history))
+    if (settings.history > 1 && UnitHoldsAClip() && !ShiftClipUnits(store.Unit(), settings.history))
         LogError("the history units could not be moved up");
     const clip::ClipId id = write(error);
     if (id == 0) {
