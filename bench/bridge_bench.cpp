@@ -1,5 +1,6 @@
 // The desktop bridge: latency from an xclip copy to unit 0's file being
-// replaced (50 copies of 1 KiB), idle cost (resident memory and CPU time
+// replaced (50 copies of 1 KiB), split at the moment xclip owns CLIPBOARD
+// into xclip's start and the bridge's own share; idle cost (resident memory and CPU time
 // over 10 quiet seconds), and 16 MiB of text each way against xclip copying
 // the same text to itself through the X server. Without DISPLAY a private
 // Xvfb server is started.
@@ -17,6 +18,8 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/inotify.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 namespace {
 
@@ -76,6 +79,74 @@ bool AwaitUnitFile(int watch, std::chrono::milliseconds patience)
         }
     }
     return false;
+}
+
+// Sees CLIPBOARD change owners, through XFixes as the bridge does.
+class OwnerWatch {
+public:
+    OwnerWatch() : connection(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
+        if (xcb_connection_has_error(connection) || !xfixes || !xfixes->present)
+            return;
+        eventBase = xfixes->first_event;
+        std::free(xcb_xfixes_query_version_reply(connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
+        const char name[] = "CLIPBOARD";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_xfixes_select_selection_input(connection, root, atom ? atom->atom : XCB_NONE,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(atom);
+        xcb_flush(connection);
+    }
+    ~OwnerWatch() { xcb_disconnect(connection); }
+
+    // Forgets the changes seen so far.
+    void Drain()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection))
+            std::free(event);
+    }
+    // When the next program became the owner; nullopt after patience.
+    std::optional<Clock::time_point> AwaitOwner(std::chrono::milliseconds patience)
+    {
+        const auto deadline = Clock::now() + patience;
+        while (Clock::now() < deadline) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                const auto* change = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                const bool owned = (event->response_type & 0x7f) == eventBase + XCB_XFIXES_SELECTION_NOTIFY &&
+                                   change->owner != XCB_NONE;
+                const xcb_timestamp_t time = change->timestamp;
+                std::free(event);
+                if (owned)
+                    return ServerTimeToClock(time);
+            }
+            pollfd input{xcb_get_file_descriptor(connection), POLLIN, 0};
+            poll(&input, 1, static_cast<int>(Milliseconds(deadline - Clock::now())) + 1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // The server's time stamps count milliseconds of the monotonic clock, as
+    // the steady clock does: the moment of the change, not of our seeing it.
+    static Clock::time_point ServerTimeToClock(xcb_timestamp_t time)
+    {
+        const auto now = Clock::now();
+        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+        const std::uint32_t ago = static_cast<std::uint32_t>(nowMs) - time;
+        return ago < 60'000 ? now - std::chrono::milliseconds(ago) : now;
+    }
+
+    xcb_connection_t* connection;
+    std::uint8_t eventBase = 0;
+};
+
+double Percentile(std::vector<double> values, int percent)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() * static_cast<std::size_t>(percent) / 100];
 }
 
 std::string Text(std::size_t size, int seed)
@@ -138,24 +209,29 @@ int main()
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, (root + "/data/vorbix/clips").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
 
-    std::vector<double> latencies;
+    OwnerWatch owners;
+    std::vector<double> latencies, starts, bridgeShares;
     std::vector<Running> copies;
     for (int copy = 0; copy < Copies; ++copy) {
         const std::string text = Text(1024, copy + 1);
+        owners.Drain();
         const auto start = Clock::now();
         copies.emplace_back(CopyCommand(), text);
-        if (!AwaitUnitFile(watch, 5s)) {
+        const std::optional<Clock::time_point> owned = owners.AwaitOwner(5s);
+        if (!owned || !AwaitUnitFile(watch, 5s)) {
             std::printf("bridge_bench: copy %d never reached unit 0\n", copy);
             return 1;
         }
         while (AwaitUnitFile(watch, 0ms)) {
         }
-        latencies.push_back(Milliseconds(Clock::now() - start));
+        const auto stored = Clock::now();
+        latencies.push_back(Milliseconds(stored - start));
+        starts.push_back(Milliseconds(*owned - start));
+        bridgeShares.push_back(Milliseconds(stored - *owned));
         if (copies.size() > 2)
             copies.erase(copies.begin());
     }
     copies.clear();
-    std::sort(latencies.begin(), latencies.end());
 
     std::this_thread::sleep_for(1s);
     const long ticksBefore = CpuTicks(bridge.pid());
@@ -187,8 +263,12 @@ int main()
     std::filesystem::remove_all(root);
 
     std::printf("Desktop bridge (vorbix-bridge):\n");
-    ReportGoal("copy to unit file replaced, median of 50", latencies[latencies.size() / 2], "ms", MedianGoalMs);
-    ReportGoal("copy to unit file replaced, 95th percentile", latencies[latencies.size() * 95 / 100], "ms", TailGoalMs);
+    ReportGoal("copy to unit file replaced, median of 50", Percentile(latencies, 50), "ms", MedianGoalMs);
+    ReportGoal("copy to unit file replaced, 95th percentile", Percentile(latencies, 95), "ms", TailGoalMs);
+    std::printf("  %-44s %9.1f ms median, %.1f ms 95th percentile\n", "  of which xclip's start until it owns",
+                Percentile(starts, 50), Percentile(starts, 95));
+    std::printf("  %-44s %9.1f ms median, %.1f ms 95th percentile\n", "  of which the bridge, owner to unit file",
+                Percentile(bridgeShares, 50), Percentile(bridgeShares, 95));
     ReportGoal("resident memory when idle", idleRss / 1024.0, "MiB", IdleMemoryGoalKb / 1024);
     std::printf("  %-44s %9ld ticks, %ld wake-ups (goal 0)%s\n", "CPU time over 10 idle seconds", idleTicks,
                 idleWakeups, idleTicks == 0 && idleWakeups == 0 ? "" : "  MISSED");
