@@ -237,6 +237,18 @@ TEST_F(BridgeProgram, AHistoryOfThreeKeepsTheLastThreeCopiesNewestFirst)
     EXPECT_EQ(UnitText(1), "three");
     EXPECT_EQ(UnitText(2), "two");
     EXPECT_TRUE(Unit(3).empty());
+
+    // Another program replaces unit 0; the same text copied on the desktop
+    // then is that clip, not a new one in the history.
+    copies.clear();
+    WriteUnit(clip::TextClipFromUtf8("five"));
+    ASSERT_TRUE(WaitFor([&] { return Paste().output == "five"; }));
+    Copy("five");
+    std::this_thread::sleep_for(300ms);
+    Copy("six");
+    ASSERT_TRUE(WaitForUnitText("six"));
+    EXPECT_EQ(UnitText(1), "five");
+    EXPECT_EQ(UnitText(2), "three");
 }
 
 TEST_F(BridgeProgram, WhatAClosingProgramHandedOverStillPastes)
