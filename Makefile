@@ -2,7 +2,10 @@
 #   make run    builds Vorbix and starts it on your display
 #   make test   installs what the tests need, builds, and runs every test
 #               (the normal build, then the sanitizer build)
-# Also: make bench (benchmarks), make check-format, make build, make clean.
+# Also: make bench (benchmarks), make check-format, make build, make clean, and
+#   make install     installs into PREFIX (/usr/local), under DESTDIR if set
+#   make uninstall   removes what the last make install put there
+#   make package     builds the Debian package vorbix_<version>_<arch>.deb
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -11,12 +14,14 @@ PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core xfonts-base clang-format \
               libspng-dev \
-              libxcb1-dev libxcb-xfixes0-dev xclip
+              libxcb1-dev libxcb-xfixes0-dev xclip \
+              scdoc lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+PREFIX     ?= /usr/local
 
-.PHONY: run test bench build build-asan deps deps-recommended check-format clean
+.PHONY: run test bench build build-asan deps deps-recommended check-format clean install uninstall package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -57,6 +62,21 @@ test: build build-asan
 
 check-format: deps
 	@scripts/check-format
+
+# The prefix is given when configuring too, so that everything derived from
+# it (such as where the bridge's autostart entry goes) agrees.
+install: build
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake --build $(BUILD) --target uninstall
+
+# The package lands here, ready for "apt install ./vorbix_*.deb".
+package: build
+	cd $(BUILD) && cpack -G DEB
+	mv -f $(BUILD)/vorbix_*.deb .
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)

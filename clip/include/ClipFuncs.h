@@ -32,11 +32,14 @@ LONG CBQueryFTXT(struct IOClipReq* handle);
 LONG ReadLong(struct IOClipReq* handle, ULONG* destination);
 // The data of the next CHRS chunk as a data block, or null (the read is then
 // finished). The block holds the chunk's bytes and its pad byte, with no
-// length of its own: CBReadCHRSLength also gives the text's length.
+// length of its own: CBReadCHRSLength also gives the text's length, which is
+// shorter than the chunk's size when the clip ends early.
 UBYTE* CBReadCHRS(struct IOClipReq* handle);
 UBYTE* CBReadCHRSLength(struct IOClipReq* handle, ULONG* length);
-// A cleared block of size bytes made even, holding the next bytes of the
-// clip (zero where the clip had no more), or null.
+// The next bytes of the clip, up to size made even, in a cleared block of
+// even length, or null. The block is only as large as what the clip still
+// holds (io_Actual bytes, 0 when it had no more), never as large as a size
+// the clip does not have.
 UBYTE* FillCBData(struct IOClipReq* handle, ULONG size);
 // Frees a data block; null is accepted.
 void CBFreeBuf(UBYTE* block);

@@ -9,6 +9,7 @@
 #include <platform/exec.h>
 #include <platform/iffparse.h>
 
+#include <algorithm>
 #include <new>
 
 const char* CBErrMsgs[12] = {
@@ -310,8 +311,9 @@ UBYTE* CBReadCHRSLength(struct IOClipReq* handle, ULONG* length)
     }
     if (!data)
         CBReadDone(handle);
+    // A clip shorter than its chunk's size gives only what it holds.
     if (length)
-        *length = data ? size : 0;
+        *length = data ? std::min(size, handle->io_Actual) : 0;
     return data;
 }
 
@@ -322,13 +324,32 @@ UBYTE* FillCBData(struct IOClipReq* handle, ULONG size)
     if (size == 0xffffffffUL)
         return nullptr;  // made even, the size would wrap to 0
     ULONG even = size + (size & 1);
-    auto* block = static_cast<UBYTE*>(AllocVec(even, DATA_BLOCK_FLAGS));
+    // A size is only a claim. The first bytes are read for real (a read at
+    // offset 0 starts the clip's read); how much of the rest the clip holds
+    // is asked with a read without data, which only skips. No more memory
+    // is taken than the clip holds.
+    UBYTE head[TRANSFER_BUFFER_SIZE];
+    ULONG headSize = std::min<ULONG>(even, TRANSFER_BUFFER_SIZE);
+    if (RunCommand(handle, CMD_READ, head, headSize) != 0)
+        return nullptr;
+    ULONG headRead = handle->io_Actual;
+    ULONG rest = 0;
+    if (headRead == headSize && even > headSize) {
+        if (RunCommand(handle, CMD_READ, nullptr, even - headSize) != 0)
+            return nullptr;
+        rest = handle->io_Actual;
+        handle->io_Offset -= rest;
+    }
+    ULONG held = headRead + rest;
+    auto* block = static_cast<UBYTE*>(AllocVec(held + (held & 1) + (held == 0 ? 2 : 0), DATA_BLOCK_FLAGS));
     if (!block)
         return nullptr;
-    if (RunCommand(handle, CMD_READ, block, even) != 0) {
+    CopyMem(head, block, headRead);
+    if (rest != 0 && (RunCommand(handle, CMD_READ, block + headRead, rest) != 0 || handle->io_Actual != rest)) {
         FreeVec(block);
         return nullptr;
     }
+    handle->io_Actual = held;
     return block;
 }
 

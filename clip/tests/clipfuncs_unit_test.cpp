@@ -219,13 +219,64 @@ TEST_F(ClipFuncsUnit, FillCBDataGivesAnEvenClearedBlock)
     handle->io_Offset = 10;
     UBYTE* block = FillCBData(handle, 5);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(Bytes(reinterpret_cast<char*>(block), 6), Bytes("abc\0\0\0", 6)) << "3 bytes left in the clip";
+    EXPECT_EQ(handle->io_Actual, 3u);
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(block), 4), Bytes("abc\0", 4)) << "3 bytes left in the clip";
     CBFreeBuf(block);
     CBFreeBuf(nullptr);
 
     Testing_FailAllocation(1);
     EXPECT_EQ(FillCBData(handle, 4), nullptr);
     EXPECT_EQ(FillCBData(handle, 0xffffffff), nullptr);
+    CBReadDone(handle);
+    CBClose(handle);
+}
+
+TEST_F(ClipFuncsUnit, ASizeTheClipDoesNotHoldCostsNoMemory)
+{
+    struct Case {
+        const char* name;
+        Bytes clip;
+        Bytes text;
+    } cases[] = {
+        {"text claims 0xFFFFFFF0", Bytes("FORM") + Long(0x1a) + "FTXTCHRS" + Long(0xfffffff0) + "hello!", "hello!"},
+        {"text claims 0x40000000", Bytes("FORM") + Long(0x1a) + "FTXTCHRS" + Long(0x40000000) + "hello!", "hello!"},
+        {"text claims one byte more", Bytes("FORM") + Long(0x1a) + "FTXTCHRS" + Long(7) + "hello!", "hello!"},
+        {"claim past a long text", Bytes("FORM") + Long(0x1a) + "FTXTCHRS" + Long(0x7fffffff) + Bytes(3000, 't'),
+         Bytes(3000, 't')},
+        {"nothing after the claim", Bytes("FORM") + Long(0x1a) + "FTXTCHRS" + Long(0xfffffff0), ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Store(0, test.clip);
+        IOClipReq* handle = CBOpen(0);
+        Testing_ResetExec();
+        ASSERT_EQ(CBQueryFTXT(handle), 1);
+        ULONG length = 0;
+        UBYTE* block = CBReadCHRSLength(handle, &length);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Bytes(reinterpret_cast<char*>(block), length), test.text);
+        CBFreeBuf(block);
+        CBReadDone(handle);
+        CBClose(handle);
+        EXPECT_LE(Testing_LargestAllocation(), test.clip.size()) << "no block beyond what the unit holds";
+    }
+
+    // Read in pieces, the blocks are as large as the pieces.
+    Store(0, Bytes(5000, 'p'));
+    IOClipReq* handle = CBOpen(0);
+    Testing_ResetExec();
+    Bytes read;
+    for (;;) {
+        UBYTE* block = FillCBData(handle, 2048);
+        ASSERT_NE(block, nullptr);
+        ULONG actual = handle->io_Actual;
+        read.append(reinterpret_cast<char*>(block), actual);
+        CBFreeBuf(block);
+        if (actual < 2048)
+            break;
+    }
+    EXPECT_EQ(read, Bytes(5000, 'p'));
+    EXPECT_LE(Testing_LargestAllocation(), 2048u);
     CBReadDone(handle);
     CBClose(handle);
 }

@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::size_t HostPathLength = 4096;
 
+bool IsSeekableFile(int input)
+{
+    struct stat status {};
+    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
+}
+
+}  // namespace
+
 std::string HostDirectoryOf(const char* amigaPath)
 {
     BPTR lock = Lock(amigaPath, ACCESS_READ);
@@ -26,14 +34,6 @@ std::string HostDirectoryOf(const char* amigaPath)
     UnLock(lock);
     return named ? std::string(path.data()) : std::string();
 }
-
-bool IsSeekableFile(int input)
-{
-    struct stat status {};
-    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
-}
-
-}  // namespace
 
 std::int64_t ReadInput(int input, std::span<std::uint8_t> buffer)
 {
@@ -47,25 +47,12 @@ std::int64_t ReadInput(int input, std::span<std::uint8_t> buffer)
 
 bool WriteOutput(int output, std::span<const std::uint8_t> bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(output, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        done += std::size_t(put);
-    }
-    return true;
+    const platform::host::HostResult result = platform::host::WriteAll(output, bytes);
+    errno = result.error;
+    return bool(result);
 }
 
 std::string HostError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-InputReplay::~InputReplay()
-{
-    if (spool_ >= 0)
-        close(spool_);
-}
 
 bool InputReplay::Begin(int input, Bytes consumed, TransferReport& report)
 {
@@ -77,8 +64,8 @@ bool InputReplay::Begin(int input, Bytes consumed, TransferReport& report)
     }
     const std::string directory = HostDirectoryOf("T:");
     std::string pattern = (directory.empty() ? std::string(".") : directory) + "/vorbix-clip-spool.XXXXXX";
-    spool_ = directory.empty() ? -1 : mkstemp(pattern.data());
-    if (spool_ < 0) {
+    spool_ = platform::host::FileDescriptor(directory.empty() ? -1 : mkostemp(pattern.data(), O_CLOEXEC));
+    if (!spool_) {
         report = {Failure::InputOutput, HostError("cannot make a spool file in T:"), {}};
         return false;
     }
@@ -88,10 +75,10 @@ bool InputReplay::Begin(int input, Bytes consumed, TransferReport& report)
 
 bool InputReplay::Record(Bytes bytes, TransferReport& report)
 {
-    length_ += spool_ >= 0 ? 0 : bytes.size();
-    if (spool_ < 0)
+    length_ += spool_ ? 0 : bytes.size();
+    if (!spool_)
         return true;
-    if (!WriteOutput(spool_, bytes)) {
+    if (!WriteOutput(spool_.Get(), bytes)) {
         report = {Failure::InputOutput, HostError("cannot write the spool file in T:"), {}};
         return false;
     }
@@ -101,7 +88,7 @@ bool InputReplay::Record(Bytes bytes, TransferReport& report)
 
 bool InputReplay::Replay(const std::function<bool(Bytes)>& each, TransferReport& report)
 {
-    const int source = spool_ >= 0 ? spool_ : input_;
+    const int source = spool_ ? spool_.Get() : input_;
     std::vector<std::uint8_t> block(TransferBlock);
     for (std::uint64_t done = 0; done < length_;) {
         const std::size_t wanted = std::size_t(std::min<std::uint64_t>(block.size(), length_ - done));

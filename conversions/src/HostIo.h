@@ -6,6 +6,8 @@
 
 #include "clip/Units.h"
 
+#include <platform/hostio.h>
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,7 +15,8 @@
 
 namespace clip {
 
-constexpr std::size_t TransferBlock = 64 * 1024;
+// Large enough that the device moves a block without copying it through its own buffer.
+constexpr std::size_t TransferBlock = 256 * 1024;
 
 // Calls readPiece(done) for the next piece until wanted bytes came or it
 // returns 0 (the end): the count, or -1 when a piece failed.
@@ -37,13 +40,15 @@ std::int64_t ReadInput(int input, std::span<std::uint8_t> buffer);
 // Writes everything; false on an error (errno set).
 bool WriteOutput(int output, std::span<const std::uint8_t> bytes);
 
+// The host directory an assign ("T:") stands for; empty when it does not resolve.
+std::string HostDirectoryOf(const char* amigaPath);
+
 // A sentence for the failure of a host call, from errno.
 std::string HostError(const std::string& what);
 
 class InputReplay {
 public:
     InputReplay() = default;
-    ~InputReplay();
     InputReplay(const InputReplay&) = delete;
     InputReplay& operator=(const InputReplay&) = delete;
 
@@ -56,7 +61,7 @@ public:
 
 private:
     int input_ = -1;
-    int spool_ = -1;
+    platform::host::FileDescriptor spool_;
     std::uint64_t start_ = 0;
     std::uint64_t length_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include <cstring>
+
 namespace clip {
 
 namespace {
@@ -9,18 +11,37 @@ constexpr std::uint32_t LastCodePoint = 0x10FFFF;
 
 bool IsSurrogate(std::uint32_t codePoint) { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
 
+// The end of the run of ASCII bytes that starts at from, eight bytes at a time
+// where it can: most text is ASCII, and it passes unchanged both ways.
+std::size_t AsciiRunEnd(std::span<const std::uint8_t> bytes, std::size_t from)
+{
+    constexpr std::uint64_t HighBits = 0x8080808080808080u;
+    std::size_t end = from;
+    for (std::uint64_t word; end + 8 <= bytes.size(); end += 8) {
+        std::memcpy(&word, bytes.data() + end, 8);
+        if (word & HighBits)
+            break;
+    }
+    while (end < bytes.size() && bytes[end] < 0x80)
+        ++end;
+    return end;
+}
+
 }  // namespace
 
 void Latin1Encoder::Feed(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out)
 {
     for (std::size_t i = 0; i < bytes.size() && valid_; ++i) {
-        const std::uint8_t byte = bytes[i];
+        if (missing_ == 0) {
+            const std::size_t end = AsciiRunEnd(bytes, i);
+            out.insert(out.end(), bytes.begin() + long(i), bytes.begin() + long(end));
+            if ((i = end) == bytes.size())
+                break;
+        }
         if (missing_ > 0)
-            Continue(byte, out);
-        else if (byte < 0x80)
-            out.push_back(byte);
+            Continue(bytes[i], out);
         else
-            Start(byte);
+            Start(bytes[i]);
     }
 }
 
@@ -80,13 +101,13 @@ void Latin1Encoder::Emit(std::uint32_t codePoint, std::vector<std::uint8_t>& out
 
 void AppendLatin1AsUtf8(std::span<const std::uint8_t> latin1, std::string& out)
 {
-    for (const std::uint8_t byte : latin1) {
-        if (byte < 0x80) {
-            out.push_back(char(byte));
-        } else {
-            out.push_back(char(0xC0 | byte >> 6));
-            out.push_back(char(0x80 | (byte & 0x3F)));
-        }
+    for (std::size_t i = 0; i < latin1.size(); ++i) {
+        const std::size_t end = AsciiRunEnd(latin1, i);
+        out.append(reinterpret_cast<const char*>(latin1.data()) + i, end - i);
+        if ((i = end) == latin1.size())
+            break;
+        out.push_back(char(0xC0 | latin1[i] >> 6));
+        out.push_back(char(0x80 | (latin1[i] & 0x3F)));
     }
 }
 

@@ -356,7 +356,10 @@ std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes he
 
 // ---- Whole clips ---------------------------------------------------------------
 
-std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& error)
+namespace {
+
+// The clip's first count bytes; more when it has more is no error unless asked.
+std::optional<UnitClip> ReadClip(int unit, std::size_t count, bool wholeOnly, std::string& error)
 {
     UnitHandle handle(unit);
     if (!handle.IsOpen()) {
@@ -366,19 +369,33 @@ std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& er
     UnitClip clip;
     TransferReport report;
     UnitOutput reader(handle, -1, report);
-    const bool read = reader.Stream(0, std::uint64_t(maxBytes) + 1, [&](Bytes bytes) {
+    const bool read = reader.Stream(0, std::uint64_t(count) + wholeOnly, [&](Bytes bytes) {
         clip.bytes.insert(clip.bytes.end(), bytes.begin(), bytes.end());
         return true;
     });
     clip.clipId = handle.ReadId();
     if (!read)
         error = report.message;
-    else if (clip.bytes.size() > maxBytes)
-        error = "the clip is larger than " + std::to_string(maxBytes) + " bytes";
+    else if (clip.bytes.size() > count)
+        error = "the clip is larger than " + std::to_string(count) + " bytes";
     else
         return clip;
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& error)
+{
+    return ReadClip(unit, maxBytes, true, error);
+}
+
+std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& error)
+{
+    return ReadClip(unit, count, false, error);
+}
+
+std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
 
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
 {

@@ -97,7 +97,7 @@ TEST_F(UnitTransferTest, WholeClipsRoundTripWithNewIds)
 
 TEST_F(UnitTransferTest, StreamedTextIsTheConvertedClip)
 {
-    const std::string euros = Repeat("\xE2\x82\xAC", 40000);  // crosses block boundaries inside a character
+    const std::string euros = Repeat("\xE2\x82\xAC", 100000);  // the 256 KiB blocks end inside a character
     const std::string cases[] = {
         "",
         "a",
@@ -106,9 +106,9 @@ TEST_F(UnitTransferTest, StreamedTextIsTheConvertedClip)
         "gr\xC3\xBC\xC3\x9F",
         "price: 5 \xE2\x82\xAC\n",
         "caf\xE9",
-        Repeat("x", 70000) + "\xF0\x9F\x98\x80",
+        Repeat("x", 262142) + "\xF0\x9F\x98\x80",
         euros + "\xFF",
-        Repeat("\xC3\xA9", 50000) + "!",
+        Repeat("\xC3\xA9", 150000) + "!",
     };
     for (const Source source : {Source::File, Source::Pipe})
         for (const std::string& text : cases) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace view {
@@ -13,7 +14,13 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, 
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return std::nullopt;
     }
+    // Room for the whole file at once: growing by doubling would need up to
+    // three times its size for a moment.
     std::vector<std::uint8_t> bytes;
+    std::error_code sizeError;
+    const std::uintmax_t expected = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && expected <= MaximumFileBytes)
+        bytes.reserve(expected);
     char buffer[65536];
     while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
         bytes.insert(bytes.end(), buffer, buffer + stream.gcount());

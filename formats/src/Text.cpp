@@ -35,22 +35,34 @@ std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
     return length;
 }
 
-std::vector<char32_t> decodeCharacters(Bytes bytes)
-{
-    std::vector<char32_t> codes;
-    codes.reserve(bytes.size());
-    for (std::size_t position = 0; position < bytes.size();) {
-        char32_t code = 0;
-        const std::size_t used = decodeUtf8(bytes, position, code);
-        if (used == 0) {
-            codes.assign(bytes.begin(), bytes.end());
-            return codes;
-        }
-        codes.push_back(code);
-        position += used;
+// The characters of a text, decoded where they stand: UTF-8 when the
+// whole text is valid UTF-8, Latin-1 otherwise. Nothing is copied, so a
+// text of any size costs no more than its result.
+class Characters {
+public:
+    explicit Characters(Bytes bytes) : bytes_(bytes), utf8_(isUtf8(bytes)) {}
+
+    std::size_t size() const { return bytes_.size(); }
+
+    // The character at position, with next set just past it.
+    char32_t at(std::size_t position, std::size_t& next) const
+    {
+        char32_t code = bytes_[position];
+        const std::size_t used = utf8_ ? decodeUtf8(bytes_, position, code) : 1;
+        next = position + used;
+        return code;
     }
-    return codes;
-}
+
+    char32_t at(std::size_t position) const
+    {
+        std::size_t next = 0;
+        return at(position, next);
+    }
+
+private:
+    Bytes bytes_;
+    bool utf8_;
+};
 
 void appendUtf8(std::string& out, char32_t code)
 {
@@ -71,43 +83,35 @@ void appendUtf8(std::string& out, char32_t code)
     }
 }
 
-std::string encodeUtf8(const std::vector<char32_t>& codes)
+// Position just past the control sequence starting at position (FTXT rules).
+std::size_t skipControl(const Characters& text, std::size_t position)
 {
-    std::string out;
-    out.reserve(codes.size());
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n')
-            continue;
-        appendUtf8(out, codes[i]);
-    }
-    return out;
-}
-
-// Index just past the control sequence starting at index (FTXT rules).
-std::size_t skipControl(const std::vector<char32_t>& codes, std::size_t index)
-{
-    char32_t code = codes[index++];
-    if (code == Escape && index < codes.size() && codes[index] == '[') {
+    char32_t code = text.at(position, position);
+    if (code == Escape && position < text.size() && text.at(position) == '[') {
         code = ControlSequenceIntroducer;  // ESC [ is the 7-bit form of CSI
-        ++index;
+        text.at(position, position);
     }
     const auto within = [&](char32_t low, char32_t high) {
-        return index < codes.size() && codes[index] >= low && codes[index] <= high;
+        if (position >= text.size())
+            return false;
+        const char32_t next = text.at(position);
+        return next >= low && next <= high;
     };
+    const auto step = [&] { text.at(position, position); };
     if (code == Escape || code == ControlSequenceIntroducer) {
         const char32_t lastIntermediate = code == Escape ? 0x2F : 0x3F;
         while (within(0x20, lastIntermediate))
-            ++index;
+            step();
         if (within(code == Escape ? 0x30 : 0x40, 0x7E))
-            ++index;
+            step();
     } else if (code == 0x8E || code == 0x8F) {
-        if (index < codes.size())
-            ++index;
+        if (position < text.size())
+            step();
     } else if (code == 0x90 || code == 0x9D || code == 0x9E || code == 0x9F) {
-        while (index < codes.size() && codes[index++] != StringTerminator) {
+        while (position < text.size() && text.at(position, position) != StringTerminator) {
         }
     }
-    return index;
+    return position;
 }
 
 bool isFtxtControl(char32_t code)
@@ -115,19 +119,34 @@ bool isFtxtControl(char32_t code)
     return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0);
 }
 
-std::string withoutControls(Bytes bytes)
+// The text in UTF-8, without what dropped leaves out: it answers, for the
+// character code at position (next just past it), where the text goes on,
+// or position itself to keep the character.
+template <typename Dropped>
+std::string reencoded(Bytes bytes, Dropped dropped)
 {
-    const std::vector<char32_t> codes = decodeCharacters(bytes);
-    std::vector<char32_t> kept;
-    kept.reserve(codes.size());
-    for (std::size_t i = 0; i < codes.size();) {
-        if (isFtxtControl(codes[i])) {
-            i = skipControl(codes, i);
+    const Characters text(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t position = 0; position < text.size();) {
+        std::size_t next = 0;
+        const char32_t code = text.at(position, next);
+        const std::size_t goOn = dropped(text, position, code, next);
+        if (goOn == position) {
+            appendUtf8(out, code);
+            position = next;
         } else {
-            kept.push_back(codes[i++]);
+            position = goOn;
         }
     }
-    return encodeUtf8(kept);
+    return out;
+}
+
+std::string withoutControls(Bytes bytes)
+{
+    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t) {
+        return isFtxtControl(code) ? skipControl(text, position) : position;
+    });
 }
 
 constexpr std::uint32_t ID_FTXT = makeId("FTXT");
@@ -147,15 +166,26 @@ bool isUtf8(Bytes bytes)
     return true;
 }
 
-std::string toUtf8(Bytes bytes) { return encodeUtf8(decodeCharacters(bytes)); }
+std::string toUtf8(Bytes bytes)
+{
+    return reencoded(bytes, [](const Characters& text, std::size_t position, char32_t code, std::size_t next) {
+        const bool lineEndPair = code == '\r' && next < text.size() && text.at(next) == '\n';
+        return lineEndPair ? next : position;
+    });
+}
 
 std::string toAmigaText(const std::string& utf8)
 {
-    const auto bytes = Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size());
-    const std::vector<char32_t> codes = decodeCharacters(bytes);
-    if (std::any_of(codes.begin(), codes.end(), [](char32_t code) { return code > 0xFF; }))
-        return utf8;
-    return std::string(codes.begin(), codes.end());
+    const Characters text(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t position = 0; position < text.size();) {
+        const char32_t code = text.at(position, position);
+        if (code > 0xFF)
+            return utf8;
+        out += char(code);
+    }
+    return out;
 }
 
 bool hasFtxt(const IffFile& file)
@@ -167,14 +197,20 @@ std::string ftxtText(const IffFile& file)
 {
     // Sequences may not be split across chunks, but the encoding is decided
     // once for the whole text so that one stray byte does not mix the two.
-    std::vector<std::uint8_t> characters;
+    // A text in one chunk, as most clips hold it, is read where it stands.
+    std::vector<Bytes> pieces;
     for (const IffForm& form : file.forms) {
         if (form.type != ID_FTXT)
             continue;
         for (const IffChunk& chunk : form.chunks)
             if (chunk.id == ID_CHRS)
-                characters.insert(characters.end(), chunk.data.begin(), chunk.data.end());
+                pieces.push_back(chunk.data);
     }
+    if (pieces.size() == 1)
+        return chrsText(pieces.front());
+    std::vector<std::uint8_t> characters;
+    for (Bytes piece : pieces)
+        characters.insert(characters.end(), piece.begin(), piece.end());
     return chrsText(characters);
 }
 

@@ -33,7 +33,9 @@ int32 StringNComp(const char* a, const char* b, int32 n)
 {
     if (auto order = NullOrder(a, b))
         return *order;
-    return n <= 0 ? 0 : std::strncmp(a, b, size_t(n));
+    // A negative count becomes a huge limit, as strncmp's unsigned count
+    // would make of it: the whole strings are compared.
+    return std::strncmp(a, b, static_cast<size_t>(n));
 }
 
 int32 StringNIComp(const char* a, const char* b, int32 n)

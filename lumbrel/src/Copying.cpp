@@ -28,9 +28,14 @@ void StringNCopy(char* destination, const char* source, int32 n)
 {
     if (destination == nullptr || source == nullptr)
         return;
-    destination[0] = '\0';
-    if (n > 0)
-        AppendCharacters(destination, source, size_t(n));
+    // Measure before writing anything, so that a source lying in the
+    // destination (a string cut in place) is read before it is overwritten.
+    size_t limit = n > 0 ? size_t(n) : 0;
+    size_t length = 0;
+    while (length < limit && source[length] != '\0')
+        ++length;
+    std::memmove(destination, source, length);
+    destination[length] = '\0';
 }
 
 int32 StringCopy(char* destination, const char* source)

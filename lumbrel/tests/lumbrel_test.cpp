@@ -91,6 +91,26 @@ TEST(StringNCopy, FillsAnExactlySizedDestination)
     EXPECT_STREQ(destination, "abc");
 }
 
+TEST(StringNCopy, SourceInsideTheDestinationIsReadBeforeItIsOverwritten)
+{
+    struct Case {
+        size_t destination;
+        size_t source;
+        int32 n;
+        const char* expected;
+    };
+    // Offsets into one buffer holding "abcdef".
+    const Case cases[] = {
+        {0, 0, 3, "abc"}, {0, 0, 10, "abcdef"}, {0, 0, 0, ""}, {0, 2, 3, "cde"}, {0, 2, 10, "cdef"}, {2, 0, 3, "abc"},
+    };
+    for (const auto& c : cases) {
+        Buffer buffer("abcdef");
+        StringNCopy(buffer.data() + c.destination, buffer.data() + c.source, c.n);
+        EXPECT_STREQ(buffer.data() + c.destination, c.expected)
+            << "destination+" << c.destination << " source+" << c.source << " n=" << c.n;
+    }
+}
+
 TEST(StringCopyAndLength, NullPointersWriteNothing)
 {
     Buffer destination("keep");
@@ -139,8 +159,17 @@ TEST(Comparisons, CaseSensitiveOrderBySign)
         int limited;
     };
     const Case cases[] = {
-        {"abc", "abc", 3, 0, 0}, {"abc", "abd", 2, -1, 0}, {"abd", "abc", 3, 1, 1}, {"ab", "abc", 10, -1, -1},
-        {"abc", "ABC", 3, 1, 1}, {"a", "b", 0, -1, 0},     {"\xe9", "a", 1, 1, 1},
+        {"abc", "abc", 3, 0, 0},
+        {"abc", "abd", 2, -1, 0},
+        {"abd", "abc", 3, 1, 1},
+        {"ab", "abc", 10, -1, -1},
+        {"abc", "ABC", 3, 1, 1},
+        {"a", "b", 0, -1, 0},
+        {"\xe9", "a", 1, 1, 1},
+        // A negative count is strncmp's unsigned limit: no limit at all.
+        {"abc", "abd", -1, -1, -1},
+        {"abd", "abc", INT32_MIN, 1, 1},
+        {"abc", "abc", -5, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Sign(StringComp(c.a, c.b)), c.whole) << c.a << " " << c.b;

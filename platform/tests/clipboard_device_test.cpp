@@ -2,6 +2,7 @@
 // only whole, reads that keep the clip they began on, shared clip ids, and
 // posts answered in another task and in another process.
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/exec.h"
 #include "platform/testing.h"
 
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +27,18 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 using testbytes::ReadHostFile;
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A directory of another user, which only root can make.
+bool MakeForeignDirectory(const std::string& path)
+{
+    return ::geteuid() == 0 && fs::create_directories(path) && ::chown(path.c_str(), 65534, 65534) == 0;
+}
 
 // One opened unit: its port, request and device, released in reverse order.
 class Unit {
@@ -217,21 +232,146 @@ TEST_F(ClipboardDevice, UnfinishedWritesNeverShowAndLeaveTheOldClip)
     EXPECT_EQ(FileOf(7), "old clip");
     Unit(7).Store("next clip");
     EXPECT_EQ(FileOf(7), "next clip");
-    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/.clips.staging")), std::vector<std::string>{})
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")), std::vector<std::string>{})
         << "staging files of dead writers are swept";
 }
 
-TEST_F(ClipboardDevice, UserAssignedClipDirectoryStagesBesideIt)
+TEST_F(ClipboardDevice, UserAssignedClipDirectoryIsUsedAsItIsAndStagesPrivately)
 {
-    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("mine/Clips"));
+    fs::create_directories(home.Path("shared/Clips"));
+    fs::permissions(home.Path("shared/Clips"), fs::perms::all);
+    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("shared/Clips"));
     Unit writer(1);
     ASSERT_TRUE(writer.opened);
     writer.request->io_ClipID = 0;
     writer.WriteAt(0, "pending");
-    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{});
-    EXPECT_EQ(Listing(home.Path("mine")), (std::vector<std::string>{".Clips.staging", "Clips"}));
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{});
+    EXPECT_EQ(Listing(home.Path("shared")), std::vector<std::string>{"Clips"}) << "nothing beside it";
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")).size(), 1u);
     EXPECT_EQ(writer.Run(CMD_UPDATE), 0);
-    EXPECT_EQ(Listing(home.Path("mine/Clips")), std::vector<std::string>{"1"});
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{"1"});
+    EXPECT_EQ(ModeOf(home.Path("shared/Clips")), 0777u) << "a directory the user chose keeps its mode";
+}
+
+// A writer that dies in the middle of its clip leaves its staging file
+// behind; however the places around the clip directory look, that file is
+// never among the clip directory's files, and the next opening sweeps it.
+TEST_F(ClipboardDevice, ADeadWritersStagingFileNeverShowsAmongTheClips)
+{
+    fs::create_directories(home.Path("shared/Clips"));
+    std::ofstream(home.Path("shared/.Clips.staging")) << "no room for a directory beside the clips";
+    dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("shared/Clips"));
+    pid_t child = fork();
+    if (child == 0) {
+        Unit writer(7);
+        writer.request->io_ClipID = 0;
+        writer.WriteAt(0, Bytes(1000, 'k'));
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{});
+    Unit opened(7);
+    EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")), std::vector<std::string>{});
+}
+
+// Links and directories planted where the clipboard and T: keep their files:
+// nothing may be written through them, and a refused directory is named.
+TEST_F(ClipboardDevice, NothingIsWrittenThroughPlantedLinksOrForeignDirectories)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> links;  // each made a link to the victim of its kind
+        std::string foreign;             // a directory made another user's
+        std::string named;               // the path a message must name
+    } cases[] = {
+        {"T:VorbixTempFile to a readable file", {"run/vorbix/VorbixTempFile"}, "", ""},
+        {"the shared state file to a file", {"run/vorbix/clipboard/state"}, "", ""},
+        {"staging to an open directory",
+         {"home/.local/share/vorbix/staging", "home/.local/share/vorbix/.clips.staging"},
+         "",
+         "home/.local/share/vorbix/staging"},
+        {"the runtime directory to an open directory", {"run/vorbix"}, "", "run/vorbix"},
+        {"the clip directory to an open directory",
+         {"home/.local/share/vorbix/clips"},
+         "",
+         "home/.local/share/vorbix/clips"},
+        {"a runtime directory of another user", {}, "run/vorbix", "run/vorbix"},
+        {"a staging directory of another user", {}, "home/.local/share/vorbix/staging", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        dostest::ScratchHome home;
+        fs::create_directories(home.Path("home/open"));
+        fs::permissions(home.Path("home/open"), fs::perms::all);
+        std::ofstream(home.Path("home/victim")) << "victim's";
+        fs::permissions(home.Path("home/victim"), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read | fs::perms::others_read);
+        for (const std::string& link : test.links) {
+            fs::create_directories(fs::path(home.Path(link)).parent_path());
+            bool file = link.ends_with("VorbixTempFile") || link.ends_with("state");
+            fs::create_symlink(home.Path(file ? "home/victim" : "home/open"), home.Path(link));
+        }
+        if (!test.foreign.empty() && !MakeForeignDirectory(home.Path(test.foreign)))
+            continue;  // only root can make a directory of another user
+
+        ::testing::internal::CaptureStderr();
+        BPTR temp = Open("T:VorbixTempFile", MODE_NEWFILE);
+        if (temp) {
+            Write(temp, "a clip", 6);
+            Close(temp);
+        }
+        {
+            Unit unit(0);
+            if (unit.opened) {
+                unit.request->io_ClipID = 0;
+                unit.WriteAt(0, "a clip being written");
+                EXPECT_EQ(Listing(home.Path("home/open")), std::vector<std::string>{});
+                unit.Run(CMD_UPDATE);
+            }
+        }
+        std::string messages = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ReadHostFile(home.Path("home/victim")), "victim's");
+        EXPECT_EQ(ModeOf(home.Path("home/victim")), 0644u);
+        EXPECT_EQ(Listing(home.Path("home/open")), std::vector<std::string>{});
+        if (!test.named.empty()) {
+            EXPECT_NE(messages.find(home.Path(test.named) + ": "), std::string::npos) << messages;
+        }
+    }
+}
+
+TEST_F(ClipboardDevice, DirectoriesOfOursOpenToOthersAreTightened)
+{
+    const char* directories[] = {"run/vorbix", "run/vorbix/clipboard", "home/.local/share/vorbix/clips",
+                                 "home/.local/share/vorbix/staging"};
+    for (const char* directory : directories) {
+        fs::create_directories(home.Path(directory));
+        fs::permissions(home.Path(directory), fs::perms::all);
+    }
+    EXPECT_EQ(Unit(0).Store("clip"), 0);
+    for (const char* directory : directories)
+        EXPECT_EQ(ModeOf(home.Path(directory)), 0700u) << directory;
+}
+
+// A read that waited for a FIFO's writer would never end: the alarm turns
+// such a wait into a failure.
+TEST_F(ClipboardDevice, AUnitThatIsNoRegularFileFailsToReadWithoutWaiting)
+{
+    fs::create_directories(ClipDirectory());
+    ASSERT_EQ(mkfifo((ClipDirectory() + "/0").c_str(), 0600), 0);
+    fs::create_directories(ClipDirectory() + "/1");
+    alarm(20);
+    for (ULONG number : {0u, 1u}) {
+        Unit unit(number);
+        char header[16];
+        unit.request->io_Offset = 0;
+        unit.request->io_ClipID = 0;
+        EXPECT_EQ(unit.Run(CMD_READ, header, sizeof header), CBERR_READFAILED) << number;
+        EXPECT_EQ(unit.request->io_Actual, 0u);
+    }
+    alarm(0);
+    EXPECT_EQ(Unit(0).Store("a clip"), 0) << "a write replaces it";
+    EXPECT_EQ(FileOf(0), "a clip");
 }
 
 TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
@@ -251,6 +391,72 @@ TEST_F(ClipboardDevice, AReadKeepsTheClipItBeganOn)
     EXPECT_EQ(reader.ReadClip(), "second");
 }
 
+// A poster that died without withdrawing its post, whose process id now
+// belongs to a live process (this one, written into the shared state file):
+// a reader must see that the post is stale and drop it.
+TEST_F(ClipboardDevice, AStalePostIsDroppedWhenItsPosterIdIsReused)
+{
+    Unit(23).Store("the clip before");
+    pid_t child = fork();
+    if (child == 0) {
+        MsgPort* satisfy = CreateMsgPort();
+        Unit dying(23);
+        dying.Run(CBD_POST, satisfy);
+        _exit(0);  // gone without writing or withdrawing the post
+    }
+    waitpid(child, nullptr, 0);
+    std::string statePath = home.Path("run/vorbix/clipboard/state");
+    const off_t posterOffset = 4 + 23 * 16 + 8;  // the counter, 23 records, two ids
+    int32_t reused = getpid();
+    int state = open(statePath.c_str(), O_RDWR);
+    ASSERT_GE(state, 0);
+    ASSERT_EQ(pwrite(state, &reused, sizeof reused, posterOffset), static_cast<ssize_t>(sizeof reused));
+
+    Testing_SetClipPostTimeout(100);
+    EXPECT_EQ(Unit(23).ReadClip(), "the clip before");
+    int32_t poster[2] = {-1, -1};  // process and post id
+    ASSERT_EQ(pread(state, poster, sizeof poster, posterOffset), static_cast<ssize_t>(sizeof poster));
+    close(state);
+    EXPECT_EQ(poster[0], 0) << "the stale post is dropped, not waited on";
+    EXPECT_EQ(poster[1], 0);
+}
+
+// Writers store clips whose bytes are their own ids while a reader reads:
+// every read's id must name the clip whose bytes it returned.
+TEST_F(ClipboardDevice, AReadsIdNamesTheClipItsBytesCameFrom)
+{
+    std::atomic<bool> reading{true};
+    auto storeOwnId = [](Unit& writer) {
+        writer.request->io_Offset = 0;
+        writer.request->io_ClipID = 0;
+        writer.Write("?");
+        writer.WriteAt(0, std::to_string(writer.request->io_ClipID));
+        writer.Run(CMD_UPDATE);
+    };
+    auto keepStoring = [&] {
+        Unit writer(30);
+        while (reading)
+            storeOwnId(writer);
+    };
+    Unit reader(30);
+    storeOwnId(reader);
+    std::thread first(keepStoring), second(keepStoring);
+    int mismatches = 0;
+    for (int read = 0; read < 3000; ++read) {
+        char head[16] = {};
+        reader.request->io_Offset = 0;
+        reader.request->io_ClipID = 0;
+        reader.Run(CMD_READ, head, sizeof head);
+        if (Bytes(head, reader.request->io_Actual) != std::to_string(reader.request->io_ClipID))
+            ++mismatches;
+        reader.ReadRest(16);
+    }
+    reading = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(ClipboardDevice, UpdatesWithoutAWriteAndRepeatedUpdates)
 {
     Unit unit(5);
@@ -260,7 +466,8 @@ TEST_F(ClipboardDevice, UpdatesWithoutAWriteAndRepeatedUpdates)
 
     unit.request->io_ClipID = 0;
     EXPECT_EQ(unit.Run(CMD_UPDATE), 0) << "an update of a new clip with nothing written";
-    EXPECT_FALSE(fs::exists(ClipDirectory() + "/5")) << "an empty clip empties the unit";
+    EXPECT_TRUE(fs::is_regular_file(ClipDirectory() + "/5")) << "an empty clip keeps an empty unit file";
+    EXPECT_EQ(FileOf(5), "");
     EXPECT_EQ(Unit(5).ReadClip(), "");
 }
 

@@ -200,6 +200,34 @@ TEST_F(DosFiles, CurrentDirDecidesWhereRelativePathsGo)
     EXPECT_FALSE(std::filesystem::exists(home.Path("work/a/b/up")));
 }
 
+TEST_F(DosFiles, SameLockKnowsOneObjectByEveryName)
+{
+    std::filesystem::create_directories(home.Path("work/d"));
+    ASSERT_TRUE(WriteText("Scratch:f", "1"));
+    ASSERT_TRUE(WriteText("Scratch:g", "2"));
+    std::filesystem::create_symlink(home.Path("work/f"), home.Path("work/link"));
+    struct Case {
+        const char* other;
+        LONG relation;
+    };
+    const Case cases[] = {
+        {"Scratch:f", LOCK_SAME},        {"scratch:d/../f", LOCK_SAME},   {"Scratch:link", LOCK_SAME},
+        {"Scratch:g", LOCK_SAME_VOLUME}, {"Scratch:d", LOCK_SAME_VOLUME},
+    };
+    BPTR file = Lock("Scratch:f", ACCESS_READ);
+    ASSERT_NE(file, ZERO);
+    for (const Case& c : cases) {
+        BPTR other = Lock(c.other, ACCESS_READ);
+        ASSERT_NE(other, ZERO) << c.other;
+        EXPECT_EQ(SameLock(file, other), c.relation) << c.other;
+        EXPECT_EQ(SameLock(other, file), c.relation) << c.other;
+        UnLock(other);
+    }
+    EXPECT_EQ(SameLock(file, ZERO), LOCK_DIFFERENT);
+    EXPECT_EQ(SameLock(ZERO, ZERO), LOCK_DIFFERENT);
+    UnLock(file);
+}
+
 TEST_F(DosFiles, ProgramNameAndDirectory)
 {
     char name[8];

@@ -203,7 +203,7 @@ TEST(DosAssigns, RuntimeDirectoryIsNeverASharedPlace)
 
     // A runtime directory others can write to is not used.
     std::filesystem::permissions(home.Path("run"), std::filesystem::perms::all);
-    std::string fallback = platform::RuntimeDirectory();
+    std::string fallback = platform::RuntimeDirectory().value_or("");
     EXPECT_EQ(fallback.rfind(home.Path("home/.cache/vorbix/runtime-"), 0), 0u) << fallback;
     struct stat status;
     ASSERT_EQ(stat(fallback.c_str(), &status), 0);

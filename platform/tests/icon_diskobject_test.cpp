@@ -188,6 +188,77 @@ TEST_F(IconTest, WritingTheSameToolTypesKeepsEveryByte)
     }
 }
 
+// A classic tool icon with no images whose tool types are these records,
+// each given as the bytes it holds (its NUL included), so that equal texts
+// can be stored differently.
+Bytes ClassicIconWithRecords(const std::vector<std::string>& records)
+{
+    Bytes bytes(78, 0);
+    bytes[0] = 0xE3;
+    bytes[1] = 0x10;
+    bytes[3] = 1;     // version
+    bytes[0x30] = 3;  // WBTOOL
+    bytes[0x39] = 1;  // tool types present
+    auto append32 = [&bytes](std::size_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<unsigned char>(value >> shift));
+    };
+    append32((records.size() + 1) * 4);
+    for (const std::string& record : records) {
+        append32(record.size());
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+// Icons as other programs wrote them: reading them and writing the same tool
+// types back gives the same bytes.
+TEST_F(IconTest, UnchangedToolTypesOfAnyIconKeepEveryByte)
+{
+    using namespace std::string_literals;
+    const std::string image = "IM1=" + std::string(60, 'a');
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"equal empty entries stored differently", {"A=1\0"s, "\0"s, "\0\0"s, "\0junk\0"s, "\0"s}},
+        {"one text in Latin-1 and in UTF-8", {"K=\xE9\0"s, "K=\xC3\xA9\0"s, "K=\xE9\0"s}},
+        {"a tool type after the NewIcons image",
+         {"A=1\0"s, " \0"s, NewIconsMarker + "\0"s, image + "\0"s, "IM2=b\0"s, "AFTER=1\0"s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes original = ClassicIconWithRecords(c.records);
+        WriteBytes(directory / "in.info", original);
+        Icon icon(GetDiskObject("ICONS:in"));
+        ASSERT_NE(icon, nullptr);
+        ASSERT_TRUE(PutDiskObject("ICONS:out", icon.get()));
+        EXPECT_EQ(ReadBytes(directory / "out.info"), original);
+    }
+}
+
+// A changed entry of a NewIcons icon leaves the entries after its image
+// where they were.
+TEST_F(IconTest, EntriesAfterTheNewIconsImageStayAfterIt)
+{
+    const std::vector<std::string> before = {"A=1", " ", NewIconsMarker, "IM1=x", "AFTER=1"};
+    std::vector<std::string> records;
+    for (const std::string& entry : before)
+        records.push_back(entry + std::string(1, '\0'));
+    WriteBytes(directory / "in.info", ClassicIconWithRecords(records));
+    Icon icon(GetDiskObject("ICONS:in"));
+    ASSERT_NE(icon, nullptr);
+    std::vector<std::string> after = before;
+    after[0] = "A=2";
+    ToolTypeArray array(after);
+    icon->do_ToolTypes = array.get();
+    ASSERT_TRUE(PutDiskObject("ICONS:out", icon.get()));
+    Icon written(GetDiskObject("ICONS:out"));
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(ToolTypesOf(written.get()), after);
+}
+
 // Where the "icOn" chunk of a PNG icon starts (its length field).
 std::ptrdiff_t AttributeChunkAt(const Bytes& png)
 {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -141,6 +142,12 @@ TEST(GetPathName, CopiesTheDirectoryPartWithinSize)
         std::memset(destination, '#', sizeof destination);
         EXPECT_EQ(GetPathName(destination, c.path, c.size), destination);
         EXPECT_STREQ(destination, c.directory) << c.path << " size " << c.size;
+
+        // Cutting a path down to its directory in place.
+        char inPlace[80];
+        std::snprintf(inPlace, sizeof inPlace, "%s", c.path);
+        GetPathName(inPlace, inPlace, c.size);
+        EXPECT_STREQ(inPlace, c.directory) << c.path << " in place, size " << c.size;
     }
 }
 
@@ -236,6 +243,10 @@ TEST(DisplayTitle, ShowsAtMost79CharactersFromOneSharedBuffer)
     DisplayTitle(second, "Clips");
     EXPECT_STREQ(second->Title, "Clips");
     EXPECT_EQ(first->Title, second->Title);
+
+    // Setting a window's own title again keeps it.
+    DisplayTitle(second, second->Title);
+    EXPECT_STREQ(second->Title, "Clips");
 
     DisplayTitle(second, nullptr);
     DisplayTitle(nullptr, "ignored");

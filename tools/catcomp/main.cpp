@@ -4,6 +4,8 @@
 //   vorbix-catcomp DESCRIPTION.cd TRANSLATION.ct CATALOG OUTPUT.catalog [QUIET]
 #include "CatalogWriter.h"
 
+#include <platform/hostio.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -46,14 +48,7 @@ bool WriteCatalog(const std::string& path, const std::vector<uint8_t>& bytes)
     std::error_code ignored;
     if (output.has_parent_path())
         std::filesystem::create_directories(output.parent_path(), ignored);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!file.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return static_cast<bool>(platform::host::ReplaceFile(path, bytes));
 }
 
 int Usage()

@@ -141,8 +141,9 @@ void KillClipList(void)
     ShowClipRows();
 }
 
-// Every entry takes the row of its position in the listing; a directory, or
-// a file whose name cannot be shown whole or used as a name, leaves it blank.
+// Every entry takes the row of its position in the listing; a directory, a
+// FIFO, socket or device (reading one could wait forever), or a file whose
+// name cannot be shown whole or used as a name, leaves it blank.
 LONG MakeClipList(void)
 {
     BPTR lock = Lock(TTClipPath, ACCESS_READ);
@@ -160,7 +161,7 @@ LONG MakeClipList(void)
     if (Examine(lock, fib)) {
         for (LONG row = 0; row < CLIPS_ROWS && ExNext(lock, fib); ++row) {
             char* text = ClipRow(row);
-            if (text && fib->fib_DirEntryType < 0 && IsListableName(fib->fib_FileName))
+            if (text && fib->fib_DirEntryType == ST_FILE && IsListableName(fib->fib_FileName))
                 StringCopy(text, fib->fib_FileName);
         }
     }

@@ -27,11 +27,40 @@ BOOL ChooseSaveFile(char path[FILEREQ_PATH_SIZE])
     return FileReq(path, FileTags) > 1;
 }
 
+BOOL IsSameFile(const char* path, const char* otherPath)
+{
+    BPTR lock = Lock(path, ACCESS_READ);
+    BPTR otherLock = lock ? Lock(otherPath, ACCESS_READ) : ZERO;
+    BOOL same = otherLock && SameLock(lock, otherLock) == LOCK_SAME;
+    UnLock(otherLock);
+    UnLock(lock);
+    return same;
+}
+
+// The copy empties its target before it reads the unit, so a unit's own
+// file (where the device keeps it, or the clip file the program shows for
+// it) can never be the target: the clip would be lost.
+BOOL IsTheUnitsOwnFile(const char* path, LONG unit)
+{
+    char deviceFile[32];
+    std::snprintf(deviceFile, sizeof deviceFile, "CLIPS:%d", (int)unit);
+    return IsSameFile(path, deviceFile) || (CurrentClipName[0] && IsSameFile(path, CurrentClipName));
+}
+
+void RefuseSaveOntoClip(const char* path)
+{
+    std::snprintf(ErrMsg, sizeof ErrMsg,
+                  CMsg(MSG_SAVE_ONTO_CLIP, "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease "
+                                           "choose another file."),
+                  path, (int)CurrentClipNum);
+    InformUser(ErrMsg, CMsg(MSG_TITLE_USER, "User ERROR:"));
+    ShowStatus(CMsg(MSG_TRANSFER_PROBLEM, "Transfer Problem."));
+}
+
 void ReportSaveFailure(void)
 {
-    UserInfo(CMsg(MSG_NO_CLIP_TO_FILE, "Could NOT transfer the clipboard to file!"),
-             CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
-    SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
+    InformUser(CMsg(MSG_NO_CLIP_TO_FILE, "Could NOT transfer the clipboard to file!"),
+               CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
     ShowStatus(CMsg(MSG_TRANSFER_PROBLEM, "Transfer Problem."));
     ClipInMemory = 0;
 }
@@ -50,6 +79,10 @@ LONG SaveMI(void)
     std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_TRANSLATING, "Going to translate %d to %s..."), (int)CurrentClipNum,
                   path);
     ShowStatus(ErrMsg);
+    if (IsTheUnitsOwnFile(path, CurrentClipNum)) {
+        RefuseSaveOntoClip(path);
+        return 1;
+    }
     if (GetFileSizeType(CurrentClipName) != 0)
         return 1;
     std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_WRITE_SURE, "Write Clip #%d to %s,\nAre you sure about this?"),

@@ -3,10 +3,13 @@
 #include "VorbixCatalog.h"
 
 #include <Lumbrel.h>
+#include <platform/dos.h>
 #include <quorvel/ToolTypes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +109,11 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_CLIP_DELETED, "Clip File DELETED!"},
     {MSG_USER_SENSES, "User came to his senses."},
     {MSG_CLIP_WRITTEN, "Clip written to file!"},
+    {MSG_SETTING_TOO_LONG, "This setting is too long to be kept whole!\nIt may have at most %ld characters."},
+    {MSG_ABOUT_AUTHOR, "the Vorbix developers"},
+    {MSG_ABOUT_CONTACT, "the Vorbix project, through its sources' README"},
+    {MSG_SAVE_ONTO_CLIP,
+     "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }
@@ -138,6 +146,71 @@ std::string Conversions(CONST_STRPTR format)
     return conversions;
 }
 
+// The settings' key names of every installed translation, read when a
+// setting is first looked for under them and kept until ForgetInstalledKeys.
+struct InstalledKey {
+    std::string language;
+    LONG id;
+    std::string key;
+};
+std::vector<InstalledKey> InstalledKeys;
+bool InstalledKeysRead = false;
+
+const char CatalogName[] = "Vorbix.catalog";
+const char* const CatalogDrawers[] = {"PROGDIR:Catalogs", "LOCALE:Catalogs"};
+
+void AddKeysOf(const char* language)
+{
+    struct Catalog* translation =
+        OpenCatalog(nullptr, CatalogName, OC_Language, language, OC_BuiltInLanguage, "english", TAG_DONE);
+    if (!translation)
+        return;
+    for (LONG id = MSG_TT_CLIPPATH; id <= MSG_TT_HELPFILE; ++id)
+        if (CONST_STRPTR key = GetCatalogStr(translation, id, nullptr); key && *key)
+            InstalledKeys.push_back({language, id, key});
+    CloseCatalog(translation);
+}
+
+// The languages are the drawers of a catalog drawer.
+void AddKeysFrom(const char* drawer, struct FileInfoBlock* fib)
+{
+    const BPTR lock = Lock(drawer, SHARED_LOCK);
+    if (!lock)
+        return;
+    if (Examine(lock, fib))
+        while (ExNext(lock, fib))
+            if (fib->fib_DirEntryType > 0)
+                AddKeysOf(fib->fib_FileName);
+    UnLock(lock);
+}
+
+// Sorted by language, so that an icon holding the keys of several
+// languages gives the same value whatever order the drawers list in.
+void ReadInstalledKeys(void)
+{
+    InstalledKeysRead = true;
+    auto* fib = static_cast<struct FileInfoBlock*>(AllocDosObject(DOS_FIB, nullptr));
+    if (!fib)
+        return;
+    for (const char* drawer : CatalogDrawers)
+        AddKeysFrom(drawer, fib);
+    FreeDosObject(DOS_FIB, fib);
+    std::stable_sort(InstalledKeys.begin(), InstalledKeys.end(),
+                     [](const InstalledKey& a, const InstalledKey& b) { return a.language < b.language; });
+}
+
+// The value under the key of any installed translation, or null.
+STRPTR GetInstalledSettingStr(STRPTR* toolTypes, LONG keyId)
+{
+    if (!InstalledKeysRead)
+        ReadInstalledKeys();
+    for (const InstalledKey& installed : InstalledKeys)
+        if (installed.id == keyId)
+            if (STRPTR value = GetToolStr(toolTypes, installed.key.c_str(), nullptr))
+                return value;
+    return nullptr;
+}
+
 }  // namespace
 
 CONST_STRPTR CMsg(LONG id, CONST_STRPTR builtIn)
@@ -164,5 +237,13 @@ STRPTR GetSettingStr(STRPTR* toolTypes, LONG keyId, CONST_STRPTR key, STRPTR def
     CONST_STRPTR englishKey = BuiltInMsg(keyId);
     if (!value && englishKey && StringComp(key, englishKey) != 0)
         value = GetToolStr(toolTypes, englishKey, nullptr);
+    if (!value && toolTypes)
+        value = GetInstalledSettingStr(toolTypes, keyId);
     return value ? value : defaultValue;
+}
+
+void ForgetInstalledKeys(void)
+{
+    InstalledKeys.clear();
+    InstalledKeysRead = false;
 }

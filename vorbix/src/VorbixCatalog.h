@@ -98,10 +98,14 @@ enum VorbixMessageId : LONG {
     MSG_CLIP_DELETED = 98,
     MSG_USER_SENSES = 99,
     MSG_CLIP_WRITTEN = 100,
+    MSG_SETTING_TOO_LONG = 101,
+    MSG_ABOUT_AUTHOR = 102,
+    MSG_ABOUT_CONTACT = 103,
+    MSG_SAVE_ONTO_CLIP = 104,
 };
 
 // Catalog ids run from 0 to MSG_COUNT - 1.
-constexpr LONG MSG_COUNT = 101;
+constexpr LONG MSG_COUNT = 105;
 
 // The catalog's text for id when a catalog is open and has one, else
 // builtIn. A catalog text whose printf conversions differ from those of
@@ -113,7 +117,11 @@ CONST_STRPTR CMsg(LONG id, CONST_STRPTR builtIn);
 CONST_STRPTR BuiltInMsg(LONG id);
 
 // The value of a setting in the icon's tool types: under its key as the
-// catalog names it (key, id keyId), else under the built-in English key, so
-// that an icon written in another language still gives its settings; else
-// (also when icon.library cannot be opened) defaultValue.
+// catalog names it (key, id keyId), else under the built-in English key,
+// else under its key in any installed translation (PROGDIR:Catalogs and
+// LOCALE:Catalogs), so that an icon written in another language still gives
+// its settings; else (also when icon.library cannot be opened) defaultValue.
 STRPTR GetSettingStr(STRPTR* toolTypes, LONG keyId, CONST_STRPTR key, STRPTR defaultValue);
+// Drops the installed translations' key names that GetSettingStr read, so
+// that the next lookup reads them again.
+void ForgetInstalledKeys(void);

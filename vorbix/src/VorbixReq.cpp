@@ -21,7 +21,7 @@ struct Gadget* CRGList = nullptr;
 struct Gadget* CRGadgets[CR_CNT] = {};
 struct IntuiMessage CRMsg = {};
 const char* CRWdt = nullptr;
-const UWORD CRWidth = 360;
+const UWORD CRWidth = 370;
 const UWORD CRHeight = 165;
 LONG TheClipNumber = -1;
 
@@ -34,7 +34,7 @@ struct NewGadget CRNGad[CR_CNT] = {
     {49, 83, 56, 20, nullptr, &Helvetica13, CR_ClipNumber, PLACETEXT_ABOVE, nullptr,
      reinterpret_cast<APTR>(&CNClicked)},
     {19, 126, 69, 19, nullptr, &Helvetica13, CR_Okay, PLACETEXT_IN, nullptr, reinterpret_cast<APTR>(&OkayBtClicked)},
-    {243, 126, 72, 19, nullptr, &Helvetica13, CR_Cancel, PLACETEXT_IN, nullptr,
+    {243, 126, 84, 19, nullptr, &Helvetica13, CR_Cancel, PLACETEXT_IN, nullptr,
      reinterpret_cast<APTR>(&CancelBtClicked)},
     {245, 83, 59, 20, nullptr, &Helvetica13, CR_Current, PLACETEXT_ABOVE, nullptr, nullptr},
 };

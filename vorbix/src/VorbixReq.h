@@ -26,7 +26,7 @@ extern struct IntuiText CRIT[2];
 extern struct NewGadget CRNGad[CR_CNT];
 extern UWORD CRGTypes[CR_CNT];
 extern struct TagItem CRGTags[];
-extern const UWORD CRWidth;   // 360, the design inner size
+extern const UWORD CRWidth;   // 370, the inner size: room for the longest line
 extern const UWORD CRHeight;  // 165
 // The last valid number the field reported: -1 until the first, then kept
 // from one opening to the next.

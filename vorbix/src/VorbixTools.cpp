@@ -40,9 +40,24 @@ char* ToolRow(LONG row)
     return ToolsLvm->lvm_Names + row * ToolsLvm->lvm_Width;
 }
 
+// The longest "key=value" text an edit accepts: one less than the edit
+// field holds, as a full field may have cut what was typed or pasted.
+constexpr LONG LongestSettingText = TTEDIT_SIZE - 2;
+
 void WriteSettingRow(char* row, const struct VorbixSetting& setting)
 {
     std::snprintf(row, LV_ROW_WIDTH, "%s=%s", setting.keyName, *setting.value);
+}
+
+// The whole "key=value" text of a setting, which a list row shows only up
+// to its width, in memory of its own (FreeVec); null without memory.
+STRPTR SettingText(const struct VorbixSetting& setting)
+{
+    const LONG size = StringLength(setting.keyName) + 1 + StringLength(*setting.value) + 1;
+    auto* text = static_cast<STRPTR>(AllocVec(static_cast<ULONG>(size), MEMF_ANY));
+    if (text)
+        std::snprintf(text, static_cast<size_t>(size), "%s=%s", setting.keyName, *setting.value);
+    return text;
 }
 
 void ShowToolTypeRows(void)
@@ -80,29 +95,54 @@ LONG CountToolTypes(STRPTR* toolTypes)
     return count;
 }
 
-// Puts the non-empty rows into diskobj's tool types at their row positions
-// (in an array of our own, which is longer when the icon has fewer entries)
-// and writes the icon as PrgmName.
-BOOL WriteRowsIntoIcon(void)
+void FreeSettingTexts(STRPTR* toolTypes)
 {
-    STRPTR* original = diskobj->do_ToolTypes;
+    for (LONG i = 0; i < NUM_SETTINGS; ++i)
+        FreeVec(toolTypes[i]);
+    FreeVec(toolTypes);
+}
+
+// The tool types to write: the non-empty rows at their row positions, the
+// settings' rows as their whole texts, the icon's other entries where they
+// were; longer than the icon's array when it has fewer entries. Null
+// without memory.
+STRPTR* ToolTypesToWrite(STRPTR* original)
+{
     const LONG count = CountToolTypes(original);
-    LONG size = count;
-    for (LONG row = 0; row < TOOLS_ROWS; ++row)
+    LONG size = count > NUM_SETTINGS ? count : NUM_SETTINGS;
+    for (LONG row = NUM_SETTINGS; row < TOOLS_ROWS; ++row)
         if (ToolRow(row) && *ToolRow(row) && row + 1 > size)
             size = row + 1;
     auto* toolTypes = static_cast<STRPTR*>(AllocVec((size + 1) * sizeof(STRPTR), MEMF_CLEAR));
     if (!toolTypes)
-        return FALSE;
+        return nullptr;
     static char emptyEntry[] = "";
     for (LONG i = 0; i < size; ++i) {
         char* row = ToolRow(i);
-        toolTypes[i] = row && *row ? row : i < count ? original[i] : emptyEntry;
+        if (i < NUM_SETTINGS) {
+            if (!(toolTypes[i] = SettingText(VorbixSettings[i]))) {
+                FreeSettingTexts(toolTypes);
+                return nullptr;
+            }
+        } else {
+            toolTypes[i] = row && *row ? row : i < count ? original[i] : emptyEntry;
+        }
     }
+    return toolTypes;
+}
+
+// Puts the settings into diskobj's tool types and writes the icon as
+// PrgmName.
+BOOL WriteRowsIntoIcon(void)
+{
+    STRPTR* original = diskobj->do_ToolTypes;
+    STRPTR* toolTypes = ToolTypesToWrite(original);
+    if (!toolTypes)
+        return FALSE;
     diskobj->do_ToolTypes = toolTypes;
     const BOOL written = PutDiskObject(PrgmName, diskobj);
     diskobj->do_ToolTypes = original;
-    FreeVec(toolTypes);
+    FreeSettingTexts(toolTypes);
     return written;
 }
 
@@ -123,6 +163,7 @@ int32 processToolTypes(STRPTR* toolTypes)
         return 0;
     for (struct VorbixSetting& setting : VorbixSettings)
         *setting.value = GetSettingStr(toolTypes, setting.catalogId, setting.keyName, setting.defaultValue);
+    ForgetInstalledKeys();
     return 0;
 }
 
@@ -146,8 +187,12 @@ void UpdateToolTypeList(void)
 
 LONG ToolTypesClicked(LONG row)
 {
-    const char* text = ToolRow(row);
+    // A setting's row goes into the field whole, not cut to the row's width,
+    // so that editing it does not cut the value.
+    STRPTR whole = row >= 0 && row < NUM_SETTINGS ? SettingText(VorbixSettings[row]) : nullptr;
+    const char* text = whole ? whole : ToolRow(row);
     GT_SetGadgetAttrs(DBCGadgets[DBC_ToolTypeString], DBCWnd, nullptr, GTST_String, text ? text : "", TAG_DONE);
+    FreeVec(whole);
     return 1;
 }
 
@@ -160,8 +205,15 @@ LONG TTypeStringClicked(LONG /*code*/)
     if (!text || !*text)
         return 1;
     const int32 equals = FindChar(text, '=');
-    if (equals >= 0)
-        ResetToolType(text, equals);
+    if (equals < 0)
+        return 1;
+    if (StringLength(text) > LongestSettingText) {
+        std::snprintf(ErrMsg, ERRMSG_SIZE, CMsg(MSG_SETTING_TOO_LONG, BuiltInMsg(MSG_SETTING_TOO_LONG)),
+                      static_cast<long>(LongestSettingText));
+        UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
+        return 1;
+    }
+    ResetToolType(text, equals);
     return 1;
 }
 

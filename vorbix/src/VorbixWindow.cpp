@@ -27,9 +27,6 @@ APTR HandlerData(Handler handler)
     return reinterpret_cast<APTR>(handler);
 }
 
-const char AuthorName[] = "the Vorbix developers";
-const char AuthorContact[] = "the Vorbix project, through its sources' README";
-
 constexpr ULONG DBCIDCMP = IDCMP_REFRESHWINDOW | IDCMP_MOUSEBUTTONS | IDCMP_MOUSEMOVE | IDCMP_GADGETDOWN |
                            IDCMP_GADGETUP | IDCMP_MENUPICK | IDCMP_CLOSEWINDOW | IDCMP_RAWKEY | IDCMP_VANILLAKEY |
                            IDCMP_INTUITICKS;
@@ -320,8 +317,9 @@ LONG DBCRawKey(struct IntuiMessage* message)
 
 LONG AboutMI(void)
 {
-    std::snprintf(ErrMsg, ERRMSG_SIZE, CMsg(MSG_ABOUT_TEXT, BuiltInMsg(MSG_ABOUT_TEXT)), VorbixPgmName, AuthorName,
-                  AuthorContact);
+    std::snprintf(ErrMsg, ERRMSG_SIZE, CMsg(MSG_ABOUT_TEXT, BuiltInMsg(MSG_ABOUT_TEXT)), VorbixPgmName,
+                  CMsg(MSG_ABOUT_AUTHOR, BuiltInMsg(MSG_ABOUT_AUTHOR)),
+                  CMsg(MSG_ABOUT_CONTACT, BuiltInMsg(MSG_ABOUT_CONTACT)));
     UserInfo(ErrMsg, CMsg(MSG_ABOUT_TITLE, "About the program..."));
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
     SetStatus(CMsg(MSG_WAITING, "Waiting for User input."));

@@ -43,10 +43,11 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
         Testing_SetAssign("PROGDIR", (root / "progdir").c_str());
-        Testing_SetAssign("LOCALE", (BinaryDirectory() / "share").c_str());
+        Testing_SetAssign("LOCALE", (BinaryDirectory() / "share/vorbix").c_str());
     }
     void TearDown() override
     {
+        ForgetInstalledKeys();
         fs::remove_all(root);
         Testing_ResetDos();
     }
@@ -90,7 +91,7 @@ TEST_F(CatalogTest, BuiltInTextsKeepEveryBlank)
         EXPECT_STREQ(BuiltInMsg(id), text) << id;
         EXPECT_EQ(CMsg(id, BuiltInMsg(id)), BuiltInMsg(id)) << "no catalog: the built-in text itself";
     }
-    for (LONG unused : {20, 37, 38, 50, 51, 52, 64, 67, 71, 77, 80, 82, 83, 86, -1, 101})
+    for (LONG unused : {20, 37, 38, 50, 51, 52, 64, 67, 71, 77, 80, 82, 83, 86, -1, MSG_COUNT})
         EXPECT_EQ(BuiltInMsg(unused), nullptr) << unused;
 }
 
@@ -152,13 +153,21 @@ TEST_F(CatalogTest, MissingIdsAndBentConversionsFallBackToTheBuiltInText)
         EXPECT_STREQ(CMsg(id, BuiltInMsg(id)), text) << id;
 }
 
-TEST_F(CatalogTest, SettingsAreFoundUnderTheTranslatedOrTheEnglishKey)
+// The key of the current language comes first, then the English one, then
+// that of any installed translation (built ones in LOCALE:, a test one in
+// PROGDIR:).
+TEST_F(CatalogTest, SettingsAreFoundUnderTheKeyOfAnyInstalledLanguage)
 {
+    CompileTestCatalog("MSG_TT_CLIPPATH\nTESTPFAD\n");
     char clipGerman[] = "CLIPPFAD=RAM:Deutsch", editGerman[] = "TEXTEDITOR=Ed";
     char clipEnglish[] = "CLIPPATH=RAM:English", viewEnglish[] = "TEXTVIEWER=More";
+    char pathFrench[] = "CHEMINPROGRAMME=Work:Fran\u00e7ais", clipItalian[] = "PERCORSOCLIP=RAM:Italiano";
+    char clipTest[] = "TESTPFAD=RAM:Test", unknown[] = "KLIPPWEG=RAM:Nowhere";
     STRPTR german[] = {clipGerman, editGerman, nullptr};
     STRPTR english[] = {clipEnglish, viewEnglish, nullptr};
     STRPTR both[] = {clipEnglish, clipGerman, nullptr};
+    STRPTR others[] = {unknown, clipItalian, pathFrench, nullptr};
+    STRPTR test[] = {clipTest, nullptr};
     char fallback[] = "CLIPS:";
     struct Case {
         STRPTR* toolTypes;
@@ -167,10 +176,19 @@ TEST_F(CatalogTest, SettingsAreFoundUnderTheTranslatedOrTheEnglishKey)
         const char* value;
     };
     const Case cases[] = {
-        {german, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"}, {english, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:English"},
-        {both, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},   {both, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:English"},
-        {german, MSG_TT_CLIPPATH, "CLIPPATH", "CLIPS:"},      {german, MSG_TT_TEXTEDITOR, "TEXTEDITOR", "Ed"},
-        {english, MSG_TT_TEXTVIEWER, "TEXTANZEIGER", "More"}, {nullptr, MSG_TT_CLIPPATH, "CLIPPFAD", "CLIPS:"},
+        {german, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},
+        {english, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:English"},
+        {both, MSG_TT_CLIPPATH, "CLIPPFAD", "RAM:Deutsch"},
+        {both, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:English"},
+        {german, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:Deutsch"},
+        {german, MSG_TT_TEXTEDITOR, "TEXTEDITOR", "Ed"},
+        {english, MSG_TT_TEXTVIEWER, "TEXTANZEIGER", "More"},
+        {nullptr, MSG_TT_CLIPPATH, "CLIPPFAD", "CLIPS:"},
+        {others, MSG_TT_PROGRAMPATH, "PROGRAMPATH", "Work:Fran\u00e7ais"},
+        {others, MSG_TT_PROGRAMPATH, "PROGRAMMPFAD", "Work:Fran\u00e7ais"},
+        {others, MSG_TT_CLIPPATH, "CHEMINCLIPS", "RAM:Italiano"},
+        {others, MSG_TT_TEXTEDITOR, "TEXTEDITOR", "CLIPS:"},
+        {test, MSG_TT_CLIPPATH, "CLIPPATH", "RAM:Test"},
     };
     for (const Case& lookup : cases)
         EXPECT_STREQ(GetSettingStr(lookup.toolTypes, lookup.id, lookup.key, fallback), lookup.value) << lookup.key;

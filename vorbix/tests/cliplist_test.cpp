@@ -5,12 +5,28 @@
 #include "ClipList.h"
 
 #include <algorithm>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace actionstest;
 
 namespace {
 
 class ClipListTest : public ClipActionsTest {};
+
+// A listening UNIX socket at path, left there when the descriptor closes.
+void MakeSocket(const std::string& path)
+{
+    int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    EXPECT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    ::close(socket);
+}
 
 struct PathCase {
     const char* directory;
@@ -46,13 +62,15 @@ TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank)
     WriteHostFile(ClipsDir() + "/" + std::string(80, 'n'), "too long for a row");
     WriteHostFile(ClipsDir() + "/" + std::string(79, 'k'), "fits a row");
     WriteHostFile(ClipsDir() + "/a:b", "not a name a path can give");
+    ASSERT_EQ(mkfifo((ClipsDir() + "/5").c_str(), 0600), 0);
+    MakeSocket(ClipsDir() + "/6");
 
     EXPECT_EQ(MakeClipList(), 0);
 
     std::vector<std::pair<int, std::string>> rows = ListedRows();
     std::vector<std::string> names;
     for (const auto& [row, name] : rows) {
-        EXPECT_LT(row, 7) << name;
+        EXPECT_LT(row, 9) << name;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());

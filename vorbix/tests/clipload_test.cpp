@@ -105,7 +105,7 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo)
          "Transfer Problem.",
          std::nullopt,
          0},
-        {"an empty file loads and asks nothing", "", 1, "", {}, "Did NOT read the Clip info!", std::nullopt, 0},
+        {"an empty file loads and asks nothing", "", 1, "", {}, "Did NOT read the Clip info!", "", 0},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,6 +124,19 @@ TEST_F(ClipLoadTest, LoadTransfersTheFileAndAsksWhatToDo)
         EXPECT_EQ(ShownNumber(), 5);
         EXPECT_EQ(ReadHostFile(HostPath("work/input")), c.file);
     }
+}
+
+TEST_F(ClipLoadTest, LoadingTheUnitsOwnEmptyFileKeepsIt)
+{
+    WriteClip(5, "");
+    CurrentClipNum = 5;
+    std::snprintf(CurrentClipName, sizeof CurrentClipName, "CLIPS:5");
+
+    EXPECT_EQ(LoadMI(), 1);
+
+    EXPECT_EQ(Clip(5), "");
+    EXPECT_EQ(DisplayOf(DBC_Status), "Did NOT read the Clip info!");
+    EXPECT_TRUE(ShownRequesters().empty());
 }
 
 TEST_F(ClipLoadTest, ARealPictureReachesTheUnitUnchanged)

@@ -90,6 +90,35 @@ TEST_F(ClipSaveTest, SaveCopiesTheUnitsClipIntoTheChosenFile)
     }
 }
 
+TEST_F(ClipSaveTest, SaveRefusesTheUnitsOwnClipFile)
+{
+    const std::string clip = TextClip("keep me");
+    WriteClip(7, clip);
+    fs::create_directories(HostPath("work"));
+    fs::create_symlink(ClipFile(7), HostPath("work/link"));
+    fs::create_directories(HostPath("other"));
+    const std::string targets[] = {ClipFile(7), HostPath("work/link"), HostPath("work/../clips/7")};
+    // The clip directory the program shows may lie elsewhere than the device's.
+    TTClipPath = const_cast<char*>("Work:");
+    WriteHostFile(HostPath("work/7"), "shown clip");
+    for (const std::string& target : {targets[0], targets[1], targets[2], HostPath("work/7")}) {
+        SCOPED_TRACE(target);
+        Testing_ResetDisplay();
+        Script("type \"Clip _Number\" 7\nfile " + target + "\nanswer OKAY\n");
+
+        EXPECT_EQ(SaveMI(), 1);
+
+        EXPECT_EQ(ShownRequesters(),
+                  (Requesters{{"User ERROR:",
+                               target + " holds Clip #7 itself!\nSaving onto it would empty the clip:\nplease choose "
+                                        "another file.",
+                               {"OKAY"}}}));
+        EXPECT_EQ(DisplayOf(DBC_Status), "Transfer Problem.");
+        EXPECT_EQ(Clip(7), clip);
+        EXPECT_EQ(ReadHostFile(HostPath("work/7")), "shown clip");
+    }
+}
+
 TEST_F(ClipSaveTest, SaveShowsTheFileRequesterInTheProgramPathAndKeepsItsOptions)
 {
     WriteClip(0, TextClip("zero"));

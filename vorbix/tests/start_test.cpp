@@ -96,7 +96,7 @@ TEST_F(StartTest, ASuccessfulSetupShowsTheDefaultRowsAndAnEmptyClipList)
 TEST_F(StartTest, TheCatalogFillsTheTables)
 {
     const char* build = std::getenv("VORBIX_BINARY_DIR");
-    const std::string catalogPath = std::string(build ? build : ".") + "/share/Catalogs/deutsch/Vorbix.catalog";
+    const std::string catalogPath = std::string(build ? build : ".") + "/share/vorbix/Catalogs/deutsch/Vorbix.catalog";
     if (!fs::exists(catalogPath))
         GTEST_SKIP() << "the catalogs are not built: " << catalogPath;
     struct Expected {

@@ -101,6 +101,21 @@ TEST_F(SettingsTest, TranslatedKeysReadTranslatedAndEnglishIcons)
     EXPECT_EQ(ToolRow(2), "TEXTANZEIGER=EnglishViewer");
 }
 
+// An icon saved while running in French keeps its settings when the program
+// starts in English or German.
+TEST_F(SettingsTest, SettingsSavedInAnotherLanguageAreFound)
+{
+    const std::vector<std::string> french = {"CHEMINCLIPS=Work:Clips", "CHEMINPROGRAMME=Work:Sauvegardes"};
+    for (const char* clipKey : {"CLIPPATH", "CLIPPFAD"}) {
+        ResetSettingsState();
+        StringNCopy(ClipPath, clipKey, KEYNAME_SIZE - 1);
+        ReadIcon(french);
+        EXPECT_STREQ(TTClipPath, "Work:Clips") << clipKey;
+        EXPECT_STREQ(TTProgramPath, "Work:Sauvegardes") << clipKey;
+        EXPECT_STREQ(TTTextEditor, "C:Ed") << clipKey;
+    }
+}
+
 struct EditCase {
     const char* typed;
     int setting;  // -1: nothing changes
@@ -156,6 +171,52 @@ TEST_F(SettingsTest, ALongEditIsHeldWholeWithoutTouchingTheOldStorage)
     EXPECT_STREQ(DefTextViewer, "MultiView");
     Edit("TEXTVIEWER=Short");
     EXPECT_STREQ(TTTextViewer, "Short");
+}
+
+// A value longer than a list row reaches the icon whole: an edited one and
+// one read from the icon that was not edited.
+TEST_F(SettingsTest, QuittingWritesLongValuesWhole)
+{
+    const std::string longViewer = "Viewer " + std::string(300, 'v');
+    ReadIcon({"TEXTVIEWER=" + longViewer});
+    const std::string longPath = "Work:" + std::string(490, 'p');
+    Edit("CLIPPATH=" + longPath);
+    UpdateMyIcon("vorbix");
+    const std::vector<std::string> written = IconToolTypes(ProgramHome() + "/vorbix");
+    ASSERT_GE(written.size(), 8u);
+    EXPECT_EQ(written[0], "CLIPPATH=" + longPath);
+    EXPECT_EQ(written[2], "TEXTVIEWER=" + longViewer);
+    EXPECT_TRUE(ShownRequesters().empty());
+}
+
+// Clicking the row of a long setting gives the field its whole text, so
+// that ending the edit keeps the value as it was.
+TEST_F(SettingsTest, ALongSettingGoesIntoTheEditFieldWhole)
+{
+    const std::string longEditor = "C:Ed " + std::string(200, 'e');
+    ReadIcon({"TEXTEDITOR=" + longEditor});
+    ToolTypesClicked(1);
+    EXPECT_EQ(FieldText(), "TEXTEDITOR=" + longEditor);
+    TTypeStringClicked(13);
+    EXPECT_EQ(std::string(TTTextEditor), longEditor);
+}
+
+// The field holds 512 characters: a text that fills it may have been cut
+// on its way in, so it is refused with a message and the setting stays.
+TEST_F(SettingsTest, AnEditThatFillsTheFieldIsRefused)
+{
+    UpdateToolTypeList();
+    Script("answer 0\n");
+    Edit("CLIPPATH=" + std::string(600, 'x'));
+    EXPECT_STREQ(TTClipPath, "CLIPS:");
+    EXPECT_EQ(ToolRow(0), "CLIPPATH=CLIPS:");
+    const std::vector<actionstest::ShownRequester> shown = ShownRequesters();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Invalid ToolType??");
+    EXPECT_EQ(shown[0].body, "This setting is too long to be kept whole!\nIt may have at most 511 characters.");
+
+    Edit("CLIPPATH=" + std::string(511 - 9, 'y'));
+    EXPECT_EQ(std::string(TTClipPath), std::string(511 - 9, 'y'));
 }
 
 TEST_F(SettingsTest, AClickedRowGoesIntoTheEditField)

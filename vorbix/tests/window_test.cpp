@@ -3,6 +3,7 @@
 // menu picks and the quit question.
 #include "support/ProgramTest.h"
 
+#include "VorbixCatalog.h"
 #include "VorbixWindow.h"
 
 #include <quorvel/FileRequesters.h>
@@ -202,6 +203,21 @@ TEST_F(WindowTest, AboutShowsTheProgramsNameAndWaits)
     STRPTR status = nullptr;
     GT_GetGadgetAttrs(DBCGadgets[DBC_Status], DBCWnd, nullptr, GTTX_Text, &status, TAG_DONE);
     EXPECT_STREQ(status, "Waiting for User input.");
+}
+
+// In another language the About text is translated whole, our own author
+// and contact lines included.
+TEST_F(WindowTest, AboutIsTranslatedWhole)
+{
+    catalog = OpenCatalog(nullptr, "Vorbix.catalog", OC_Language, "fran\u00e7ais", TAG_DONE);
+    ASSERT_NE(catalog, nullptr);
+    Script("answer 0\n");
+    AboutMI();
+    const auto shown = ShownRequesters();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].body.find("les d\u00e9veloppeurs de Vorbix"), std::string::npos) << shown[0].body;
+    EXPECT_NE(shown[0].body.find("le projet Vorbix"), std::string::npos) << shown[0].body;
+    EXPECT_EQ(shown[0].body.find("the Vorbix"), std::string::npos) << shown[0].body;
 }
 
 // The close gadget and Quit ask the same question; NO goes on.

@@ -34,6 +34,13 @@ struct UnitClip {
 // cannot be read or its clip is larger than maxBytes.
 std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& error);
 
+// The first count bytes of the unit's clip (all of a shorter one) and its id.
+std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& error);
+
+// The host directory of CLIPS:, where the units' clips lie as files named by
+// their numbers; empty when the assign does not resolve.
+std::string ClipDirectory();
+
 // Writes the bytes as the unit's new clip (no bytes empty the unit); the id
 // of the clip written, or nullopt and a sentence with the unit unchanged.
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error);

@@ -139,6 +139,13 @@ LONG ExNext(BPTR lock, struct FileInfoBlock* fib);
 // Writes the full path of the locked object (a host path) into buffer;
 // FALSE when it does not fit.
 LONG NameFromLock(BPTR lock, STRPTR buffer, LONG length);
+// How two locks relate: LOCK_SAME when they are on one object (also through
+// different names or links), LOCK_SAME_VOLUME when on one file system,
+// LOCK_DIFFERENT otherwise or when either is not a valid lock.
+LONG SameLock(BPTR lock1, BPTR lock2);
+#define LOCK_SAME 0
+#define LOCK_SAME_VOLUME 1
+#define LOCK_DIFFERENT (-1)
 // Makes lock the current directory, against which relative paths resolve;
 // returns the previous one (null: the directory the process started in).
 // The caller keeps owning both locks.

@@ -60,17 +60,15 @@ uint64_t Fitting(const IOClipReq* request)
     return std::min<uint64_t>(request->io_Length, 0xffffffffULL - request->io_Offset);
 }
 
+// The id and the file are taken under the shared lock, under which clips are
+// also published, so that the id always names the clip whose bytes are read.
 void StartRead(IOClipReq* request, RequestState* state)
 {
     state->reader.reset();
     AwaitPostedClip(state->sharedDirectory, state->unit);
-    LONG clipId;
-    {
-        LockedState shared(state->sharedDirectory);
-        clipId = shared.unit(state->unit).clipId;
-    }
+    LockedState shared(state->sharedDirectory);
+    request->io_ClipID = shared.unit(state->unit).clipId;
     state->reader = ClipReader::Open(state->places.clipPath(state->unit));
-    request->io_ClipID = clipId;
 }
 
 void Read(IOClipReq* request, RequestState* state)
@@ -170,8 +168,7 @@ void Publish(IOClipReq* request, RequestState* state)
     UnitRecord record = shared.unit(state->unit);
     if (id >= record.postId) {
         record.clipId = id;
-        record.postId = 0;
-        record.postProcess = 0;
+        record.ClearPost();
     }
     shared.setUnit(state->unit, record);
     state->publishedId = id;
@@ -205,8 +202,7 @@ void WithdrawPost(RequestState* state)
     LockedState shared(state->sharedDirectory);
     UnitRecord record = shared.unit(state->unit);
     if (record.postId == id && record.postProcess == getpid()) {
-        record.postId = 0;
-        record.postProcess = 0;
+        record.ClearPost();
         shared.setUnit(state->unit, record);
     }
 }
@@ -235,6 +231,7 @@ void PostClip(IOClipReq* request, RequestState* state)
     record.writeId = id;
     record.postId = id;
     record.postProcess = getpid();
+    record.postStarted = ProcessStartTime(getpid());
     shared.setUnit(state->unit, record);
     request->io_ClipID = id;
 }
@@ -256,12 +253,13 @@ public:
         std::optional<ClipPlaces> places = clipDirectory ? ClipPlaces::For(*clipDirectory) : std::nullopt;
         if (!places)
             return IOERR_OPENFAIL;
+        std::optional<std::string> sharedDirectory = SharedDirectory();
+        if (!sharedDirectory || !LockedState(*sharedDirectory).usable())
+            return IOERR_OPENFAIL;
         auto state = std::make_unique<RequestState>();
         state->unit = unit;
         state->places = std::move(*places);
-        state->sharedDirectory = SharedDirectory(RuntimeDirectory());
-        if (!LockedState(state->sharedDirectory).usable())
-            return IOERR_OPENFAIL;
+        state->sharedDirectory = std::move(*sharedDirectory);
         request->io_Unit = state.release();
         return 0;
     }

@@ -41,7 +41,10 @@ BOOL ShiftClipUnits(ULONG unit, ULONG count)
     std::optional<ClipPlaces> places = clipDirectory ? ClipPlaces::For(*clipDirectory) : std::nullopt;
     if (!places)
         return FALSE;
-    LockedState shared(SharedDirectory(platform::RuntimeDirectory()));
+    std::optional<std::string> sharedDirectory = SharedDirectory();
+    if (!sharedDirectory)
+        return FALSE;
+    LockedState shared(*sharedDirectory);
     if (!shared.usable())
         return FALSE;
     for (ULONG to = last; to > unit; --to) {

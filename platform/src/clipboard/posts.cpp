@@ -3,6 +3,7 @@
 
 #include "clipboard/shared_state.h"
 #include "exec/internal.h"
+#include "host/files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -26,17 +27,16 @@ std::string FifoPath(const std::string& sharedDirectory, int32_t process, LONG i
 
 void Poke(const std::string& path)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    host::FileDescriptor fifo(open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fifo)
         return;
     char byte = 1;
-    [[maybe_unused]] ssize_t written = write(fd, &byte, 1);
-    close(fd);
+    [[maybe_unused]] ssize_t written = write(fifo.Get(), &byte, 1);
 }
 
 bool SamePost(const UnitRecord& a, const UnitRecord& b)
 {
-    return a.postId == b.postId && a.postProcess == b.postProcess;
+    return a.postId == b.postId && a.postProcess == b.postProcess && a.postStarted == b.postStarted;
 }
 
 }  // namespace
@@ -55,9 +55,9 @@ std::unique_ptr<Post> Post::Start(const std::string& sharedDirectory, ULONG unit
         return nullptr;
     // Opened for reading and writing, so that it never reports an end when
     // a reader closes its side.
-    post->fifo = open(post->fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    post->stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (post->fifo < 0 || post->stop < 0)
+    post->fifo = host::FileDescriptor(open(post->fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    post->stop = host::FileDescriptor(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!post->fifo || !post->stop)
         return nullptr;
     post->listener = std::thread([raw = post.get()] { raw->listen(); });
     return post;
@@ -67,15 +67,11 @@ Post::~Post()
 {
     if (listener.joinable()) {
         uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(stop, &one, sizeof one);
+        [[maybe_unused]] ssize_t written = write(stop.Get(), &one, sizeof one);
         listener.join();
     }
     if (port)
         TakeMessage(port, &message.sm_Msg);
-    if (fifo >= 0)
-        close(fifo);
-    if (stop >= 0)
-        close(stop);
     unlink(fifoPath.c_str());
 }
 
@@ -83,7 +79,7 @@ void Post::listen()
 {
     bool sent = false;
     for (;;) {
-        pollfd watched[2] = {{fifo, POLLIN, 0}, {stop, POLLIN, 0}};
+        pollfd watched[2] = {{fifo.Get(), POLLIN, 0}, {stop.Get(), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -92,7 +88,7 @@ void Post::listen()
         if (watched[1].revents)
             return;
         char drained[64];
-        while (read(fifo, drained, sizeof drained) > 0) {
+        while (read(fifo.Get(), drained, sizeof drained) > 0) {
         }
         if (!sent && port) {
             sent = true;
@@ -109,17 +105,16 @@ void AwaitPostedClip(const std::string& sharedDirectory, ULONG unit)
         posted = state.unit(unit);
         if (posted.postId == 0)
             return;
-        if (!ProcessAlive(posted.postProcess)) {
+        if (!PosterAlive(posted)) {
             UnitRecord cleared = posted;
-            cleared.postId = 0;
-            cleared.postProcess = 0;
+            cleared.ClearPost();
             state.setUnit(unit, cleared);
             return;
         }
     }
     Poke(FifoPath(sharedDirectory, posted.postProcess, posted.postId));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(postTimeout.load());
-    while (std::chrono::steady_clock::now() < deadline && ProcessAlive(posted.postProcess)) {
+    while (std::chrono::steady_clock::now() < deadline && PosterAlive(posted)) {
         std::this_thread::sleep_for(PollInterval);
         LockedState state(sharedDirectory);
         if (!SamePost(state.unit(unit), posted))

@@ -4,6 +4,7 @@
 // port; the reader then waits, with a time limit, for the post to go.
 #pragma once
 
+#include "host/files.h"
 #include "platform/clipboard.h"
 #include "platform/exec.h"
 
@@ -28,8 +29,8 @@ private:
     void listen();
 
     std::string fifoPath;
-    int fifo = -1;
-    int stop = -1;
+    host::FileDescriptor fifo;
+    host::FileDescriptor stop;
     MsgPort* port = nullptr;
     SatisfyMsg message{};
     std::thread listener;

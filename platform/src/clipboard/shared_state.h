@@ -1,11 +1,13 @@
 // What every process using the clipboard shares, kept in one file under the
 // runtime directory and changed only under its file lock: the id counter,
 // and for each unit the id of its clip, the newest id handed out on it, and
-// the post (process and id) it is waiting on.
+// the post (process, its start time, and id) it is waiting on.
 #pragma once
 
+#include "host/files.h"
 #include "platform/types.h"
 
+#include <optional>
 #include <string>
 
 namespace platform::clip {
@@ -17,31 +19,43 @@ struct UnitRecord {
     LONG writeId = 0;  // the newest id handed out on the unit (write or post)
     int32_t postProcess = 0;
     LONG postId = 0;
+    // When the poster started, so that another process given its id later is
+    // never taken for it; 0 when unknown.
+    uint64_t postStarted = 0;
+
+    void ClearPost() { *this = {clipId, writeId}; }
 };
 
 // The directory of the clipboard's shared files: "clipboard" in the runtime
-// directory, created private.
-std::string SharedDirectory(const std::string& runtimeDirectory);
+// directory, created private; nullopt when either is refused.
+std::optional<std::string> SharedDirectory();
 
 // Holds the lock on the shared state for its lifetime.
 class LockedState {
 public:
     explicit LockedState(const std::string& sharedDirectory);
-    ~LockedState();
     LockedState(const LockedState&) = delete;
     LockedState& operator=(const LockedState&) = delete;
 
-    bool usable() const { return fd >= 0; }
+    bool usable() const { return static_cast<bool>(file); }
     UnitRecord unit(ULONG unitNumber) const;
     void setUnit(ULONG unitNumber, const UnitRecord& record);
     // A new id, never handed out before.
     LONG newId();
 
 private:
-    int fd = -1;
+    host::FileDescriptor file;  // closing it releases the lock
 };
 
 // Whether a process of that id still runs.
 bool ProcessAlive(int32_t process);
+
+// The start time of a process (field 22 of /proc/<pid>/stat, in clock ticks
+// since boot), or 0 when it cannot be read.
+uint64_t ProcessStartTime(int32_t process);
+
+// Whether the process that posted the record's clip still runs: its id is
+// alive and, when its start time is known, it started then.
+bool PosterAlive(const UnitRecord& record);
 
 }  // namespace platform::clip

@@ -18,30 +18,18 @@ namespace platform::clip {
 namespace {
 
 constexpr size_t BufferSize = 256 * 1024;
-const char* const HiddenStagingPrefix = ".vorbix-staging.";
+const char* const StagingSubdirectory = ".vorbix-staging";
 
 std::atomic<bool> storageFailing{false};
 std::atomic<unsigned> stagingSequence{0};
 
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameFileSystem(const std::string& a, const std::string& b)
+bool SameFileSystem(int directory, const std::string& path)
 {
     struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+    return fstat(directory, &first) == 0 && stat(path.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
-// The process id in a staging file name "<prefix><unit>.<pid>.<sequence>".
+// The process id in a staging file name "<unit>.<pid>.<sequence>".
 int32_t StagingOwner(std::string_view name)
 {
     size_t first = name.find('.');
@@ -53,19 +41,19 @@ int32_t StagingOwner(std::string_view name)
 }
 
 // Removes staging files that writers which have died left behind.
-void SweepStaging(const ClipPlaces& places)
+void SweepStaging(int stagingDirectory)
 {
-    DIR* directory = opendir(places.stagingDirectory.c_str());
-    if (!directory)
+    // A descriptor of its own, so that reading the entries moves no offset
+    // the places share.
+    int own = openat(stagingDirectory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* directory = own >= 0 ? fdopendir(own) : nullptr;
+    if (!directory) {
+        if (own >= 0)
+            close(own);
         return;
+    }
     while (dirent* entry = readdir(directory)) {
-        std::string_view name = entry->d_name;
-        if (places.stagingInClipDirectory) {
-            if (!name.starts_with(HiddenStagingPrefix))
-                continue;
-            name.remove_prefix(std::strlen(HiddenStagingPrefix));
-        }
-        int32_t owner = StagingOwner(name);
+        int32_t owner = StagingOwner(entry->d_name);
         if (owner > 0 && !ProcessAlive(owner))
             unlinkat(dirfd(directory), entry->d_name, 0);
     }
@@ -74,62 +62,17 @@ void SweepStaging(const ClipPlaces& places)
 
 bool WriteFully(int fd, const unsigned char* data, size_t length, uint64_t offset)
 {
-    if (storageFailing)
-        return false;
-    while (length > 0) {
-        ssize_t put = pwrite(fd, data, length, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        length -= static_cast<size_t>(put);
-        offset += static_cast<uint64_t>(put);
-    }
-    return true;
+    return !storageFailing && host::WriteAllAt(fd, data, length, offset);
 }
 
 // Reads up to length bytes, fewer only at the end of the file; -1 on error.
 int64_t ReadFully(int fd, unsigned char* data, size_t length, uint64_t offset)
 {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<int64_t>(done);
+    std::optional<size_t> count = host::ReadAllAt(fd, data, length, offset);
+    return count ? static_cast<int64_t>(*count) : -1;
 }
 
 }  // namespace
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd >= 0)
-            close(fd);
-        fd = other.release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor()
-{
-    if (fd >= 0)
-        close(fd);
-}
-
-int FileDescriptor::release()
-{
-    int released = fd;
-    fd = -1;
-    return released;
-}
 
 std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
 {
@@ -137,15 +80,18 @@ std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
         return std::nullopt;
     ClipPlaces places;
     places.clipDirectory = clipDirectory;
-    std::string parent = ParentOf(clipDirectory);
-    std::string sibling = parent + "/." + BaseNameOf(clipDirectory) + ".staging";
-    if (clipDirectory != "/" && MakePrivateDirectory(sibling) && SameFileSystem(sibling, clipDirectory)) {
-        places.stagingDirectory = sibling;
-    } else {
-        places.stagingDirectory = clipDirectory;
+    places.stagingDirectory = DataDirectory() + "/staging";
+    FileDescriptor staging;
+    if (!host::UsePrivateDirectory(places.stagingDirectory, &staging))
+        return std::nullopt;
+    if (!SameFileSystem(staging.Get(), clipDirectory)) {
+        places.stagingDirectory = clipDirectory + "/" + StagingSubdirectory;
         places.stagingInClipDirectory = true;
+        if (!host::UsePrivateDirectory(places.stagingDirectory, &staging))
+            return std::nullopt;
     }
-    SweepStaging(places);
+    SweepStaging(staging.Get());
+    places.staging = std::make_shared<const FileDescriptor>(std::move(staging));
     return places;
 }
 
@@ -154,11 +100,11 @@ std::string ClipPlaces::clipPath(ULONG unit) const { return clipDirectory + "/" 
 std::optional<ClipReader> ClipReader::Open(const std::string& path)
 {
     ClipReader reader;
-    reader.file = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    reader.file = host::OpenRegularFile(path);
     if (!reader.file)
         return errno == ENOENT ? std::optional<ClipReader>(std::move(reader)) : std::nullopt;
     struct stat status;
-    if (fstat(reader.file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (fstat(reader.file.Get(), &status) != 0)
         return std::nullopt;
     reader.size = static_cast<uint64_t>(status.st_size);
     return reader;
@@ -177,10 +123,10 @@ int64_t ClipReader::read(void* data, uint64_t length, uint64_t offset)
         return static_cast<int64_t>(length);
     }
     if (length >= BufferSize)
-        return ReadFully(file.get(), out, length, offset);
+        return ReadFully(file.Get(), out, length, offset);
     if (!buffer)
         buffer = std::make_unique<unsigned char[]>(BufferSize);
-    int64_t got = ReadFully(file.get(), buffer.get(), BufferSize, offset);
+    int64_t got = ReadFully(file.Get(), buffer.get(), BufferSize, offset);
     if (got < 0)
         return -1;
     bufferStart = offset;
@@ -196,11 +142,9 @@ std::optional<ClipWriter> ClipWriter::Begin(const ClipPlaces& places, ULONG unit
 {
     ClipWriter writer;
     std::string name = std::to_string(unit) + "." + std::to_string(getpid()) + "." + std::to_string(++stagingSequence);
-    if (places.stagingInClipDirectory)
-        name = HiddenStagingPrefix + name;
-    writer.stagingPath = places.stagingDirectory + "/" + name;
-    writer.file = FileDescriptor(open(writer.stagingPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!writer.file)
+    writer.stagingDirectory = places.staging;
+    writer.staged = host::StagedFile::Create(places.staging->Get(), std::move(name));
+    if (!writer.staged)
         return std::nullopt;
     writer.clipId = id;
     return writer;
@@ -213,7 +157,6 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
         failed = true;
     if (length == 0 || failed)
         return !failed;
-    end = std::max(end, offset + length);
     if (bufferFill > 0 && offset >= bufferStart && offset + length <= bufferStart + bufferFill) {
         std::memcpy(buffer.get() + (offset - bufferStart), bytes, length);
         return !failed;
@@ -222,7 +165,7 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
     if (!follows || bufferFill + length > BufferSize)
         failed |= !flush();
     if (length >= BufferSize) {
-        failed |= !WriteFully(file.get(), bytes, length, offset);
+        failed |= !WriteFully(staged->Descriptor(), bytes, length, offset);
         return !failed;
     }
     if (!buffer)
@@ -238,7 +181,7 @@ bool ClipWriter::flush()
 {
     if (bufferFill == 0)
         return true;
-    bool written = WriteFully(file.get(), buffer.get(), bufferFill, bufferStart);
+    bool written = WriteFully(staged->Descriptor(), buffer.get(), bufferFill, bufferStart);
     bufferFill = 0;
     return written;
 }
@@ -246,24 +189,12 @@ bool ClipWriter::flush()
 bool ClipWriter::publish(const std::string& clipPath)
 {
     failed |= !flush();
-    if (!failed && end > 0)
-        failed = rename(stagingPath.c_str(), clipPath.c_str()) != 0;
-    else if (!failed && unlink(clipPath.c_str()) != 0 && errno != ENOENT)
-        failed = true;
-    if (failed)
-        return false;
-    if (end > 0)
-        stagingPath.clear();
-    return true;
+    if (!failed)
+        failed = !staged->CommitTo(AT_FDCWD, clipPath);
+    return !failed;
 }
 
-void ClipWriter::discard()
-{
-    file = FileDescriptor();
-    if (!stagingPath.empty())
-        unlink(stagingPath.c_str());
-    stagingPath.clear();
-}
+void ClipWriter::discard() { staged.reset(); }
 
 void SetStorageFailing(bool failing) { storageFailing = failing; }
 

@@ -5,6 +5,7 @@
 // a copy and no system call.
 #pragma once
 
+#include "host/files.h"
 #include "platform/types.h"
 
 #include <memory>
@@ -13,29 +14,20 @@
 
 namespace platform::clip {
 
-// An open host file descriptor, closed with its owner.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    ~FileDescriptor();
-    int get() const { return fd; }
-    int release();
-    explicit operator bool() const { return fd >= 0; }
+using host::FileDescriptor;
 
-private:
-    int fd = -1;
-};
-
-// The clip directory and the staging directory beside it. Staging files
-// live outside the clip directory, where every file counts as a clip, but
-// on the same file system, so that the final rename is atomic.
+// The clip directory and the private directory clips are staged in. Staging
+// files live outside the clip directory, where every file counts as a clip,
+// but on the same file system, so that the final rename is atomic: in our
+// data directory, or, when that lies on another file system, in a private
+// directory of ours inside the clip directory. The clip directory is used as
+// it is; the staging directory must be ours alone.
 struct ClipPlaces {
     std::string clipDirectory;
     std::string stagingDirectory;
-    bool stagingInClipDirectory = false;  // hidden names, when no sibling can be used
+    bool stagingInClipDirectory = false;
+    // The staging directory as checked, open, for the staging files.
+    std::shared_ptr<const FileDescriptor> staging;
 
     static std::optional<ClipPlaces> For(const std::string& clipDirectory);
     std::string clipPath(ULONG unit) const;
@@ -44,7 +36,8 @@ struct ClipPlaces {
 // One read of a clip.
 class ClipReader {
 public:
-    // Opens the unit's clip; a unit without a file reads as empty.
+    // Opens the unit's clip; a unit without a file reads as empty, one whose
+    // file is no regular file (a FIFO, a socket) fails without waiting.
     static std::optional<ClipReader> Open(const std::string& path);
     // Copies up to length bytes from offset into data (null: skips them);
     // the count, 0 at the end, -1 on a host error.
@@ -70,7 +63,8 @@ public:
     LONG id() const { return clipId; }
     // Stores length bytes at offset; holes read as zero. False on a host error.
     bool write(const void* data, uint64_t length, uint64_t offset);
-    // Makes the written bytes the unit's clip; an empty clip empties the unit.
+    // Makes the written bytes the unit's clip; an empty clip leaves an empty
+    // file, so that nothing the unit's file held disappears.
     // False (the unit unchanged) when any write failed.
     bool publish(const std::string& clipPath);
 
@@ -78,10 +72,9 @@ private:
     bool flush();
     void discard();
 
-    FileDescriptor file;
-    std::string stagingPath;
+    std::shared_ptr<const FileDescriptor> stagingDirectory;  // outlives the staged file
+    std::optional<host::StagedFile> staged;
     LONG clipId = 0;
-    uint64_t end = 0;
     bool failed = false;
     std::unique_ptr<unsigned char[]> buffer;
     uint64_t bufferStart = 0;

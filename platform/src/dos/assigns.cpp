@@ -6,6 +6,7 @@
 #include "dos/command_line.h"
 #include "dos/host.h"
 #include "dos/internal.h"
+#include "host/files.h"
 #include "platform/testing/dos.h"
 
 #include <cstdlib>
@@ -129,6 +130,14 @@ std::string CacheKey(const AssignSources& sources, const TestOverrides& override
     return key.str();
 }
 
+// Creates the first directory of an owned assign; one that must be private is
+// checked, and refused with a message when it is not ours alone.
+bool PrepareOwnedDirectory(const AssignTarget& assign)
+{
+    const std::string& directory = assign.directories.front();
+    return assign.mustBePrivate ? host::UsePrivateDirectory(directory) : MakePrivateDirectory(directory);
+}
+
 AssignTable BuildTable(const AssignSources& sources, const TestOverrides& overrides)
 {
     AssignTable table = DefaultAssignTable(sources);
@@ -147,9 +156,9 @@ AssignTable BuildTable(const AssignSources& sources, const TestOverrides& overri
 AssignTable DefaultAssignTable(const AssignSources& sources)
 {
     AssignTable table;
-    table.set("CLIPS", {{sources.dataHome + "/vorbix/clips"}, true});
-    table.set("T", {{sources.runtimeDirectory}, true});
-    table.set("RAM", {{sources.runtimeDirectory}, true});
+    table.set("CLIPS", {{sources.dataHome + "/vorbix/clips"}, true, true});
+    table.set("T", {{sources.runtimeDirectory}, true, true});
+    table.set("RAM", {{sources.runtimeDirectory}, true, true});
     table.set("PROGDIR", {{sources.configHome + "/vorbix"}, true});
     table.set("Vorbix", {{sources.home}, false});
     AssignTarget locale;
@@ -214,8 +223,8 @@ std::optional<HostLocation> LocateAmigaPath(std::string_view amigaPath)
     if (!resolution)
         return FailWith(std::optional<HostLocation>(), ERROR_OBJECT_NOT_FOUND);
     bool owned = resolution->assign && resolution->assign->owned;
-    if (owned)
-        MakePrivateDirectory(resolution->assign->directories.front());
+    if (owned && !PrepareOwnedDirectory(*resolution->assign))
+        return FailWithErrno(std::optional<HostLocation>());
     return HostLocation{std::move(resolution->hostPath), owned};
 }
 

@@ -1,10 +1,10 @@
 // The host directories dos stands on: the user's home, the private runtime
-// directory, the executable's directory and the shared data directories.
+// directory and the executable's directory.
 #include "dos/host.h"
 #include "dos/internal.h"
+#include "host/files.h"
 #include "platform/testing/dos.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -33,17 +33,6 @@ std::string HostName()
     return name;
 }
 
-// Makes one directory private when it is new; true when it is a directory.
-bool MakeOneDirectory(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0700) == 0) {
-        (void)chmod(path.c_str(), 0700);  // mkdir's mode passed through the umask
-        return true;
-    }
-    struct stat status;
-    return errno == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 std::string HomeDirectory()
@@ -62,11 +51,7 @@ std::string HomeDirectory()
 bool MakePrivateDirectory(const std::string& hostPath)
 {
     std::string path = TidyHostPath(hostPath);
-    if (!path.starts_with("/"))
-        return false;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        MakeOneDirectory(path.substr(0, slash));
-    return MakeOneDirectory(path);
+    return path.starts_with("/") && host::CreateDirectories(path);
 }
 
 std::string XdgDirectory(const char* variable, const char* fallback)
@@ -87,12 +72,15 @@ std::string RuntimeDirectoryPath()
     return XdgDirectory("XDG_CACHE_HOME", "/.cache") + "/vorbix/runtime-" + HostName();
 }
 
-std::string RuntimeDirectory()
+std::optional<std::string> RuntimeDirectory()
 {
     std::string path = RuntimeDirectoryPath();
-    MakePrivateDirectory(path);
+    if (!host::UsePrivateDirectory(path))
+        return std::nullopt;
     return path;
 }
+
+std::string DataDirectory() { return XdgDirectory("XDG_DATA_HOME", "/.local/share") + "/vorbix"; }
 
 std::string ExecutableDirectory()
 {
@@ -106,23 +94,6 @@ std::string ExecutableDirectory()
     if (length <= 0)
         return CurrentDirectoryPath();
     return HostParent(std::string(buffer, static_cast<size_t>(length)));
-}
-
-std::vector<std::string> ShareDirectories()
-{
-    std::vector<std::string> directories = {
-        VORBIX_SHARE_DIR,
-        HostParent(ExecutableDirectory()) + "/share/vorbix",
-        "/usr/local/share/vorbix",
-        "/usr/share/vorbix",
-    };
-    std::vector<std::string> unique;
-    for (std::string& directory : directories) {
-        directory = TidyHostPath(directory);
-        if (std::find(unique.begin(), unique.end(), directory) == unique.end())
-            unique.push_back(directory);
-    }
-    return unique;
 }
 
 }  // namespace platform

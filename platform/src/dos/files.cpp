@@ -1,5 +1,6 @@
 // File handles: unbuffered host descriptors behind BPTRs. Descriptors are
 // close-on-exec, so a command started by the shell never inherits them.
+#include "host/files.h"
 #include "dos/internal.h"
 
 #include <cerrno>
@@ -36,10 +37,12 @@ int OpenFlags(LONG accessMode)
     }
 }
 
+// A file we create in a directory of ours is private and never reached
+// through a link, which could carry its bytes elsewhere.
 int OpenDescriptor(const HostLocation& location, int flags)
 {
-    mode_t mode = location.owned ? 0600 : 0666;
-    int descriptor = ::open(location.path.c_str(), flags | O_CLOEXEC, mode);
+    int descriptor = location.owned && (flags & O_CREAT) ? host::OpenPrivateFile(location.path, flags).Release()
+                                                         : ::open(location.path.c_str(), flags | O_CLOEXEC, 0666);
     // An existing file we may only read still opens, for reading.
     if (descriptor < 0 && (errno == EACCES || errno == EROFS) && !(flags & O_TRUNC)) {
         int refusal = errno;

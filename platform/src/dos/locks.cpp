@@ -43,7 +43,8 @@ LONG EntryTypeOf(const std::string& path, const struct stat& status)
 {
     if (S_ISDIR(status.st_mode))
         return path == "/" ? ST_ROOT : ST_USERDIR;
-    if (S_ISFIFO(status.st_mode))
+    // FIFOs, sockets and devices are streams, never plain files.
+    if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
         return ST_PIPEFILE;
     if (S_ISLNK(status.st_mode))
         return ST_SOFTLINK;  // a link whose target is gone
@@ -192,6 +193,18 @@ LONG NameFromLock(BPTR lock, STRPTR buffer, LONG length)
         return FailWith(FALSE, ERROR_LINE_TOO_LONG);
     std::memcpy(buffer, path->c_str(), path->size() + 1);
     return TRUE;
+}
+
+LONG SameLock(BPTR lock1, BPTR lock2)
+{
+    std::optional<std::string> path1 = platform::LockHostPath(lock1);
+    std::optional<std::string> path2 = platform::LockHostPath(lock2);
+    struct stat status1, status2;
+    if (!path1 || !path2 || stat(path1->c_str(), &status1) != 0 || stat(path2->c_str(), &status2) != 0)
+        return LOCK_DIFFERENT;
+    if (status1.st_dev != status2.st_dev)
+        return LOCK_DIFFERENT;
+    return status1.st_ino == status2.st_ino ? LOCK_SAME : LOCK_SAME_VOLUME;
 }
 
 BPTR CurrentDir(BPTR lock)

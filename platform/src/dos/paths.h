@@ -14,10 +14,14 @@ namespace platform {
 
 // The host directories an assign stands for. An object is looked up in each
 // in turn; a new one goes into the first. Vorbix creates the directories of
-// an owned assign (CLIPS:, T:, RAM:, PROGDIR:) private to the user.
+// an owned assign (CLIPS:, T:, RAM:, PROGDIR:) private to the user. Our own
+// default places of the clips and the temporary files must stay private: one
+// that is a link or another user's is refused. A directory the user assigned
+// is used as it is.
 struct AssignTarget {
     std::vector<std::string> directories;
     bool owned = false;
+    bool mustBePrivate = false;
 };
 
 using AssignTable = NameTable<AssignTarget>;

@@ -17,6 +17,9 @@ struct DeviceDriver {
     virtual void beginIO(IORequest* request) = 0;
 };
 
+// Starts Testing_LargestAllocation's record afresh.
+void ForgetLargestAllocation();
+
 // The device of that name ("clipboard.device"), or null. Defined in the
 // table of devices, which names each emulated device.
 DeviceDriver* FindDeviceDriver(const char* name);

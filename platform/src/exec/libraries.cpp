@@ -92,4 +92,5 @@ void Testing_ResetExec()
     removedLibraries.clear();
     versionOverrides.clear();
     Testing_FailAllocation(0);
+    platform::ForgetLargestAllocation();
 }

@@ -1,5 +1,6 @@
 // exec memory: AllocVec and AllocMem over the host heap, with the
 // fault-injection hook that makes one chosen allocation fail.
+#include "exec/internal.h"
 #include "platform/exec.h"
 #include "platform/testing/exec.h"
 
@@ -11,6 +12,14 @@ namespace {
 
 std::atomic<ULONG> allocationsUntilFailure{0};
 std::atomic<long> outstandingAllocations{0};
+std::atomic<ULONG> largestAllocation{0};
+
+void RecordSize(ULONG size)
+{
+    ULONG largest = largestAllocation.load();
+    while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) {
+    }
+}
 
 bool InjectedFailure()
 {
@@ -27,6 +36,7 @@ constexpr size_t HeaderSize = alignof(std::max_align_t);
 
 APTR AllocateBlock(ULONG size, ULONG flags)
 {
+    RecordSize(size);
     if (InjectedFailure())
         return nullptr;
     auto* raw = static_cast<unsigned char*>(std::malloc(HeaderSize + size));
@@ -66,3 +76,7 @@ void CopyMem(CONST_APTR source, APTR dest, ULONG size)
 void Testing_FailAllocation(ULONG nth) { allocationsUntilFailure = nth; }
 
 long Testing_OutstandingAllocations() { return outstandingAllocations.load(); }
+
+ULONG Testing_LargestAllocation() { return largestAllocation.load(); }
+
+void platform::ForgetLargestAllocation() { largestAllocation = 0; }

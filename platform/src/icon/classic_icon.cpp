@@ -165,10 +165,10 @@ void AppendStringRecord(Bytes& out, const std::string& text, const std::optional
 
 void AppendToolTypes(Bytes& out, const std::vector<std::string>& entries, const std::vector<StoredString>& original)
 {
-    const StoredRecords stored(original);
+    StoredRecords stored(original);
     AppendBigEndian32(out, static_cast<ULONG>((entries.size() + 1) * 4));
     for (const std::string& entry : entries) {
-        if (const Bytes* record = stored.find(entry)) {
+        if (const Bytes* record = stored.take(entry)) {
             out.insert(out.end(), record->begin(), record->end());
         } else {
             AppendNewRecord(out, entry);
@@ -271,13 +271,16 @@ std::string IconTextBytes(const std::string& text) { return Utf8ToLatin1(text).v
 StoredRecords::StoredRecords(const std::vector<StoredString>& strings)
 {
     for (const StoredString& stored : strings)
-        byText.emplace(stored.text, &stored.record);
+        byText[stored.text].records.push_back(&stored.record);
 }
 
-const Bytes* StoredRecords::find(const std::string& text) const
+const Bytes* StoredRecords::take(const std::string& text)
 {
     const auto found = byText.find(text);
-    return found == byText.end() ? nullptr : found->second;
+    if (found == byText.end())
+        return nullptr;
+    Records& entry = found->second;
+    return entry.taken < entry.records.size() ? entry.records[entry.taken++] : entry.records.front();
 }
 
 }  // namespace platform::icon

@@ -87,23 +87,31 @@ Bytes WritePngIcon(const ParsedIcon& original, const IconFields& fields);
 // data for the kinds that open a window; nullopt for an unknown kind.
 std::optional<Bytes> BuildDefaultIcon(UBYTE type);
 
-// The tool types to write: the NewIcons image lines (the " " entry, the
-// "*** DON'T EDIT ..." marker and the IM1=/IM2= lines after it) go last and
-// unchanged. When the written list has lost its marker (a program wrote
-// settings over the first entries), the original icon's image lines are put
-// back and stray image lines dropped.
+// The tool types to write. A list that keeps its NewIcons marker (the
+// "*** DON'T EDIT ..." line) is written as it is, in its own order. When the
+// written list has lost the marker (a program wrote settings over the first
+// entries), the original icon's image lines (the " " entry, the marker and
+// the IM1=/IM2= lines after it) are put back last and stray image lines
+// dropped.
 std::vector<std::string> ArrangeNewIconsLines(const std::vector<std::string>& written,
                                               const std::vector<StoredString>& original);
 
 // The original strings by text, to reuse their bytes when a text is written
-// again; the first of equal texts counts.
+// again. Equal texts may have been stored differently (an empty entry with
+// one NUL or two, Latin-1 or UTF-8 bytes): the n-th time a text is written
+// it takes the n-th original record of that text, and the first once they
+// are used up.
 class StoredRecords {
 public:
     explicit StoredRecords(const std::vector<StoredString>& strings);
-    const Bytes* find(const std::string& text) const;
+    const Bytes* take(const std::string& text);
 
 private:
-    std::unordered_map<std::string_view, const Bytes*> byText;
+    struct Records {
+        std::vector<const Bytes*> records;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, Records> byText;
 };
 
 // The bytes that hold a text in an icon: Latin-1, as the Amiga writes it,

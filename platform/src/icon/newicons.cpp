@@ -3,6 +3,7 @@
 #include "icon/icon_file.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform::icon {
 
@@ -12,25 +13,17 @@ constexpr std::string_view Marker = "*** DON'T EDIT THE FOLLOWING LINES!! ***";
 
 bool IsImageLine(const std::string& entry) { return entry.starts_with("IM1=") || entry.starts_with("IM2="); }
 
-struct NewIconsSplit {
-    std::vector<std::string> others;
-    std::vector<std::string> image;  // " ", the marker, the image lines
-};
-
-NewIconsSplit SplitOffImage(const std::vector<std::string>& entries)
+// The image lines of a list: the " " before the marker, the marker and the
+// IM1=/IM2= lines after it.
+std::vector<std::string> ImageLinesOf(const std::vector<std::string>& entries)
 {
-    NewIconsSplit split;
     const auto marker = std::find(entries.begin(), entries.end(), Marker);
-    if (marker == entries.end()) {
-        split.others = entries;
-        return split;
-    }
+    if (marker == entries.end())
+        return {};
     const auto blankBefore = marker != entries.begin() && *(marker - 1) == " " ? marker - 1 : marker;
-    split.others.assign(entries.begin(), blankBefore);
-    split.image.assign(blankBefore, marker + 1);
-    for (auto entry = marker + 1; entry != entries.end(); ++entry)
-        (IsImageLine(*entry) ? split.image : split.others).push_back(*entry);
-    return split;
+    std::vector<std::string> image(blankBefore, marker + 1);
+    std::copy_if(marker + 1, entries.end(), std::back_inserter(image), IsImageLine);
+    return image;
 }
 
 }  // namespace
@@ -38,18 +31,20 @@ NewIconsSplit SplitOffImage(const std::vector<std::string>& entries)
 std::vector<std::string> ArrangeNewIconsLines(const std::vector<std::string>& written,
                                               const std::vector<StoredString>& original)
 {
-    NewIconsSplit split = SplitOffImage(written);
-    if (split.image.empty()) {
-        std::vector<std::string> originalTexts;
-        for (const StoredString& entry : original)
-            originalTexts.push_back(entry.text);
-        split.image = SplitOffImage(originalTexts).image;
-        if (split.image.empty())
-            return written;
-        std::erase_if(split.others, IsImageLine);
-    }
-    split.others.insert(split.others.end(), split.image.begin(), split.image.end());
-    return split.others;
+    // Whoever kept the marker kept the image; other entries around it (some
+    // icons have tool types after the image lines) stay where they are.
+    if (std::find(written.begin(), written.end(), Marker) != written.end())
+        return written;
+    std::vector<std::string> originalTexts;
+    for (const StoredString& entry : original)
+        originalTexts.push_back(entry.text);
+    const std::vector<std::string> image = ImageLinesOf(originalTexts);
+    if (image.empty())
+        return written;
+    std::vector<std::string> arranged = written;
+    std::erase_if(arranged, IsImageLine);
+    arranged.insert(arranged.end(), image.begin(), image.end());
+    return arranged;
 }
 
 }  // namespace platform::icon

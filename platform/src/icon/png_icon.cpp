@@ -124,9 +124,9 @@ void AppendValue(Bytes& out, ULONG tag, LONG value)
     AppendBigEndian32(out, static_cast<ULONG>(value));
 }
 
-void AppendString(Bytes& out, ULONG tag, const std::string& text, const StoredRecords& stored)
+void AppendString(Bytes& out, ULONG tag, const std::string& text, StoredRecords& stored)
 {
-    if (const Bytes* record = stored.find(text)) {
+    if (const Bytes* record = stored.take(text)) {
         out.insert(out.end(), record->begin(), record->end());
         return;
     }
@@ -192,7 +192,7 @@ private:
             AppendString(out, TagToolType, entry, storedToolTypes);
     }
 
-    void string(ULONG tag, const std::optional<std::string>& text, const StoredRecords& stored)
+    void string(ULONG tag, const std::optional<std::string>& text, StoredRecords& stored)
     {
         if (text && std::count(written.begin(), written.end(), tag) == 1)
             AppendString(out, tag, *text, stored);

@@ -224,7 +224,7 @@ TEST_F(CompiledCatalogs, OurTranslationsAreCompleteAndReadBack)
     const catcomp::Description description =
         catcomp::ParseDescription(ReadText(SourceDirectory() / "catalogs" / "Vorbix.cd"));
     ASSERT_FALSE(HasErrors(description.diagnostics));
-    ASSERT_EQ(description.messages.size(), 87u);
+    ASSERT_GE(description.messages.size(), 87u);  // vorbix_cd_test holds the exact list
     for (const char* file : {"deutsch.ct", "francais.ct", "espanol.ct", "italiano.ct"}) {
         SCOPED_TRACE(file);
         const fs::path path = SourceDirectory() / "catalogs" / file;

@@ -26,6 +26,13 @@ private:
     IOClipReq* handle_;
 };
 
+// A clip shorter than its chunk sizes leaves zeros; the text ends there.
+view::Bytes textOf(const UBYTE* block, ULONG length)
+{
+    const auto* end = static_cast<const UBYTE*>(std::memchr(block, 0, length));
+    return view::Bytes(block, end ? std::size_t(end - block) : std::size_t(length));
+}
+
 }  // namespace
 
 bool copyToClip(long unit, const std::string& text, std::string& error)
@@ -54,16 +61,27 @@ std::optional<std::string> pasteFromClip(long unit, std::string& error)
         error = unitText(unit) + " holds no text";
         return std::nullopt;
     }
+    // A text in one chunk, as most clips hold it, is converted from the
+    // block itself; only texts in several chunks are joined first.
     std::vector<std::uint8_t> characters;
+    UBYTE* first = nullptr;
+    view::Bytes firstText;
     ULONG length = 0;
     while (UBYTE* block = CBReadCHRSLength(handle.get(), &length)) {
-        // A clip shorter than its chunk sizes leaves zeros; the text ends there.
-        const auto* end = static_cast<const UBYTE*>(std::memchr(block, 0, length));
-        const UBYTE* start = block;
-        characters.insert(characters.end(), start, end ? end : start + length);
+        const view::Bytes text = textOf(block, length);
+        if (!first) {
+            first = block;
+            firstText = text;
+            continue;
+        }
+        if (characters.empty())
+            characters.assign(firstText.begin(), firstText.end());
+        characters.insert(characters.end(), text.begin(), text.end());
         CBFreeBuf(block);
     }
-    return view::chrsText(characters);
+    std::string text = characters.empty() ? view::chrsText(firstText) : view::chrsText(characters);
+    CBFreeBuf(first);
+    return text;
 }
 
 }  // namespace ed

@@ -119,6 +119,21 @@ private:
         window_.label(title_.c_str());
     }
 
+    class BusyPointer {
+    public:
+        explicit BusyPointer(Fl_Window& window) : window_(window)
+        {
+            window_.cursor(FL_CURSOR_WAIT);
+            Fl::flush();
+        }
+        ~BusyPointer() { window_.cursor(FL_CURSOR_DEFAULT); }
+        BusyPointer(const BusyPointer&) = delete;
+        BusyPointer& operator=(const BusyPointer&) = delete;
+
+    private:
+        Fl_Window& window_;
+    };
+
     static Editor* of(void* data) { return static_cast<Editor*>(data); }
     static void onModified(int, int inserted, int deleted, int, const char*, void* data)
     {
@@ -168,8 +183,11 @@ private:
         if (!copied)
             fl_alert("%s", error.c_str());
     }
+    // A large text takes a moment to read and to lay out: the pointer
+    // shows that the editor is busy meanwhile.
     static void onPasteFromClip(Fl_Widget*, void* data)
     {
+        BusyPointer busy(of(data)->window_);
         std::string error;
         const auto text = pasteFromClip(EditorClipUnit, error);
         if (!text) {

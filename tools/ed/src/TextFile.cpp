@@ -3,44 +3,20 @@
 #include "FileBytes.h"
 #include "Text.h"
 
+#include <platform/hostio.h>
+
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <span>
 
 namespace ed {
 
 namespace {
 
-std::string systemError(const std::string& what, const std::string& path)
+std::string systemError(const std::string& what, const std::string& path, int error = errno)
 {
-    return what + " '" + path + "': " + std::strerror(errno);
-}
-
-bool writeAll(int descriptor, const std::string& bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        written += std::size_t(count);
-    }
-    return true;
-}
-
-mode_t permissionsFor(const std::string& path)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) == 0)
-        return status.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return what + " '" + path + "': " + std::strerror(error);
 }
 
 }  // namespace
@@ -60,20 +36,10 @@ std::string encodedText(const TextFile& file) { return file.latin1 ? view::toAmi
 
 bool saveTextFile(const std::string& path, const TextFile& file, std::string& error)
 {
-    std::string temporary = path + ".vorbix-ed-XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        error = systemError("cannot save", path);
-        return false;
-    }
-    const bool written = ::fchmod(descriptor, permissionsFor(path)) == 0 && writeAll(descriptor, encodedText(file)) &&
-                         ::fsync(descriptor) == 0;
-    const int savedErrno = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        errno = written && closed ? errno : savedErrno;
-        error = systemError("cannot save", path);
-        ::unlink(temporary.c_str());
+    const std::string text = encodedText(file);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (const platform::host::HostResult saved = platform::host::ReplaceFile(path, bytes); !saved) {
+        error = systemError("cannot save", path, saved.error);
         return false;
     }
     return true;

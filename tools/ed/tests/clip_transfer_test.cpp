@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +103,37 @@ TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
         ASSERT_TRUE(text) << error;
         EXPECT_EQ(*text, test.text);
     }
+}
+
+// A big text is converted without copies of several times its size: under
+// an address space of a few times the text, the paste still succeeds.
+TEST_F(ClipTransfer, PastesABigTextWithinAFewTimesItsSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves address space of its own";
+#else
+    constexpr std::size_t size = std::size_t(64) << 20;
+    const std::string header = std::string("FORM") + char(0x04) + std::string(2, '\0') + char(0x0c) + "FTXTCHRS" +
+                               char(0x04) + std::string(3, '\0');
+    {
+        std::ofstream clip(root_ / "clips" / "0", std::ios::binary);
+        clip << header;
+        const std::string line(63, 'x');
+        for (std::size_t written = 0; written < size; written += 64)
+            clip << line << '\n';
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{rlim_t(512) << 20, rlim_t(512) << 20};
+        setrlimit(RLIMIT_AS, &limit);
+        std::string error;
+        const auto text = ed::pasteFromClip(0, error);
+        _exit(text && text->size() == size ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST_F(ClipTransfer, RefusesUnitsWithoutTextAndBadUnits)

@@ -16,7 +16,7 @@ namespace {
 std::filesystem::path ShareDirectory()
 {
     const char* binary = std::getenv("VORBIX_BINARY_DIR");
-    return std::filesystem::path(binary ? binary : ".") / "share";
+    return std::filesystem::path(binary ? binary : ".") / "share/vorbix";
 }
 
 TEST(IconTemplate, HoldsTheDefaultSettingsInRowOrder)

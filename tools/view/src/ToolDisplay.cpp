@@ -1,6 +1,7 @@
 #include "ToolDisplay.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include <cstdarg>
@@ -36,6 +37,9 @@ bool openToolDisplay(const char* program)
         return false;
     }
     Fl::fatal = displayFailed;
+    // The window class is the program's name ("vorbix-view", "Vorbix-view"),
+    // which its desktop entry names as StartupWMClass.
+    Fl_Window::default_xclass(program);
     fl_open_display();
     return true;
 }

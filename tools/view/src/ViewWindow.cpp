@@ -15,6 +15,8 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +57,61 @@ private:
     Size shownSize_;
 };
 
+// With VORBIX_VIEW_EXIT_AFTER_LOAD set (for the benchmarks), the text
+// window says on standard error when its first page is drawn and when the
+// whole text is in, and closes then.
+bool exitAfterLoad() { return std::getenv("VORBIX_VIEW_EXIT_AFTER_LOAD") != nullptr; }
+
+class TextView : public Fl_Text_Display {
+public:
+    using Fl_Text_Display::Fl_Text_Display;
+
+    void draw() override
+    {
+        Fl_Text_Display::draw();
+        if (!drawn_ && exitAfterLoad())
+            std::fputs("first page drawn\n", stderr);
+        drawn_ = true;
+    }
+
+    // Lets go of the buffer without handing its whole text to the display's
+    // callbacks, as buffer(nullptr) would: for a big text that copy alone
+    // took as much memory again.
+    void detach()
+    {
+        if (!mBuffer)
+            return;
+        mBuffer->remove_modify_callback(buffer_modified_cb, this);
+        mBuffer->remove_predelete_callback(buffer_predelete_cb, this);
+        mBuffer = nullptr;
+    }
+
+private:
+    bool drawn_ = false;
+};
+
+// A large text reaches the display in pieces while no events wait: the first
+// page shows at once, the title counts the rest in and the pointer stays
+// busy until all of it is there.
 class TextPane {
 public:
-    TextPane(int x, int y, int w, int h, const std::string& text) : display_(new Fl_Text_Display(x, y, w, h))
+    TextPane(int x, int y, int w, int h, const std::string& text, Fl_Window& window, std::string title)
+        : buffer_(int(text.size())), display_(new TextView(x, y, w, h)), text_(text), window_(window),
+          title_(std::move(title))
     {
-        buffer_.text(text.c_str());
         display_->buffer(&buffer_);
         display_->textfont(FL_COURIER);
         display_->textsize(14);
+        appendPiece(FirstPiece);
+        showProgress();
+        if (loaded_ < text_.size())
+            Fl::add_idle(loadMore, this);
     }
-    ~TextPane() { display_->buffer(nullptr); }
+    ~TextPane()
+    {
+        Fl::remove_idle(loadMore, this);
+        display_->detach();
+    }
 
     Fl_Widget* widget() { return display_; }
 
@@ -79,8 +126,49 @@ public:
     void selectAll() { buffer_.select(0, buffer_.length()); }
 
 private:
+    static constexpr std::size_t FirstPiece = std::size_t(64) << 10;
+    static constexpr std::size_t LaterPiece = std::size_t(4) << 20;
+
+    // Appends up to size more bytes, never ending inside a UTF-8 sequence.
+    void appendPiece(std::size_t size)
+    {
+        std::size_t end = std::min(text_.size(), loaded_ + size);
+        while (end < text_.size() && end > loaded_ && (std::uint8_t(text_[end]) & 0xC0) == 0x80)
+            --end;
+        buffer_.append(text_.substr(loaded_, end - loaded_).c_str());
+        loaded_ = end;
+    }
+
+    void showProgress()
+    {
+        const bool done = loaded_ >= text_.size();
+        if (window_.shown())
+            window_.cursor(done ? FL_CURSOR_DEFAULT : FL_CURSOR_WAIT);
+        shownTitle_ = done ? title_ : title_ + " - loading " + std::to_string(loaded_ * 100 / text_.size()) + "%";
+        window_.label(shownTitle_.c_str());
+    }
+
+    static void loadMore(void* data)
+    {
+        auto* self = static_cast<TextPane*>(data);
+        self->appendPiece(LaterPiece);
+        self->showProgress();
+        if (self->loaded_ < self->text_.size())
+            return;
+        Fl::remove_idle(loadMore, data);
+        if (exitAfterLoad()) {
+            std::fputs("whole text loaded\n", stderr);
+            self->window_.hide();
+        }
+    }
+
     Fl_Text_Buffer buffer_;
-    Fl_Text_Display* display_;  // owned by the window
+    TextView* display_;  // owned by the window
+    const std::string& text_;
+    std::size_t loaded_ = 0;
+    Fl_Window& window_;
+    std::string title_;
+    std::string shownTitle_;
 };
 
 class GuidePane {
@@ -238,7 +326,7 @@ int runViewWindow(const std::string& path, const Document& document)
         body = guide->widget();
         break;
     default:
-        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, document.text);
+        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, document.text, window, title);
         menu->add("&Edit/&Copy", FL_CTRL + 'c', TextMenu::copy, text.get());
         menu->add("&Edit/Select &All", FL_CTRL + 'a', TextMenu::selectAll, text.get());
         body = text->widget();

@@ -69,10 +69,12 @@ int main(int argc, char** argv)
 
     const std::string path = view::locateDocument(name);
     std::string error;
-    const auto bytes = view::readWholeFile(path, error);
+    auto bytes = view::readWholeFile(path, error);
     if (!bytes)
         return fail(error);
     const auto document = view::makeDocument(*bytes, error);
+    // The document holds what it shows; the file's bytes are not needed again.
+    bytes.reset();
     if (!document)
         return fail("cannot show '" + path + "': " + error);
     if (!document->warning.empty())

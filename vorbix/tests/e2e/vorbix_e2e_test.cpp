@@ -404,7 +404,7 @@ TEST_F(VorbixEndToEnd, QuittingWithNoKeepsRunning)
 TEST_F(VorbixEndToEnd, TranslatedAndEnglishIconsBothLoad)
 {
     const char* build = std::getenv("VORBIX_BINARY_DIR");
-    if (!fs::exists(std::string(build ? build : ".") + "/share/Catalogs/deutsch/Vorbix.catalog"))
+    if (!fs::exists(std::string(build ? build : ".") + "/share/vorbix/Catalogs/deutsch/Vorbix.catalog"))
         GTEST_SKIP() << "the catalogs are not built";
     WriteFile(ClipsDir() / "1", TextClip("one"));
     const std::pair<std::string, std::string> icons[] = {{"CLIPPATH=Work:English", "Work:English"},

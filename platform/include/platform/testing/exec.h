@@ -11,6 +11,8 @@ void Testing_RemoveLibrary(CONST_STRPTR name);
 void Testing_SetLibraryVersion(CONST_STRPTR name, UWORD version);
 // Blocks from AllocVec/AllocMem not yet freed, for leak checks.
 long Testing_OutstandingAllocations();
+// The largest size asked of AllocVec/AllocMem since the last Testing_ResetExec.
+ULONG Testing_LargestAllocation();
 // Libraries opened and not yet closed, for leak checks.
 long Testing_OpenLibraryCount();
 // Undoes every exec hook.

@@ -8,6 +8,7 @@
 #include "display/fltk/toolkit_draw.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <cstdlib>
 
@@ -165,6 +166,7 @@ std::unique_ptr<Backend> CreateBackend()
         fl_open_display(display);
     }
     UseWorkbenchLook();
+    Fl_Window::default_xclass("vorbix");  // WM_CLASS "vorbix", "Vorbix": the desktop entry's StartupWMClass
     return std::make_unique<FltkBackend>();
 }
 

@@ -4,8 +4,8 @@
 # folder), shows its Main page and moves through it with its buttons.
 . "$(dirname "$0")/common.sh"
 
-[ -f "$binary_dir/share/docs/Vorbix.guide" ] ||
-    fail "the build has no share/docs/Vorbix.guide (is docs/ part of the build?)"
+[ -f "$binary_dir/share/vorbix/docs/Vorbix.guide" ] ||
+    fail "the build has no share/vorbix/docs/Vorbix.guide (is docs/ part of the build?)"
 mkdir "$scratch/elsewhere"
 cd "$scratch/elsewhere" || fail "cannot enter $scratch/elsewhere"
 

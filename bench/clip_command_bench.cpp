@@ -1,0 +1,226 @@
+// vorbix-clip against cp and xclip: 16 MiB of text copied into a unit and
+// pasted back, beside cp of the same file and xclip setting the CLIPBOARD
+// selection and reading it back (on a private Xvfb), in the same run. Every
+// program runs as a child; its wall time and peak resident memory (from
+// wait4) are printed beside the goals: the pair within 2 times cp, faster
+// than the xclip pair, each program under 8 MiB.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t TextBytes = 16u << 20;
+constexpr int Rounds = 5;
+constexpr double PairGoal = 2.0;
+constexpr long MemoryGoalKilobytes = 8 * 1024;
+
+struct Run {
+    double seconds = 0;
+    long peakKilobytes = 0;
+    bool succeeded = false;
+};
+
+// Runs the program with standard input and output from and to the files
+// (empty: /dev/null); its wall time and peak resident memory.
+Run Start(const std::vector<std::string>& arguments, const std::string& input, const std::string& output)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        const int out = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKilobytes = usage.ru_maxrss;
+    run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Two programs one after the other: their summed time and the larger peak.
+Run Pair(const Run& first, const Run& second)
+{
+    return {first.seconds + second.seconds, std::max(first.peakKilobytes, second.peakKilobytes),
+            first.succeeded && second.succeeded};
+}
+
+struct Result {
+    Run best;  // the fastest round
+    long peakKilobytes = 0;
+    bool sameBytes = true;
+};
+
+template <typename OneRound>
+Result Measure(OneRound oneRound)
+{
+    Result result;
+    result.best.seconds = 1e9;
+    for (int round = 0; round < Rounds; ++round) {
+        const auto [run, same] = oneRound();
+        result.sameBytes = result.sameBytes && same && run.succeeded;
+        result.peakKilobytes = std::max(result.peakKilobytes, run.peakKilobytes);
+        if (run.seconds < result.best.seconds)
+            result.best = run;
+    }
+    return result;
+}
+
+bool SameFiles(const fs::path& a, const fs::path& b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(first), {}, std::istreambuf_iterator<char>(second), {});
+}
+
+void WriteText(const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    for (std::size_t written = 0, number = 0; written < TextBytes; written += line.size(), ++number) {
+        line = "Line " + std::to_string(number) + ": the quick brown fox jumps over the lazy dog.\n";
+        line.resize(std::min(line.size(), TextBytes - written));
+        out << line;
+    }
+}
+
+// A private X server for xclip on a display number nobody uses, stopped with its owner.
+class PrivateXvfb {
+public:
+    PrivateXvfb()
+    {
+        for (int number = 90; number < 130 && display_.empty(); ++number) {
+            if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            const std::string name = ":" + std::to_string(number);
+            server_ = fork();
+            if (server_ == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDERR_FILENO);
+                execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (WaitForSocket(number))
+                display_ = name;
+            else
+                Stop();
+        }
+    }
+    ~PrivateXvfb() { Stop(); }
+    const std::string& Display() const { return display_; }
+
+private:
+    bool WaitForSocket(int number) const
+    {
+        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int tries = 0; tries < 100; ++tries) {
+            if (fs::exists(socket))
+                return true;
+            if (waitpid(server_, nullptr, WNOHANG) == server_)
+                return false;
+            usleep(50000);
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+        server_ = -1;
+    }
+
+    pid_t server_ = -1;
+    std::string display_;
+};
+
+void Print(const char* name, const Result& result, const std::string& goal)
+{
+    std::printf("%-28s %8.1f ms  peak %6.1f MiB  %s%s\n", name, result.best.seconds * 1000,
+                result.peakKilobytes / 1024.0, goal.c_str(), result.sameBytes ? "" : "  (OUTPUT DIFFERS OR FAILED)");
+}
+
+std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+int main()
+{
+    std::string pattern = (fs::temp_directory_path() / "vorbix-clip-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const fs::path root = pattern;
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    const fs::path text = root / "text", out = root / "out";
+    WriteText(text);
+
+    const Result cp = Measure([&] {
+        const Run run = Start({"cp", text.string(), out.string()}, "", "");
+        return std::pair(run, SameFiles(text, out));
+    });
+    const Result clip = Measure([&] {
+        const Run copy = Start({VORBIX_CLIP_PROGRAM, "copy", "-u", "1"}, text.string(), "");
+        const Run paste = Start({VORBIX_CLIP_PROGRAM, "paste", "-u", "1"}, "", out.string());
+        return std::pair(Pair(copy, paste), SameFiles(text, out));
+    });
+    std::optional<Result> xclip;
+    PrivateXvfb server;
+    if (!server.Display().empty()) {
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        xclip = Measure([&] {
+            // xclip serves the selection from a child it leaves behind; -loops 1 ends it after the read.
+            const Run set = Start({"xclip", "-selection", "clipboard", "-loops", "1", "-i"}, text.string(), "");
+            const Run get = Start({"xclip", "-selection", "clipboard", "-o"}, "", out.string());
+            return std::pair(Pair(set, get), SameFiles(text, out));
+        });
+    }
+
+    const double ratio = clip.best.seconds / cp.best.seconds;
+    std::printf("16 MiB of text, fastest of %d rounds; peak = largest resident set of one program\n", Rounds);
+    Print("cp", cp, "(reference)");
+    char goal[160];
+    std::snprintf(goal, sizeof goal, "%.2fx cp (goal <= %.0fx: %s), peak goal < 8 MiB: %s", ratio, PairGoal,
+                  Verdict(ratio <= PairGoal).c_str(), Verdict(clip.peakKilobytes < MemoryGoalKilobytes).c_str());
+    Print("vorbix-clip copy + paste", clip, goal);
+    if (xclip) {
+        std::snprintf(goal, sizeof goal, "vorbix-clip pair faster: %s (%.2fx xclip)",
+                      Verdict(clip.best.seconds < xclip->best.seconds).c_str(),
+                      clip.best.seconds / xclip->best.seconds);
+        Print("xclip set + read", *xclip, goal);
+    } else {
+        std::printf("xclip set + read: no private Xvfb could be started\n");
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}

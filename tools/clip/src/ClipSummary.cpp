@@ -1,0 +1,172 @@
+#include "ClipSummary.h"
+
+#include "IffFile.h"
+#include "Ilbm.h"
+#include "clip/Conversions.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace clipcli {
+
+namespace {
+
+// Enough of a clip for its first line and its picture header.
+constexpr std::size_t SummaryBytes = 16 * 1024;
+
+std::string FirstLineOf(const std::string& text)
+{
+    std::string line = text.substr(0, text.find('\n'));
+    for (char& character : line)
+        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7F)
+            character = ' ';
+    return line;
+}
+
+void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
+{
+    const clip::Bytes bytes = clip.bytes;
+    if (bytes.size() >= 12 && view::looksLikeIff(bytes))
+        summary.form =
+            view::idText(view::readBigEndian32(bytes, 0)) + " " + view::idText(view::readBigEndian32(bytes, 8));
+    std::string error;
+    if (clip::IsTextClip(bytes)) {
+        summary.kind = ClipKind::Text;
+        summary.firstLine = FirstLineOf(clip::Utf8FromTextClip(bytes, error).value_or(""));
+    } else if (clip::IsPictureClip(bytes)) {
+        summary.kind = ClipKind::Picture;
+        const auto file = view::readIff(bytes);
+        const auto chunks =
+            file && !file->forms.empty() ? view::collectIlbmChunks(file->forms.front()) : view::IlbmChunks{};
+        if (chunks.header && chunks.header->size() >= 9) {
+            summary.width = view::readBigEndian16(*chunks.header, 0);
+            summary.height = view::readBigEndian16(*chunks.header, 2);
+            summary.depth = (*chunks.header)[8];
+        }
+    } else {
+        summary.kind = summary.form.empty() ? ClipKind::Data : ClipKind::OtherIff;
+    }
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (character == '"' || character == '\\') {
+            out += '\\';
+            out += character;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += character;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Details(const ClipSummary& summary)
+{
+    switch (summary.kind) {
+    case ClipKind::Text:
+        return summary.firstLine;
+    case ClipKind::Picture:
+        return std::to_string(summary.width) + "x" + std::to_string(summary.height) + "x" +
+               std::to_string(summary.depth);
+    case ClipKind::OtherIff:
+        return summary.form;
+    case ClipKind::Data:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::optional<ClipSummary> SummariseUnit(int unit, std::string& error)
+{
+    error.clear();
+    struct stat status {};
+    const std::string directory = clip::ClipDirectory();
+    if (directory.empty() || stat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
+        return std::nullopt;
+    const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SummaryBytes, error);
+    if (!clip || clip->bytes.empty())
+        return std::nullopt;
+    ClipSummary summary;
+    summary.unit = unit;
+    summary.size = std::uint64_t(status.st_size);
+    summary.changed = status.st_mtime;
+    summary.clipId = clip->clipId;
+    DescribeContent(*clip, summary);
+    return summary;
+}
+
+const char* KindName(ClipKind kind)
+{
+    switch (kind) {
+    case ClipKind::Text:
+        return "text";
+    case ClipKind::Picture:
+        return "picture";
+    case ClipKind::OtherIff:
+        return "iff";
+    case ClipKind::Data:
+        break;
+    }
+    return "data";
+}
+
+std::string LocalTime(std::time_t time, bool iso)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[40];
+    std::strftime(text, sizeof text, iso ? "%Y-%m-%dT%H:%M:%S%z" : "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string CutToWidth(const std::string& utf8, std::size_t width)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            continue;
+        if (++characters > width) {
+            std::size_t cut = i;
+            for (int dropped = 0; dropped < 3 && cut > 0;) {
+                --cut;
+                if ((static_cast<unsigned char>(utf8[cut]) & 0xC0) != 0x80)
+                    ++dropped;
+            }
+            return utf8.substr(0, cut) + (width >= 3 ? "..." : "");
+        }
+    }
+    return utf8;
+}
+
+std::string SummaryLine(const ClipSummary& summary, std::size_t width)
+{
+    char start[96];
+    std::snprintf(start, sizeof start, "%3d  %-7s %10llu  %s  ", summary.unit, KindName(summary.kind),
+                  static_cast<unsigned long long>(summary.size), LocalTime(summary.changed, false).c_str());
+    const std::string line = start + Details(summary);
+    return width ? CutToWidth(line, width) : line;
+}
+
+std::string SummaryJson(const ClipSummary& summary)
+{
+    std::string json = "{\"unit\": " + std::to_string(summary.unit) + ", \"type\": \"" + KindName(summary.kind) +
+                       "\", \"form\": " + JsonString(summary.form) + ", \"size\": " + std::to_string(summary.size) +
+                       ", \"changed\": \"" + LocalTime(summary.changed, true) + "\"";
+    if (summary.kind == ClipKind::Text)
+        json += ", \"firstLine\": " + JsonString(summary.firstLine);
+    if (summary.kind == ClipKind::Picture)
+        json += ", \"width\": " + std::to_string(summary.width) + ", \"height\": " + std::to_string(summary.height) +
+                ", \"depth\": " + std::to_string(summary.depth);
+    return json + "}";
+}
+
+}  // namespace clipcli

@@ -1,0 +1,38 @@
+// What a unit holds, in a few words: its kind, size, time of the last
+// change, the first line of a text and the size of a picture. Read from the
+// clip's first bytes through the device; size and time from its file.
+#pragma once
+
+#include "clip/Units.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace clipcli {
+
+enum class ClipKind { Text, Picture, OtherIff, Data };
+
+struct ClipSummary {
+    int unit = 0;
+    ClipKind kind = ClipKind::Data;
+    std::string form;  // "FORM FTXT", or empty for data that is not IFF
+    std::uint64_t size = 0;
+    std::time_t changed = 0;
+    clip::ClipId clipId = 0;
+    std::string firstLine;                 // text clips
+    int width = 0, height = 0, depth = 0;  // pictures
+};
+
+// The unit's summary; nullopt when it holds no clip (error empty) or cannot be read (error set).
+std::optional<ClipSummary> SummariseUnit(int unit, std::string& error);
+
+const char* KindName(ClipKind kind);
+std::string LocalTime(std::time_t time, bool iso);
+// The summary on one line, cut to width columns (0: not cut).
+std::string SummaryLine(const ClipSummary& summary, std::size_t width);
+std::string SummaryJson(const ClipSummary& summary);
+// The text cut to at most width characters, "..." marking the cut.
+std::string CutToWidth(const std::string& utf8, std::size_t width);
+
+}  // namespace clipcli

@@ -1,0 +1,175 @@
+#include "Commands.h"
+
+#include "ClipSummary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace clipcli {
+
+namespace {
+
+constexpr std::size_t DefaultWidth = 80;
+
+std::string UnitName(int unit) { return "unit " + std::to_string(unit); }
+
+int StatusOf(clip::Failure failure)
+{
+    switch (failure) {
+    case clip::Failure::EmptyUnit:
+        return EmptyUnit;
+    case clip::Failure::BadInput:
+        return BadInput;
+    case clip::Failure::InputOutput:
+        return InputOutputError;
+    case clip::Failure::None:
+        break;
+    }
+    return Success;
+}
+
+// The columns of the terminal standard output goes to, else $COLUMNS, else 80.
+std::size_t TerminalWidth()
+{
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    if (const char* columns = std::getenv("COLUMNS"); columns && std::atoi(columns) > 0)
+        return std::size_t(std::atoi(columns));
+    return DefaultWidth;
+}
+
+}  // namespace
+
+void Complain(const std::string& message) { std::fprintf(stderr, "vorbix-clip: %s\n", message.c_str()); }
+
+int Copy(const Options& options)
+{
+    const int unit = options.unit.value_or(0);
+    const bool standardInput = options.file.empty() || options.file == "-";
+    const std::string source = standardInput ? "standard input" : options.file;
+    const int input = standardInput ? STDIN_FILENO : open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) {
+        Complain(source + ": " + std::strerror(errno));
+        return InputOutputError;
+    }
+    clip::TransferReport report;
+    const auto id = clip::WriteUnitFromInput(unit, input, {}, report);
+    if (!standardInput)
+        close(input);
+    if (!report.warning.empty())
+        Complain(source + " to " + UnitName(unit) + ": " + report.warning);
+    if (!id) {
+        Complain(source + " to " + UnitName(unit) + ": " + report.message);
+        return StatusOf(report.failure);
+    }
+    return Success;
+}
+
+int Paste(const Options& options)
+{
+    const int unit = options.unit.value_or(0);
+    clip::TransferReport report;
+    if (!clip::ReadUnitToOutput(unit, STDOUT_FILENO, options.format, {}, report)) {
+        Complain(UnitName(unit) + ": " + report.message);
+        return StatusOf(report.failure);
+    }
+    return Success;
+}
+
+int List(const Options& options)
+{
+    const std::size_t width = options.json ? 0 : TerminalWidth();
+    int status = Success;
+    bool first = true;
+    if (options.json)
+        std::printf("[");
+    for (int unit = 0; unit <= clip::HighestUnit; ++unit) {
+        std::string error;
+        const std::optional<ClipSummary> summary = SummariseUnit(unit, error);
+        if (!error.empty()) {
+            Complain(UnitName(unit) + ": " + error);
+            status = InputOutputError;
+        }
+        if (!summary)
+            continue;
+        if (options.json)
+            std::printf("%s\n  %s", first ? "" : ",", SummaryJson(*summary).c_str());
+        else
+            std::printf("%s\n", SummaryLine(*summary, width).c_str());
+        first = false;
+    }
+    if (options.json)
+        std::printf("%s]\n", first ? "" : "\n");
+    return status;
+}
+
+int Clear(const Options& options)
+{
+    int status = Success;
+    const std::string directory = clip::ClipDirectory();
+    for (int unit = options.allUnits ? 0 : *options.unit;
+         unit <= (options.allUnits ? clip::HighestUnit : *options.unit); ++unit) {
+        if (options.allUnits && access((directory + "/" + std::to_string(unit)).c_str(), F_OK) != 0)
+            continue;
+        std::string error;
+        if (!clip::WriteUnit(unit, {}, error)) {
+            Complain(UnitName(unit) + ": " + error);
+            status = InputOutputError;
+        }
+    }
+    return status;
+}
+
+int Info(const Options& options)
+{
+    const int unit = *options.unit;
+    std::string error;
+    const std::optional<ClipSummary> summary = SummariseUnit(unit, error);
+    if (!summary) {
+        Complain(UnitName(unit) + ": " + (error.empty() ? std::string("the unit is empty") : error));
+        return error.empty() ? EmptyUnit : InputOutputError;
+    }
+    std::printf("unit: %d\ntype: %s\n", unit, KindName(summary->kind));
+    if (!summary->form.empty())
+        std::printf("form: %s\n", summary->form.c_str());
+    std::printf("size: %llu bytes\nclip id: %d\nchanged: %s\n", static_cast<unsigned long long>(summary->size),
+                summary->clipId, LocalTime(summary->changed, false).c_str());
+    if (summary->kind == ClipKind::Text)
+        std::printf("first line: %s\n", summary->firstLine.c_str());
+    if (summary->kind == ClipKind::Picture)
+        std::printf("picture: %d x %d, %d planes\n", summary->width, summary->height, summary->depth);
+    return Success;
+}
+
+int RunCommand(const Options& options)
+{
+    switch (options.command) {
+    case Command::Help:
+        PrintUsage();
+        return Success;
+    case Command::Version:
+        PrintVersion();
+        return Success;
+    case Command::Copy:
+        return Copy(options);
+    case Command::Paste:
+        return Paste(options);
+    case Command::List:
+        return List(options);
+    case Command::Clear:
+        return Clear(options);
+    case Command::Info:
+        return Info(options);
+    case Command::Watch:
+        return Watch(options);
+    }
+    return BadUsage;
+}
+
+}  // namespace clipcli

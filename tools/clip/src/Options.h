@@ -1,0 +1,33 @@
+// The command line of vorbix-clip: a command, then its options in short or
+// long form, in any order.
+#pragma once
+
+#include "clip/Units.h"
+
+#include <optional>
+#include <string>
+
+namespace clipcli {
+
+enum class Command { Help, Version, Copy, Paste, List, Clear, Info, Watch };
+
+// Exit statuses, the same for every command.
+enum Status { Success = 0, BadUsage = 1, EmptyUnit = 2, BadInput = 3, InputOutputError = 4 };
+
+struct Options {
+    Command command = Command::Help;
+    std::optional<int> unit;  // nullopt: not given
+    bool allUnits = false;    // -u all
+    bool confirmed = false;   // --yes
+    bool json = false;
+    clip::PasteFormat format = clip::PasteFormat::Automatic;
+    std::string file;  // empty or "-": standard input
+};
+
+// The options, or nullopt and a sentence in error for bad usage.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+void PrintUsage();
+void PrintVersion();
+
+}  // namespace clipcli
