@@ -1,8 +1,5 @@
 #include "UnitStore.h"
 
-#include <ClipFuncs.h>
-
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,45 +16,6 @@ constexpr std::size_t CompareBlock = 64 * 1024;
 std::string_view AsText(std::span<const std::uint8_t> bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// The first bytes of the unit's clip and the id of the clip they belong to.
-struct ClipStart {
-    std::array<std::uint8_t, FormHeader> bytes{};
-    std::size_t length = 0;
-    clip::ClipId id = 0;
-};
-
-bool RunRead(IOClipReq* request, void* data, ULONG length, ULONG offset)
-{
-    request->io_Command = CMD_READ;
-    request->io_Data = data;
-    request->io_Length = length;
-    request->io_Offset = offset;
-    return DoIO(reinterpret_cast<IORequest*>(request)) == 0;
-}
-
-std::optional<ClipStart> ReadStart(unsigned unit)
-{
-    IOClipReq* request = CBOpen(LONG(unit));
-    if (!request)
-        return std::nullopt;
-    ClipStart start;
-    request->io_ClipID = 0;
-    bool read = true;
-    while (read && start.length < start.bytes.size()) {
-        read = RunRead(request, start.bytes.data() + start.length, ULONG(start.bytes.size() - start.length),
-                       ULONG(start.length));
-        if (request->io_Actual == 0)
-            break;
-        start.id = request->io_ClipID;  // a read that ends names no clip
-        start.length += request->io_Actual;
-    }
-    // A read past the end of the clip ends the read without moving bytes.
-    if (read && request->io_Actual != 0)
-        RunRead(request, nullptr, 1, 0xFFFFFFFEu);
-    CBClose(request);
-    return read ? std::optional<ClipStart>(start) : std::nullopt;
 }
 
 bool StartsLikeAFile(std::span<const std::uint8_t> bytes)
@@ -81,18 +39,15 @@ clip::ClipId UnitStore::CurrentId() const { return clip::CurrentClipId(static_ca
 
 std::optional<UnitHead> UnitStore::Head(std::string& error) const
 {
-    std::optional<ClipStart> start = ReadStart(unit);
-    if (!start) {
-        error = "cannot read clipboard unit " + std::to_string(unit);
+    std::optional<clip::UnitClip> start = clip::ReadUnitStart(static_cast<int>(unit), FormHeader, error);
+    if (!start)
         return std::nullopt;
-    }
-    const std::span<const std::uint8_t> bytes(start->bytes.data(), start->length);
-    if (bytes.empty())  // a read of an empty unit carries no clip id of its own
+    if (start->bytes.empty())  // a read of an empty unit carries no clip id of its own
         return UnitHead{ClipKind::Empty, CurrentId()};
-    const ClipKind kind = clip::IsTextClip(bytes)      ? ClipKind::Text
-                          : clip::IsPictureClip(bytes) ? ClipKind::Picture
-                                                       : ClipKind::Other;
-    return UnitHead{kind, start->id};
+    const ClipKind kind = clip::IsTextClip(start->bytes)      ? ClipKind::Text
+                          : clip::IsPictureClip(start->bytes) ? ClipKind::Picture
+                                                              : ClipKind::Other;
+    return UnitHead{kind, start->clipId};
 }
 
 std::unique_ptr<MemoryFile> UnitStore::Export(clip::PasteFormat format, std::uint64_t maxBytes,
