@@ -31,7 +31,7 @@ class UnitWatching : public ::testing::Test {
 public:
     void SetUp() override
     {
-        directory = ClipDirectory();
+        directory = clip::ClipDirectory();
         ASSERT_FALSE(directory.empty());
         std::string error;
         watcher = UnitWatcher::Open(directory, {0, 3, 255}, error);
