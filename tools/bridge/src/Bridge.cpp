@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string_view>
 
 namespace bridge {
@@ -19,49 +20,64 @@ constexpr const char* SecretHint = "x-kde-passwordManagerHint";
 const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
 // In the order the bridge prefers them when fetching.
 const std::vector<std::string> Preferred = {RawTarget, PngTarget, "UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
+constexpr std::size_t ConversionBlock = 64 * 1024;
 
-std::string_view AsText(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
-Bytes AsBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+std::string_view AsText(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
-std::size_t Hash(const Bytes& bytes) { return std::hash<std::string_view>()(AsText(bytes)); }
+// A hash of content and of the form it came in.
+std::size_t Hash(clip::PasteFormat format, std::span<const std::uint8_t> bytes)
+{
+    return std::hash<std::string_view>()(AsText(bytes)) ^ (std::size_t(format) * 0x9e3779b97f4a7c15u);
+}
 
 bool Offers(const std::vector<std::string>& targets, const std::string& target)
 {
     return std::find(targets.begin(), targets.end(), target) != targets.end();
 }
 
-clip::PictureLimits LimitsFor(std::uint64_t maxBytes) { return {maxBytes}; }
+// How the unit's clip is given for a target.
+std::optional<clip::PasteFormat> FormatFor(const std::string& target)
+{
+    if (target == RawTarget)
+        return clip::PasteFormat::Raw;
+    if (target == PngTarget)
+        return clip::PasteFormat::Png;
+    if (target == "STRING" || Offers(Utf8Targets, target))
+        return clip::PasteFormat::Text;
+    return std::nullopt;
+}
+
+// ISO-8859-1 text as UTF-8, converted block by block.
+std::unique_ptr<MemoryFile> TextFromLatin1(const MemoryFile& latin1, std::string& error)
+{
+    std::unique_ptr<MemoryFile> utf8 = MemoryFile::Create(error);
+    for (std::size_t at = 0; utf8 && at < latin1.Data().size(); at += ConversionBlock) {
+        const std::string block = Utf8FromLatin1(
+            AsText(latin1.Data().subspan(at).first(std::min(ConversionBlock, latin1.Data().size() - at))));
+        if (!utf8->Append({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}))
+            utf8.reset();
+    }
+    if (!utf8 || !utf8->Map()) {
+        error = "the text could not be converted";
+        return nullptr;
+    }
+    return utf8;
+}
 
 }  // namespace
 
-std::vector<std::string> TargetsFor(const Bytes& clip)
+std::vector<std::string> TargetsFor(ClipKind kind)
 {
     std::vector<std::string> targets;
-    if (clip::IsTextClip(clip))
+    if (kind == ClipKind::Text)
         targets = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"};
-    else if (clip::IsPictureClip(clip))
+    else if (kind == ClipKind::Picture)
         targets = {PngTarget};
     targets.push_back(RawTarget);
     return targets;
-}
-
-std::optional<Bytes> DataFor(const Bytes& clip, const std::string& target, std::uint64_t maxBytes)
-{
-    std::string error;
-    if (target == RawTarget)
-        return clip;
-    if (target == PngTarget) {
-        auto png = clip::PngFromIlbm(clip, LimitsFor(maxBytes), error);
-        if (!png)
-            LogNote("the picture cannot be offered as PNG: %s", error.c_str());
-        return png;
-    }
-    std::optional<std::string> text = clip::Utf8FromTextClip(clip, error);
-    if (!text)
-        return std::nullopt;
-    if (target == "STRING")
-        return AsBytes(Latin1FromUtf8(*text));
-    return Offers(Utf8Targets, target) ? std::optional<Bytes>(AsBytes(*text)) : std::nullopt;
 }
 
 std::string BestTarget(const std::vector<std::string>& targets)
@@ -70,27 +86,6 @@ std::string BestTarget(const std::vector<std::string>& targets)
         if (Offers(targets, target))
             return target;
     return Offers(targets, "TEXT") ? "TEXT" : std::string();
-}
-
-std::optional<Bytes> ClipFrom(const std::string& target, const Bytes& data, std::uint64_t maxBytes, std::string& error)
-{
-    if (target == RawTarget) {
-        if (clip::IsTextClip(data) || clip::IsPictureClip(data))
-            return data;
-        error = "the IFF data is neither text nor a picture";
-        return std::nullopt;
-    }
-    if (target == PngTarget) {
-        std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(data, LimitsFor(maxBytes), error);
-        if (!picture)
-            return std::nullopt;
-        if (!picture->warning.empty())
-            LogNote("%s", picture->warning.c_str());
-        return std::move(picture->ilbm);
-    }
-    if (target == "STRING")
-        return clip::TextClipFromUtf8(Utf8FromLatin1(AsText(data)));
-    return clip::TextClipFromUtf8(AsText(data));
 }
 
 Bridge::Bridge(const Settings& settings, UnitStore& store) : settings(settings), store(store) {}
@@ -108,6 +103,7 @@ bool Bridge::Current(Selection selection, std::uint64_t round) const
 
 void Bridge::OwnerChanged(Selection selection, bool hasOwner)
 {
+    LogDetail("%s %s", SelectionName(selection), hasOwner ? "has a new owner" : "has no owner");
     if (hasOwner)
         return Collect(selection, [](bool) {});
     // A program left the clipboard without an owner (it closed): keep
@@ -149,7 +145,7 @@ void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<s
                    [this, selection, round, targets, done = std::move(done)](FetchResult hint) {
                        if (!Current(selection, round))
                            return done(false);
-                       if (hint.data && AsText(*hint.data) == "secret") {
+                       if (hint.data && AsText(hint.data->Data()) == "secret") {
                            LogNote("a secret (password manager hint) is not stored");
                            return done(false);
                        }
@@ -164,51 +160,94 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
         LogDetail("%s offers neither text nor a picture", SelectionName(selection));
         return done(false);
     }
-    backend->Fetch(selection, target, settings.maxBytes,
-                   [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
-                       if (!Current(selection, round))
-                           return done(false);
-                       if (!fetched.data) {
-                           LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(),
-                                   fetched.error.c_str());
-                           return done(false);
-                       }
-                       done(Keep(target, *fetched.data));
-                   });
+    backend->Fetch(
+        selection, target, settings.maxBytes,
+        [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
+            if (!Current(selection, round))
+                return done(false);
+            if (!fetched.data) {
+                LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(), fetched.error.c_str());
+                return done(false);
+            }
+            LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
+            done(Keep(target, *fetched.data));
+        });
 }
 
-bool Bridge::Keep(const std::string& target, const Bytes& data)
+// The fetched data into the unit: raw IFF and pictures whole, text streamed.
+bool Bridge::Keep(const std::string& target, const MemoryFile& data)
 {
     std::string error;
-    std::optional<Bytes> clip = ClipFrom(target, data, settings.maxBytes, error);
-    if (!clip) {
-        LogNote("the %s data was skipped: %s", target.c_str(), error.c_str());
-        return false;
+    const std::span<const std::uint8_t> bytes = data.Data();
+    if (target == RawTarget) {
+        if (!clip::IsTextClip(bytes) && !clip::IsPictureClip(bytes)) {
+            LogNote("the %s data was skipped: the IFF data is neither text nor a picture", target.c_str());
+            return false;
+        }
+        return StoreClip(clip::PasteFormat::Raw, bytes, [&](std::string& why) { return store.Write(bytes, why); });
     }
-    return StoreClip(*clip);
+    if (target == PngTarget) {
+        std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(bytes, {settings.maxBytes}, error);
+        if (!picture) {
+            LogNote("the %s data was skipped: %s", target.c_str(), error.c_str());
+            return false;
+        }
+        if (!picture->warning.empty())
+            LogNote("%s", picture->warning.c_str());
+        const std::vector<std::uint8_t>& ilbm = picture->ilbm;
+        return StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); });
+    }
+    if (target != "STRING")
+        return KeepText(data);
+    std::unique_ptr<MemoryFile> utf8 = TextFromLatin1(data, error);
+    if (!utf8)
+        LogError("%s", error.c_str());
+    return utf8 && KeepText(*utf8);
 }
 
-bool Bridge::StoreClip(const Bytes& clip)
+bool Bridge::KeepText(const MemoryFile& text)
+{
+    return StoreClip(clip::PasteFormat::Text, text.Data(),
+                     [&](std::string& error) { return store.WriteText(text, error); });
+}
+
+// Whether the unit holds that content already: known without reading it
+// while the unit holds the bridge's own last write, else compared.
+bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const
+{
+    if (writtenId != 0 && store.CurrentId() == writtenId)
+        return hash == writtenHash;
+    return store.Holds(format, content);
+}
+
+bool Bridge::UnitHoldsAClip() const
 {
     std::string error;
-    std::optional<UnitClip> current = store.Read(settings.maxBytes, error);
-    if (current && current->bytes == clip) {
-        knownId = current->clipId;
-        knownHash = Hash(clip);
+    std::optional<UnitHead> head = store.Head(error);
+    return head && head->kind != ClipKind::Empty;
+}
+
+bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
+{
+    const std::size_t hash = Hash(format, content);
+    if (UnitHolds(format, content, hash)) {
+        writtenId = knownId = store.CurrentId();
+        writtenHash = hash;
         LogDetail("the unit holds that clip already");
         return true;
     }
-    if (settings.history > 1 && current && !current->bytes.empty() && !ShiftClipUnits(store.Unit(), settings.history))
+    std::string error;
+    if (settings.history > 1 && UnitHoldsAClip() && !ShiftClipUnits(store.Unit(), settings.history))
         LogError("the history units could not be moved up");
-    const clip::ClipId id = store.Write(clip, error);
+    const clip::ClipId id = write(error);
     if (id == 0) {
         LogError("%s", error.c_str());
         return false;
     }
-    knownId = id;
-    knownHash = Hash(clip);
-    LogDetail("unit %lu holds a new clip of %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()), clip.size(),
-              static_cast<long>(id));
+    writtenId = knownId = id;
+    writtenHash = hash;
+    LogDetail("unit %lu holds a new clip from %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
+              content.size(), static_cast<long>(id));
     return true;
 }
 
@@ -219,27 +258,47 @@ void Bridge::UnitChanged() { OfferUnit(false); }
 void Bridge::OfferUnit(bool evenIfKnown)
 {
     std::string error;
-    std::optional<UnitClip> current = store.Read(settings.maxBytes, error);
-    if (!current) {
+    std::optional<UnitHead> head = store.Head(error);
+    if (!head) {
         LogNote("the unit's clip is not offered: %s", error.c_str());
         return;
     }
-    const std::size_t hash = Hash(current->bytes);
-    if (!evenIfKnown && current->clipId == knownId && hash == knownHash)
+    if (!evenIfKnown && head->id == knownId)
         return;
-    knownId = current->clipId;
-    knownHash = hash;
-    if (current->bytes.empty()) {
+    knownId = head->id;
+    answers.clear();
+    if (head->kind == ClipKind::Empty) {
         backend->Disown(Selection::Clipboard);
         return;
     }
-    auto clip = std::make_shared<const Bytes>(std::move(current->bytes));
-    const std::uint64_t maxBytes = settings.maxBytes;
-    if (!backend->Own(Selection::Clipboard, TargetsFor(*clip),
-                      [clip, maxBytes](const std::string& target) { return DataFor(*clip, target, maxBytes); }))
+    if (!backend->Own(Selection::Clipboard, TargetsFor(head->kind),
+                      [this](const std::string& target) { return DataFor(target); }))
         LogNote("the desktop refused the clipboard to the bridge");
     else
         LogDetail("unit %lu offered as CLIPBOARD", static_cast<unsigned long>(store.Unit()));
+}
+
+// The unit's clip as a target, made when a program asks; programs asking
+// for the same target while it is still being sent share it.
+Payload Bridge::DataFor(const std::string& target)
+{
+    const std::optional<clip::PasteFormat> format = FormatFor(target);
+    if (!format)
+        return nullptr;
+    const std::string key = target == "STRING" ? target : std::to_string(int(*format));
+    if (Payload shared = answers[key].lock())
+        return shared;
+    std::string error;
+    std::unique_ptr<MemoryFile> data = store.Export(*format, settings.maxBytes, error);
+    if (!data) {
+        LogNote("the unit's clip cannot be given as %s: %s", target.c_str(), error.c_str());
+        return nullptr;
+    }
+    if (target == "STRING")
+        data->Shorten(Latin1InPlace(data->MutableData()));
+    Payload answer(std::move(data));
+    answers[key] = answer;
+    return answer;
 }
 
 }  // namespace bridge

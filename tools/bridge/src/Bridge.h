@@ -9,6 +9,7 @@
 #include "UnitStore.h"
 
 #include <functional>
+#include <map>
 
 namespace bridge {
 
@@ -30,13 +31,18 @@ public:
 
 private:
     using Done = std::function<void(bool kept)>;
+    using Writer = std::function<clip::ClipId(std::string& error)>;
 
     void Collect(Selection selection, Done done);
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
-    bool Keep(const std::string& target, const Bytes& data);
-    bool StoreClip(const Bytes& clip);
+    bool Keep(const std::string& target, const MemoryFile& data);
+    bool KeepText(const MemoryFile& text);
+    bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
+    bool UnitHoldsAClip() const;
+    bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
+    Payload DataFor(const std::string& target);
     bool Current(Selection selection, std::uint64_t round) const;
 
     Settings settings;
@@ -45,16 +51,15 @@ private:
     bool running = true;
     std::uint64_t rounds[2] = {0, 0};  // the newest owner change of each selection
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last
-    std::size_t knownHash = 0;
+    clip::ClipId writtenId = 0;        // the clip the bridge wrote last, and a hash of
+    std::size_t writtenHash = 0;       // the content it was made of
+    // The answers being sent now, shared by the requests for the same target.
+    std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
 };
 
-// The targets a clip is offered as.
-std::vector<std::string> TargetsFor(const Bytes& clip);
-// The data of a target for a clip, made when a program asks.
-std::optional<Bytes> DataFor(const Bytes& clip, const std::string& target, std::uint64_t maxBytes);
+// The targets a kind of clip is offered as.
+std::vector<std::string> TargetsFor(ClipKind kind);
 // Of the targets an owner offers, the one the bridge takes, or empty.
 std::string BestTarget(const std::vector<std::string>& targets);
-// The clip for data fetched as target, or nullopt (error set).
-std::optional<Bytes> ClipFrom(const std::string& target, const Bytes& data, std::uint64_t maxBytes, std::string& error);
 
 }  // namespace bridge

@@ -28,19 +28,20 @@ std::size_t Sequence(std::string_view text, std::size_t at, char32_t& codePoint)
 
 }  // namespace
 
-std::string Latin1FromUtf8(std::string_view utf8)
+std::size_t Latin1InPlace(std::span<std::uint8_t> text)
 {
-    std::string latin1;
-    latin1.reserve(utf8.size());
-    for (std::size_t at = 0; at < utf8.size();) {
-        char32_t codePoint = 0;
-        const std::size_t length = Sequence(utf8, at, codePoint);
-        if (length == 0)
-            return std::string(utf8);
-        latin1 += codePoint <= 0xff ? static_cast<char>(codePoint) : '?';
-        at += length;
+    const std::string_view utf8(reinterpret_cast<const char*>(text.data()), text.size());
+    char32_t codePoint = 0;
+    for (std::size_t at = 0, length = 0; at < utf8.size(); at += length)
+        if ((length = Sequence(utf8, at, codePoint)) == 0)
+            return text.size();
+    // Each character becomes one byte, never ahead of where it is read.
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < utf8.size(); ++written) {
+        at += Sequence(utf8, at, codePoint);
+        text[written] = codePoint <= 0xff ? std::uint8_t(codePoint) : std::uint8_t('?');
     }
-    return latin1;
+    return written;
 }
 
 std::string Utf8FromLatin1(std::string_view latin1)

@@ -2,14 +2,16 @@
 // conversions speak UTF-8. These two cover that last step.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace bridge {
 
-// ISO-8859-1 for UTF-8 text: characters beyond U+00FF become '?'; bytes
-// that are no UTF-8 pass unchanged.
-std::string Latin1FromUtf8(std::string_view utf8);
+// Rewrites UTF-8 text as ISO-8859-1 in place, characters beyond U+00FF as
+// '?': the length of the result. Bytes that are no UTF-8 stay unchanged.
+std::size_t Latin1InPlace(std::span<std::uint8_t> text);
 std::string Utf8FromLatin1(std::string_view latin1);
 
 }  // namespace bridge

@@ -1,5 +1,6 @@
 #include "Log.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <syslog.h>
@@ -18,7 +19,14 @@ void Write(int priority, const char* format, va_list arguments)
     }
     char line[1024];
     std::vsnprintf(line, sizeof line, format, arguments);
-    std::fprintf(stderr, "vorbix-bridge: %s\n", line);
+    if (!verboseLog) {
+        std::fprintf(stderr, "vorbix-bridge: %s\n", line);
+        return;
+    }
+    // Verbose lines carry the time since the start, to see where time goes.
+    static const auto start = std::chrono::steady_clock::now();
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "vorbix-bridge: [%10.3f] %s\n", since.count(), line);
 }
 
 }  // namespace

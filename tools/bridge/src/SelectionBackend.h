@@ -7,25 +7,31 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace bridge {
 
-using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 enum class Selection { Clipboard, Primary };
 
 const char* SelectionName(Selection selection);
 
-// Makes the data of a target when a program asks for it; nullopt refuses.
-using Producer = std::function<std::optional<Bytes>(const std::string& target)>;
+class MemoryFile;
+
+// The bytes of a transfer, held once and shared by whoever still needs them
+// (a fetch's receiver, the answers being sent by INCR).
+using Payload = std::shared_ptr<const MemoryFile>;
+
+// Makes the data of a target when a program asks for it; null refuses.
+using Producer = std::function<Payload(const std::string& target)>;
 
 struct FetchResult {
-    std::optional<Bytes> data;  // nullopt when the transfer failed
-    std::string error;          // why it failed, for the log
+    Payload data;       // null when the transfer failed
+    std::string error;  // why it failed, for the log
 };
 using FetchDone = std::function<void(FetchResult)>;
 

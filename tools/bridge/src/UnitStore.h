@@ -1,7 +1,10 @@
-// The bridge's clipboard unit: whole clips read and written through
-// clipboard.device by the clip library, so that every reader sees whole
-// clips and clip ids advance with every write.
+// The bridge's clipboard unit, through clipboard.device: what kind of clip
+// it holds, its clip exported as the desktop wants it, compared with bytes
+// from the desktop, and replaced. Clips travel in memory files and streams,
+// so that no more than one copy of a clip is held at a time.
 #pragma once
+
+#include "MemoryFile.h"
 
 #include <clip/Units.h>
 
@@ -13,7 +16,12 @@
 
 namespace bridge {
 
-using UnitClip = clip::UnitClip;
+enum class ClipKind { Empty, Text, Picture, Other };
+
+struct UnitHead {
+    ClipKind kind = ClipKind::Empty;
+    clip::ClipId id = 0;
+};
 
 class UnitStore {
 public:
@@ -23,11 +31,20 @@ public:
     unsigned Unit() const { return unit; }
     // The id of the unit's newest clip.
     clip::ClipId CurrentId() const;
-    // The whole clip; nullopt (error set) when it is larger than maxBytes
-    // or cannot be read.
-    std::optional<UnitClip> Read(std::uint64_t maxBytes, std::string& error) const;
-    // Replaces the clip: its id, or 0 (error set) when the write failed.
+    // The kind and id of the unit's clip, from its first bytes; nullopt
+    // (error set) when the unit cannot be read.
+    std::optional<UnitHead> Head(std::string& error) const;
+    // The clip as text (UTF-8), a picture (PNG) or its raw bytes; null (error
+    // set) when it is not of that kind or the result is larger than maxBytes.
+    std::unique_ptr<MemoryFile> Export(clip::PasteFormat format, std::uint64_t maxBytes, std::string& error) const;
+    // Whether the clip exported in the format is exactly the bytes; compared
+    // as it is read, without holding the clip.
+    bool Holds(clip::PasteFormat format, std::span<const std::uint8_t> bytes) const;
+    // Replaces the clip by the bytes: its id, or 0 (error set) when the
+    // write failed.
     clip::ClipId Write(std::span<const std::uint8_t> clip, std::string& error) const;
+    // Replaces the clip by a text clip of the UTF-8 text, streamed.
+    clip::ClipId WriteText(const MemoryFile& text, std::string& error) const;
 
 private:
     explicit UnitStore(unsigned unit) : unit(unit) {}

@@ -1,7 +1,5 @@
 #include "UnitWatcher.h"
 
-#include <platform/dos.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -75,17 +73,6 @@ std::vector<unsigned> UnitWatcher::TakeChanges()
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return changed;
-}
-
-std::string ClipDirectory()
-{
-    BPTR lock = Lock("CLIPS:", ACCESS_READ);
-    if (!lock)
-        return {};
-    char path[4096];
-    const bool named = NameFromLock(lock, path, sizeof path);
-    UnLock(lock);
-    return named ? path : std::string();
 }
 
 }  // namespace bridge

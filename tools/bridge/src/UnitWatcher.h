@@ -36,8 +36,4 @@ private:
     bool directoryGone = false;
 };
 
-// The host directory of CLIPS:, where the units' files lie; empty when the
-// assign does not resolve.
-std::string ClipDirectory();
-
 }  // namespace bridge

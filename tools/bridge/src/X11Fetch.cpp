@@ -31,10 +31,12 @@ void X11Selections::Fetch(Selection selection, const std::string& target, std::u
     transfer.maxBytes = maxBytes;
     transfer.deadline = Clock::now() + TransferPatience;
     transfer.done = std::move(done);
-    if (transfer.target == XCB_NONE || transfer.property == XCB_NONE) {
-        transfer.done({std::nullopt, "the X server refused an atom"});
-        return;
-    }
+    std::string error;
+    transfer.data = MemoryFile::Create(error);
+    if (!transfer.data)
+        return transfer.done({nullptr, error});
+    if (transfer.target == XCB_NONE || transfer.property == XCB_NONE)
+        return transfer.done({nullptr, "the X server refused an atom"});
     xcb_delete_property(connection, window, transfer.property);
     xcb_convert_selection(connection, window, transfer.selection, transfer.target, transfer.property, lastTime);
     xcb_flush(connection);
@@ -47,7 +49,7 @@ void X11Selections::FetchTargets(Selection selection, std::function<void(std::op
         if (!result.data)
             return done(std::nullopt);
         std::vector<std::string> names;
-        const Bytes& data = *result.data;
+        const std::span<const std::uint8_t> data = result.data->Data();
         for (std::size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
             xcb_atom_t atom;
             std::memcpy(&atom, data.data() + offset, 4);
@@ -69,7 +71,7 @@ void X11Selections::OnSelectionNotify(const xcb_selection_notify_event_t& event)
     if (transfer == incoming.end())
         return;
     if (event.property == XCB_NONE)
-        return Finish(transfer, {std::nullopt, "the owner refused " + AtomName(event.target)});
+        return Finish(transfer, {nullptr, "the owner refused " + AtomName(event.target)});
     ReadAnswer(transfer);
 }
 
@@ -80,7 +82,7 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
         connection, xcb_get_property(connection, 0, window, transfer->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
         nullptr));
     if (!header)
-        return Finish(transfer, {std::nullopt, "the answer could not be read"});
+        return Finish(transfer, {nullptr, "the answer could not be read"});
     if (header->type == Atom("INCR")) {
         // Deleting the INCR property asks the owner for the first chunk.
         XcbPointer<xcb_get_property_reply_t> start(xcb_get_property_reply(
@@ -97,7 +99,7 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
     }
     if (header->bytes_after > transfer->maxBytes) {
         xcb_delete_property(connection, window, transfer->property);
-        return Finish(transfer, {std::nullopt, "it is larger than MAXSIZE"});
+        return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
     }
     XcbPointer<xcb_get_property_reply_t> whole(
         xcb_get_property_reply(connection,
@@ -105,10 +107,12 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
                                                 (header->bytes_after + 3) / 4),
                                nullptr));
     if (!whole)
-        return Finish(transfer, {std::nullopt, "the answer could not be read"});
+        return Finish(transfer, {nullptr, "the answer could not be read"});
     const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(whole.get()));
     const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(whole.get()));
-    Finish(transfer, {Bytes(value, value + length), {}});
+    if (!transfer->data->Append({value, length}))
+        return Finish(transfer, {nullptr, "the answer could not be kept"});
+    Deliver(transfer);
 }
 
 // One INCR chunk, read and deleted so that the owner sends the next.
@@ -120,23 +124,33 @@ void X11Selections::ReadChunk(std::list<Incoming>::iterator transfer)
         nullptr));
     xcb_flush(connection);
     if (!chunk)
-        return Finish(transfer, {std::nullopt, "a chunk could not be read"});
+        return Finish(transfer, {nullptr, "a chunk could not be read"});
     const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
     transfer->deadline = Clock::now() + TransferPatience;
     if (length == 0) {
         if (transfer->tooLarge)
-            return Finish(transfer, {std::nullopt, "it is larger than MAXSIZE"});
-        return Finish(transfer, {std::move(transfer->data), {}});
+            return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
+        return Deliver(transfer);
     }
     if (transfer->tooLarge)
         return;
-    if (transfer->data.size() + length > transfer->maxBytes) {
+    if (transfer->data->Size() + length > transfer->maxBytes) {
         transfer->tooLarge = true;
-        Bytes().swap(transfer->data);
+        transfer->data.reset();
         return;
     }
     const auto* value = static_cast<const std::uint8_t*>(xcb_get_property_value(chunk.get()));
-    transfer->data.insert(transfer->data.end(), value, value + length);
+    if (!transfer->data->Append({value, length}))
+        Finish(transfer, {nullptr, "a chunk could not be kept"});
+}
+
+// The whole answer arrived: mapped, it goes to the receiver.
+void X11Selections::Deliver(std::list<Incoming>::iterator transfer)
+{
+    if (!transfer->data->Map())
+        return Finish(transfer, {nullptr, "the answer could not be mapped"});
+    Payload data(std::move(transfer->data));
+    Finish(transfer, {std::move(data), {}});
 }
 
 void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult result)

@@ -374,7 +374,7 @@ void X11Selections::ExpireTransfers(Clock::time_point now)
     for (auto transfer = incoming.begin(); transfer != incoming.end();) {
         auto next = std::next(transfer);
         if (transfer->deadline <= now)
-            Finish(transfer, {std::nullopt, "the owner did not answer in time"});
+            Finish(transfer, {nullptr, "the owner did not answer in time"});
         transfer = next;
     }
     for (auto transfer = outgoing.begin(); transfer != outgoing.end();) {

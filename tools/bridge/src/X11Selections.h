@@ -3,6 +3,7 @@
 // (X11Fetch.cpp) and serving what the bridge owns (X11Serve.cpp).
 #pragma once
 
+#include "MemoryFile.h"
 #include "SelectionBackend.h"
 #include "X11Selection.h"
 
@@ -61,7 +62,7 @@ private:
         bool incremental = false;  // the answer comes in INCR chunks
         bool tooLarge = false;     // chunks are read and dropped until the end
         std::uint64_t maxBytes = 0;
-        Bytes data;
+        std::unique_ptr<MemoryFile> data;
         Clock::time_point deadline;
         FetchDone done;
     };
@@ -71,7 +72,7 @@ private:
         xcb_window_t requestor = XCB_NONE;
         xcb_atom_t property = XCB_NONE;
         xcb_atom_t type = XCB_NONE;
-        Bytes data;
+        Payload data;
         std::size_t offset = 0;
         Clock::time_point deadline;
     };
@@ -101,6 +102,7 @@ private:
     void ReadAnswer(std::list<Incoming>::iterator transfer);
     void ReadChunk(std::list<Incoming>::iterator transfer);
     void Finish(std::list<Incoming>::iterator transfer, FetchResult result);
+    void Deliver(std::list<Incoming>::iterator transfer);
 
     // Serving (X11Serve.cpp).
     void OnSelectionRequest(const xcb_selection_request_event_t& event);
@@ -108,7 +110,7 @@ private:
     xcb_atom_t AnswerManager(const xcb_selection_request_event_t& event, xcb_atom_t property);
     xcb_atom_t PutTargets(xcb_window_t requestor, xcb_atom_t property, const std::vector<std::string>& targets);
     xcb_atom_t PutTime(xcb_window_t requestor, xcb_atom_t property, xcb_timestamp_t time);
-    xcb_atom_t PutData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, Bytes data);
+    xcb_atom_t PutData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, Payload data);
     void Notify(const xcb_selection_request_event_t& event, xcb_atom_t property);
     void SendNextChunk(std::list<Outgoing>::iterator transfer);
     void WatchRequestor(xcb_window_t requestor, bool watch);

@@ -59,12 +59,12 @@ xcb_atom_t X11Selections::AnswerOwned(const xcb_selection_request_event_t& event
     const std::string target = AtomName(event.target);
     if (std::find(selection->targets.begin(), selection->targets.end(), target) == selection->targets.end())
         return XCB_NONE;
-    std::optional<Bytes> data = selection->producer(target);
+    Payload data = selection->producer(target);
     if (!data)
         return XCB_NONE;
     // TEXT lets the owner choose the encoding; ours is UTF-8.
     const xcb_atom_t type = event.target == Atom("TEXT") ? Atom("UTF8_STRING") : event.target;
-    return PutData(event.requestor, property, type, std::move(*data));
+    return PutData(event.requestor, property, type, std::move(data));
 }
 
 xcb_atom_t X11Selections::PutTargets(xcb_window_t requestor, xcb_atom_t property,
@@ -85,19 +85,20 @@ xcb_atom_t X11Selections::PutTime(xcb_window_t requestor, xcb_atom_t property, x
     return property;
 }
 
-xcb_atom_t X11Selections::PutData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, Bytes data)
+xcb_atom_t X11Selections::PutData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, Payload data)
 {
-    if (data.size() <= chunkBytes) {
+    const std::span<const std::uint8_t> bytes = data->Data();
+    if (bytes.size() <= chunkBytes) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
-                            static_cast<std::uint32_t>(data.size()), data.data());
+                            static_cast<std::uint32_t>(bytes.size()), bytes.data());
         return property;
     }
     // A new request for the same property replaces a transfer still running.
     outgoing.remove_if([&](const Outgoing& each) { return each.requestor == requestor && each.property == property; });
     WatchRequestor(requestor, true);
-    const auto lowerBound = static_cast<std::uint32_t>(std::min<std::size_t>(data.size(), UINT32_MAX));
+    const auto lowerBound = static_cast<std::uint32_t>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, requestor, property, Atom("INCR"), 32, 1, &lowerBound);
-    LogDetail("sending %zu bytes by INCR", data.size());
+    LogDetail("sending %zu bytes by INCR", bytes.size());
     outgoing.push_back({requestor, property, type, std::move(data), 0, Clock::now() + TransferPatience});
     return property;
 }
@@ -118,9 +119,10 @@ void X11Selections::Notify(const xcb_selection_request_event_t& event, xcb_atom_
 // that ends the transfer.
 void X11Selections::SendNextChunk(std::list<Outgoing>::iterator transfer)
 {
-    const std::size_t piece = std::min(chunkBytes, transfer->data.size() - transfer->offset);
+    const std::span<const std::uint8_t> bytes = transfer->data->Data();
+    const std::size_t piece = std::min(chunkBytes, bytes.size() - transfer->offset);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property, transfer->type, 8,
-                        static_cast<std::uint32_t>(piece), transfer->data.data() + transfer->offset);
+                        static_cast<std::uint32_t>(piece), bytes.data() + transfer->offset);
     transfer->offset += piece;
     transfer->deadline = Clock::now() + TransferPatience;
     if (piece == 0) {

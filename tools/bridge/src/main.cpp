@@ -91,7 +91,8 @@ int RunBridge(const Options& options)
 
     std::string error;
     std::unique_ptr<UnitStore> store = UnitStore::Open(settings.unit, error);
-    std::unique_ptr<UnitWatcher> watcher = store ? UnitWatcher::Open(ClipDirectory(), {settings.unit}, error) : nullptr;
+    std::unique_ptr<UnitWatcher> watcher =
+        store ? UnitWatcher::Open(clip::ClipDirectory(), {settings.unit}, error) : nullptr;
     if (!watcher) {
         LogError("%s", error.c_str());
         return 1;

@@ -31,7 +31,7 @@ class UnitWatching : public ::testing::Test {
 public:
     void SetUp() override
     {
-        directory = ClipDirectory();
+        directory = clip::ClipDirectory();
         ASSERT_FALSE(directory.empty());
         std::string error;
         watcher = UnitWatcher::Open(directory, {0, 3, 255}, error);
@@ -76,30 +76,6 @@ TEST_F(UnitWatching, ReportsEachWatchedUnitOnceWhateverChangedIt)
         EXPECT_TRUE(watcher->TakeChanges().empty()) << test.name;
     }
     EXPECT_FALSE(watcher->DirectoryGone());
-}
-
-TEST_F(UnitWatching, StoreReadsWholeClipsWithTheirIdsAndKeepsToTheLimit)
-{
-    std::string error;
-    auto store = UnitStore::Open(3, error);
-    ASSERT_TRUE(store) << error;
-    const std::string big(600 * 1024, 'x');
-    const clip::ClipId id = store->Write(AsSpan(big), error);
-    ASSERT_NE(id, 0);
-    std::optional<UnitClip> clip = store->Read(1 << 20, error);
-    ASSERT_TRUE(clip) << error;
-    EXPECT_EQ(clip->clipId, id);
-    EXPECT_EQ(std::string(clip->bytes.begin(), clip->bytes.end()), big);
-    EXPECT_FALSE(store->Read(big.size() - 1, error));
-    EXPECT_EQ(store->Read(big.size(), error)->bytes.size(), big.size());
-
-    const clip::ClipId emptied = store->Write({}, error);
-    EXPECT_GT(emptied, id);
-    clip = store->Read(10, error);
-    ASSERT_TRUE(clip);
-    EXPECT_TRUE(clip->bytes.empty());
-    EXPECT_EQ(clip->clipId, emptied);
-    EXPECT_FALSE(UnitStore::Open(256, error));
 }
 
 }  // namespace

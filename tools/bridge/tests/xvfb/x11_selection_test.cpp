@@ -2,6 +2,7 @@
 // reads what it serves and offers what it fetches, small and by INCR; the
 // test owner stands for a program that never answers. Skipped (77) without
 // a display or xclip.
+#include "MemoryFile.h"
 #include "X11Selection.h"
 #include "support/Processes.h"
 
@@ -36,7 +37,18 @@ std::string Text(std::size_t size)
     return text;
 }
 
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::span<const std::uint8_t> AsSpan(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Payload Holding(const std::string& text)
+{
+    std::string error;
+    return MemoryFile::Holding(AsSpan(text), error);
+}
+
+std::string AsText(const Payload& data) { return std::string(data->Data().begin(), data->Data().end()); }
 
 class X11Selection : public ::testing::Test {
 protected:
@@ -69,7 +81,7 @@ protected:
     // Runs the program beside the loop and returns what it printed.
     Finished RunBeside(const std::vector<std::string>& arguments)
     {
-        auto result = std::async(std::launch::async, [&] { return bridgetest::Run(arguments); });
+        auto result = std::async(std::launch::async, [&] { return RunProgram(arguments); });
         Pump([&] { return result.wait_for(0s) == std::future_status::ready; });
         return result.get();
     }
@@ -94,12 +106,15 @@ protected:
 
 TEST_F(X11Selection, ServesTargetsWholeAndByIncr)
 {
+    // The backend keeps the last producer after the loop: what it uses lives as long.
+    std::string text;
+    int asked = 0;
     for (std::size_t size : {std::size_t{0}, std::size_t{11}, std::size_t{256 * 1024}, std::size_t{3 << 20}}) {
-        const std::string text = Text(size);
-        int asked = 0;
+        text = Text(size);
+        asked = 0;
         ASSERT_TRUE(backend->Own(Selection::Clipboard, {"UTF8_STRING", "text/x-test"}, [&](const std::string& target) {
             ++asked;
-            return target == "UTF8_STRING" ? std::optional<Bytes>(AsBytes(text)) : std::nullopt;
+            return target == "UTF8_STRING" ? Holding(text) : nullptr;
         }));
         EXPECT_EQ(asked, 0) << "data is made when asked for, not before";
         Finished pasted = RunBeside({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
@@ -125,8 +140,8 @@ TEST_F(X11Selection, FetchesFromAnotherOwnerWholeAndByIncr)
         ASSERT_TRUE(Pump([&] { return HasOwner(); }, 5s)) << "no owner change was reported";
         std::optional<FetchResult> fetched = FetchNow("UTF8_STRING", 64 << 20);
         ASSERT_TRUE(fetched && fetched->data) << (fetched ? fetched->error : "no answer");
-        EXPECT_EQ(fetched->data->size(), text.size());
-        EXPECT_TRUE(*fetched->data == AsBytes(text)) << "size " << size;
+        EXPECT_EQ(fetched->data->Size(), text.size());
+        EXPECT_TRUE(AsText(fetched->data) == text) << "size " << size;
 
         // Above the limit nothing is kept, whether whole or by INCR.
         fetched = FetchNow("UTF8_STRING", size / 2);

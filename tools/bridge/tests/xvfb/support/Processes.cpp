@@ -69,7 +69,8 @@ std::optional<int> WaitChild(pid_t child, std::chrono::milliseconds patience)
 
 }  // namespace
 
-Finished Run(const std::vector<std::string>& arguments, const std::string& input, std::chrono::milliseconds patience)
+Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input,
+                    std::chrono::milliseconds patience)
 {
     Finished finished;
     int in = -1, out = -1;
@@ -187,6 +188,6 @@ std::string BinaryDir()
     return directory ? directory : ".";
 }
 
-bool HasProgram(const std::string& name) { return Run({"sh", "-c", "command -v " + name}).status == 0; }
+bool HasProgram(const std::string& name) { return RunProgram({"sh", "-c", "command -v " + name}).status == 0; }
 
 }  // namespace bridgetest

@@ -17,8 +17,8 @@ struct Finished {
 };
 
 // Runs the program with input on its standard input and waits for it.
-Finished Run(const std::vector<std::string>& arguments, const std::string& input = {},
-             std::chrono::milliseconds patience = std::chrono::seconds(20));
+Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input = {},
+                    std::chrono::milliseconds patience = std::chrono::seconds(20));
 
 // A program left running; SIGTERM and a wait when the guard goes.
 class Running {
