@@ -374,6 +374,9 @@ std::optional<UnitClip> ReadClip(int unit, std::size_t count, bool wholeOnly, st
         return true;
     });
     clip.clipId = handle.ReadId();
+    // A read of an empty unit ends at once and carries no id of its own.
+    if (read && clip.bytes.empty())
+        clip.clipId = handle.NewestId().value_or(0);
     if (!read)
         error = report.message;
     else if (clip.bytes.size() > count)

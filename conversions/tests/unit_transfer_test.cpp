@@ -90,8 +90,14 @@ TEST_F(UnitTransferTest, WholeClipsRoundTripWithNewIds)
     EXPECT_EQ(clip::CurrentClipId(3), second);
     EXPECT_FALSE(clip::ReadUnit(3, 11, error));
     EXPECT_NE(error.find("larger"), std::string::npos);
-    ASSERT_TRUE(clip::WriteUnit(3, {}, error));
+    const auto emptied = clip::WriteUnit(3, {}, error);
+    ASSERT_TRUE(emptied) << error;
     EXPECT_TRUE(Clip(3).empty());
+    // An empty unit reads as no bytes with the id of the write that emptied it.
+    const auto empty = clip::ReadUnit(3, 100, error);
+    ASSERT_TRUE(empty) << error;
+    EXPECT_TRUE(empty->bytes.empty());
+    EXPECT_EQ(empty->clipId, *emptied);
     EXPECT_FALSE(clip::WriteUnit(256, Of("x"), error));
 }
 

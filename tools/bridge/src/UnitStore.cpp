@@ -42,8 +42,8 @@ std::optional<UnitHead> UnitStore::Head(std::string& error) const
     std::optional<clip::UnitClip> start = clip::ReadUnitStart(static_cast<int>(unit), FormHeader, error);
     if (!start)
         return std::nullopt;
-    if (start->bytes.empty())  // a read of an empty unit carries no clip id of its own
-        return UnitHead{ClipKind::Empty, CurrentId()};
+    if (start->bytes.empty())
+        return UnitHead{ClipKind::Empty, start->clipId};
     const ClipKind kind = clip::IsTextClip(start->bytes)      ? ClipKind::Text
                           : clip::IsPictureClip(start->bytes) ? ClipKind::Picture
                                                               : ClipKind::Other;
