@@ -29,7 +29,7 @@ constexpr int Inset = 4;
 fs::path ShareDirectory()
 {
     const char* binary = std::getenv("VORBIX_BINARY_DIR");
-    return fs::path(binary ? binary : ".") / "share";
+    return fs::path(binary ? binary : ".") / "share" / "vorbix";
 }
 
 // The built catalogs by language, "english" (no catalog) first.
