@@ -43,14 +43,14 @@ public:
     {
         char pattern[] = "/tmp/vorbix-bigtext-XXXXXX";
         root_ = mkdtemp(pattern) ? pattern : "";
-        fs::create_directories(clips());
+        fs::create_directories(Clips());
         fs::create_directories(root_ / "run");
         fs::permissions(root_ / "run", fs::perms::owner_all);
         setenv("HOME", root_.c_str(), 1);
         setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
-        setenv("VORBIX_ASSIGN_CLIPS", clips().c_str(), 1);
+        setenv("VORBIX_ASSIGN_CLIPS", Clips().c_str(), 1);
     }
     ~ScratchHome()
     {
@@ -60,8 +60,8 @@ public:
     ScratchHome(const ScratchHome&) = delete;
     ScratchHome& operator=(const ScratchHome&) = delete;
 
-    fs::path clips() const { return root_ / "clips"; }
-    fs::path unitFile(int unit) const { return clips() / std::to_string(unit); }
+    fs::path Clips() const { return root_ / "clips"; }
+    fs::path UnitFile(int unit) const { return Clips() / std::to_string(unit); }
 
 private:
     fs::path root_;
@@ -143,7 +143,7 @@ int Exec(const std::vector<std::string>& arguments)
 int PasteIntoEditorBuffer()
 {
     std::string error;
-    const auto text = ed::pasteFromClip(ed::EditorClipUnit, error);
+    const auto text = ed::PasteFromClip(ed::EditorClipUnit, error);
     if (!text)
         return 1;
     Fl_Text_Buffer buffer;
@@ -170,14 +170,14 @@ int main()
 
     std::printf("Reading a 26-byte clip that claims 0xFFFFFFF0 bytes of text:\n");
     {
-        std::ofstream clip(home.unitFile(0), std::ios::binary);
+        std::ofstream clip(home.UnitFile(0), std::ios::binary);
         clip << "FORM" << BigEndian(0x1a) << "FTXTCHRS" << BigEndian(0xfffffff0) << "hello!";
     }
     Report("the editor's paste", InChild(PasteIntoEditorBuffer), 10);
 
     std::printf("A text clip of %zu MiB:\n", TextBytes >> 20);
-    WriteTextClip(home.unitFile(0), TextBytes);
-    const std::string clip = home.unitFile(0).string();
+    WriteTextClip(home.UnitFile(0), TextBytes);
+    const std::string clip = home.UnitFile(0).string();
     Report("vorbix-view --text", InChild([&] { return Exec({VORBIX_VIEW_PATH, "--text", clip}); }), textGoal);
     Report("the editor's paste", InChild(PasteIntoEditorBuffer), textGoal);
 

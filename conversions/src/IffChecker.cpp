@@ -13,8 +13,8 @@ constexpr std::size_t GroupHeader = 12;
 
 bool IsGroupId(std::uint32_t id)
 {
-    return id == view::makeId("FORM") || id == view::makeId("LIST") || id == view::makeId("CAT ") ||
-           id == view::makeId("PROP");
+    return id == view::MakeId("FORM") || id == view::MakeId("LIST") || id == view::MakeId("CAT ") ||
+           id == view::MakeId("PROP");
 }
 
 bool IsChunkId(std::uint32_t id)
@@ -31,7 +31,7 @@ bool IsChunkId(std::uint32_t id)
 // contents of a LIST or CAT of mixed types.
 bool IsFormType(std::uint32_t type, bool mixedAllowed)
 {
-    if (type == view::makeId("    "))
+    if (type == view::MakeId("    "))
         return mixedAllowed;
     bool spaces = false;
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -51,9 +51,9 @@ bool IffChecker::LooksLikeIff(Bytes start)
 {
     if (start.size() < GroupHeader)
         return false;
-    const std::uint32_t id = view::readBigEndian32(start, 0);
-    const bool group = id == view::makeId("FORM") || id == view::makeId("LIST") || id == view::makeId("CAT ");
-    return group && IsFormType(view::readBigEndian32(start, 8), id != view::makeId("FORM"));
+    const std::uint32_t id = view::ReadBigEndian32(start, 0);
+    const bool group = id == view::MakeId("FORM") || id == view::MakeId("LIST") || id == view::MakeId("CAT ");
+    return group && IsFormType(view::ReadBigEndian32(start, 8), id != view::MakeId("FORM"));
 }
 
 void IffChecker::Damaged(std::string sentence)
@@ -80,7 +80,7 @@ std::size_t IffChecker::Feed(Bytes bytes)
         }
         header_.push_back(bytes[used++]);
         ++position_;
-        const bool group = header_.size() >= 4 && IsGroupId(view::readBigEndian32(header_, 0));
+        const bool group = header_.size() >= 4 && IsGroupId(view::ReadBigEndian32(header_, 0));
         if (header_.size() == (group ? GroupHeader : ChunkHeader))
             Interpret();
     }
@@ -115,13 +115,13 @@ bool IffChecker::CloseGroups()
 
 void IffChecker::Interpret()
 {
-    const std::uint32_t id = view::readBigEndian32(header_, 0);
-    const std::uint32_t size = view::readBigEndian32(header_, 4);
+    const std::uint32_t id = view::ReadBigEndian32(header_, 0);
+    const std::uint32_t size = view::ReadBigEndian32(header_, 4);
     const std::uint64_t start = position_ - header_.size();
     if (!started_) {
         declared_ = std::uint64_t(size) + ChunkHeader;
-        if (header_.size() != GroupHeader || id == view::makeId("PROP") ||
-            !IsFormType(view::readBigEndian32(header_, 8), id != view::makeId("FORM")))
+        if (header_.size() != GroupHeader || id == view::MakeId("PROP") ||
+            !IsFormType(view::ReadBigEndian32(header_, 8), id != view::MakeId("FORM")))
             Damaged("the file does not begin with a FORM, LIST or CAT and a form type");
     } else if (!IsChunkId(id)) {
         Damaged("a chunk at byte " + std::to_string(start) + " has no valid ID");
@@ -131,7 +131,7 @@ void IffChecker::Interpret()
     else if (damage_.empty()) {
         const std::uint64_t end = start + ChunkHeader + size;
         if (end > groups_.back().end)
-            Damaged("chunk " + view::idText(id) + " at byte " + std::to_string(start) +
+            Damaged("chunk " + view::IdText(id) + " at byte " + std::to_string(start) +
                     " runs past the end of its group");
         skipTo_ = std::min(end + (size & 1), groups_.back().end);
     }

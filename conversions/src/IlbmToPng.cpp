@@ -15,7 +15,7 @@ namespace {
 
 const view::IffForm* FirstPicture(const view::IffFile& file)
 {
-    const auto found = std::find_if(file.forms.begin(), file.forms.end(), view::isPictureForm);
+    const auto found = std::find_if(file.forms.begin(), file.forms.end(), view::IsPictureForm);
     return found == file.forms.end() ? nullptr : &*found;
 }
 
@@ -34,28 +34,28 @@ RgbaImage RgbaOf(const view::Picture& picture)
 
 bool IsPictureClip(Bytes clip)
 {
-    if (clip.size() < 12 || view::readBigEndian32(clip, 0) != view::makeId("FORM"))
+    if (clip.size() < 12 || view::ReadBigEndian32(clip, 0) != view::MakeId("FORM"))
         return false;
-    const std::uint32_t type = view::readBigEndian32(clip, 8);
-    return type == view::makeId("ILBM") || type == view::makeId("PBM ");
+    const std::uint32_t type = view::ReadBigEndian32(clip, 8);
+    return type == view::MakeId("ILBM") || type == view::MakeId("PBM ");
 }
 
 std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLimits& limits, std::string& error)
 {
-    const std::optional<view::IffFile> file = view::readIff(clip);
+    const std::optional<view::IffFile> file = view::ReadIff(clip);
     const view::IffForm* form = file ? FirstPicture(*file) : nullptr;
     if (!form) {
         error = "the clip holds no picture (no FORM ILBM)";
         return std::nullopt;
     }
-    const view::IlbmChunks chunks = view::collectIlbmChunks(*form);
+    const view::IlbmChunks chunks = view::CollectIlbmChunks(*form);
     if (chunks.header && chunks.header->size() >= 4) {
-        error = CheckPictureSize(view::readBigEndian16(*chunks.header, 0), view::readBigEndian16(*chunks.header, 2),
+        error = CheckPictureSize(view::ReadBigEndian16(*chunks.header, 0), view::ReadBigEndian16(*chunks.header, 2),
                                  limits);
         if (!error.empty())
             return std::nullopt;
     }
-    const std::optional<view::Picture> picture = view::decodeIlbm(chunks, error);
+    const std::optional<view::Picture> picture = view::DecodeIlbm(chunks, error);
     if (!picture)
         return std::nullopt;
     const bool transparent = std::any_of(picture->pixels.begin(), picture->pixels.end(),

@@ -15,8 +15,8 @@ Bytes AsBytes(std::string_view text) { return {reinterpret_cast<const std::uint8
 
 bool IsFormOfType(Bytes clip, std::string_view type)
 {
-    return clip.size() >= 12 && view::readBigEndian32(clip, 0) == view::makeId("FORM") &&
-           view::readBigEndian32(clip, 8) == view::makeId(type);
+    return clip.size() >= 12 && view::ReadBigEndian32(clip, 0) == view::MakeId("FORM") &&
+           view::ReadBigEndian32(clip, 8) == view::MakeId(type);
 }
 
 }  // namespace
@@ -44,19 +44,19 @@ bool IsTextClip(Bytes clip) { return IsFormOfType(clip, "FTXT"); }
 
 std::optional<std::string> Utf8FromTextClip(Bytes clip, std::string& error)
 {
-    const std::optional<view::IffFile> file = view::readIff(clip);
+    const std::optional<view::IffFile> file = view::ReadIff(clip);
     std::string text;
     bool found = false;
     for (const view::IffForm& form : file ? file->forms : std::vector<view::IffForm>{}) {
-        if (form.type != view::makeId("FTXT"))
+        if (form.type != view::MakeId("FTXT"))
             continue;
         found = true;
-        if (const view::IffChunk* exact = form.find(view::makeId("UTF8"))) {
+        if (const view::IffChunk* exact = form.Find(view::MakeId("UTF8"))) {
             text.append(reinterpret_cast<const char*>(exact->data.data()), exact->data.size());
             continue;
         }
         for (const view::IffChunk& chunk : form.chunks)
-            if (chunk.id == view::makeId("CHRS"))
+            if (chunk.id == view::MakeId("CHRS"))
                 AppendLatin1AsUtf8(chunk.data, text);
     }
     if (!found) {

@@ -256,7 +256,7 @@ public:
     {
         std::optional<std::pair<std::uint64_t, std::uint32_t>> exact;
         if (!Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
-                if (id == view::makeId("UTF8"))
+                if (id == view::MakeId("UTF8"))
                     exact.emplace(data, size);
                 return !exact;
             }))
@@ -265,7 +265,7 @@ public:
             return Stream(exact->first, exact->second, [&](Bytes bytes) { return Put(bytes); });
         std::string utf8;
         return Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
-            return id != view::makeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
+            return id != view::MakeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
                        utf8.clear();
                        AppendLatin1AsUtf8(bytes, utf8);
                        return Put(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
@@ -293,8 +293,8 @@ private:
                 return ReadFailed();
             if (got < 8)
                 return true;
-            const std::uint32_t size = view::readBigEndian32(header, 4);
-            if (!visit(view::readBigEndian32(header, 0), offset + 8, size))
+            const std::uint32_t size = view::ReadBigEndian32(header, 4);
+            if (!visit(view::ReadBigEndian32(header, 0), offset + 8, size))
                 return report_.failure == Failure::None;
             offset += 8 + std::uint64_t(size) + (size & 1);
         }
@@ -326,7 +326,7 @@ std::string KindOf(Bytes start)
 {
     if (start.size() < FormStart || !IffChecker::LooksLikeIff(start))
         return "data that is not IFF";
-    return view::idText(view::readBigEndian32(start, 0)) + " " + view::idText(view::readBigEndian32(start, 8));
+    return view::IdText(view::ReadBigEndian32(start, 0)) + " " + view::IdText(view::ReadBigEndian32(start, 8));
 }
 
 // The picture whose first bytes were read already, as a PNG.
@@ -479,7 +479,7 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     if (format == PasteFormat::Raw) {
         done = out.Raw(head);
     } else if (format == PasteFormat::Text) {
-        done = out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::readBigEndian32(head, 4)), LargestClip));
+        done = out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
     } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
         done = out.Put(*png);
     }

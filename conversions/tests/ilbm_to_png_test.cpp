@@ -20,10 +20,10 @@ std::string CorpusPath(const std::string& name) { return CorpusFile("ilbm/" + na
 // The viewer's picture as RGBA bytes.
 std::optional<pictures::Image> ViewerPixels(const ByteVector& ilbm)
 {
-    const auto file = view::readIff(ilbm);
+    const auto file = view::ReadIff(ilbm);
     std::string error;
     const auto picture = file && !file->forms.empty()
-                             ? view::decodeIlbm(view::collectIlbmChunks(file->forms.front()), error)
+                             ? view::DecodeIlbm(view::CollectIlbmChunks(file->forms.front()), error)
                              : std::nullopt;
     if (!picture)
         return std::nullopt;

@@ -12,6 +12,6 @@ namespace view {
 constexpr std::size_t MaximumFileBytes = std::size_t(256) << 20;
 
 // Reads a whole file; nullopt and a sentence in error when it cannot.
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error);
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string& error);
 
 }  // namespace view

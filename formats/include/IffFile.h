@@ -15,15 +15,15 @@ namespace view {
 
 using Bytes = std::span<const std::uint8_t>;
 
-constexpr std::uint32_t makeId(std::string_view text)
+constexpr std::uint32_t MakeId(std::string_view text)
 {
     return std::uint32_t(std::uint8_t(text[0])) << 24 | std::uint32_t(std::uint8_t(text[1])) << 16 |
            std::uint32_t(std::uint8_t(text[2])) << 8 | std::uint32_t(std::uint8_t(text[3]));
 }
 
-std::string idText(std::uint32_t id);
-std::uint32_t readBigEndian32(Bytes bytes, std::size_t offset);
-std::uint16_t readBigEndian16(Bytes bytes, std::size_t offset);
+std::string IdText(std::uint32_t id);
+std::uint32_t ReadBigEndian32(Bytes bytes, std::size_t offset);
+std::uint16_t ReadBigEndian16(Bytes bytes, std::size_t offset);
 
 struct IffChunk {
     std::uint32_t id = 0;
@@ -36,7 +36,7 @@ struct IffForm {
     std::vector<IffChunk> chunks;
 
     // The first chunk with this ID, if any.
-    const IffChunk* find(std::uint32_t id) const;
+    const IffChunk* Find(std::uint32_t id) const;
 };
 
 struct IffFile {
@@ -45,9 +45,9 @@ struct IffFile {
 };
 
 // True when the bytes begin with one of the group IDs FORM, LIST or CAT.
-bool looksLikeIff(Bytes bytes);
+bool LooksLikeIff(Bytes bytes);
 
 // Walks the file; nullopt when it is not IFF at all.
-std::optional<IffFile> readIff(Bytes bytes);
+std::optional<IffFile> ReadIff(Bytes bytes);
 
 }  // namespace view

@@ -21,14 +21,14 @@ struct IlbmChunks {
     std::optional<Bytes> body;
 };
 
-IlbmChunks collectIlbmChunks(const IffForm& form);
-bool isPictureForm(const IffForm& form);
+IlbmChunks CollectIlbmChunks(const IffForm& form);
+bool IsPictureForm(const IffForm& form);
 
 // Decodes the picture; on failure nullopt and a sentence for the person in error.
-std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error);
+std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error);
 
 // Unpacks one ByteRun1 row from body at position into row; a run that goes
 // past the row is cut. False when the body ends before the row is full.
-bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row);
+bool UnpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row);
 
 }  // namespace view

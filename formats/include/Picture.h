@@ -23,8 +23,8 @@ struct Picture {
     int pixelHeight = 1;
     std::string depthText;  // "5 bitplanes", "HAM6", "24-bit" ...
 
-    Rgba& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-    const Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    Rgba& At(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+    const Rgba& At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 struct Size {
@@ -34,18 +34,18 @@ struct Size {
 };
 
 // The picture's size on the display with its pixel shape applied.
-Size displaySize(const Picture& picture);
+Size DisplaySize(const Picture& picture);
 
 // The largest size with the display shape that fits into the area; pictures
 // smaller than the area grow by a whole factor so that pixels stay sharp.
-Size fitInto(Size picture, Size area);
+Size FitInto(Size picture, Size area);
 
 // Packed RGB bytes of the picture scaled to the target size (nearest pixel),
 // transparent pixels shown over a grey checkerboard.
-std::vector<std::uint8_t> renderForDisplay(const Picture& picture, Size target);
+std::vector<std::uint8_t> RenderForDisplay(const Picture& picture, Size target);
 
 // Binary PPM (P6, maxval 255) of the colours; a PPM has no transparency, so
 // every pixel is written with its own colour whatever its alpha.
-void writePpm(const Picture& picture, std::ostream& out);
+void WritePpm(const Picture& picture, std::ostream& out);
 
 }  // namespace view

@@ -7,7 +7,7 @@
 
 namespace view {
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::string& error)
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::string& error)
 {
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {

@@ -35,16 +35,16 @@ struct Header {
     int yAspect = 0;
 };
 
-Header parseHeader(Bytes bytes)
+Header ParseHeader(Bytes bytes)
 {
     Header header;
-    header.width = readBigEndian16(bytes, 0);
-    header.height = readBigEndian16(bytes, 2);
+    header.width = ReadBigEndian16(bytes, 0);
+    header.height = ReadBigEndian16(bytes, 2);
     header.planes = bytes[8];
     header.masking = Masking(bytes[9] & 3);
     header.compression = bytes[10];
     header.flags = bytes[11];
-    header.transparentColour = readBigEndian16(bytes, 12);
+    header.transparentColour = ReadBigEndian16(bytes, 12);
     header.xAspect = bytes[14];
     header.yAspect = bytes[15];
     return header;
@@ -67,10 +67,10 @@ public:
     std::size_t size() const { return colours_.size(); }
 
     // The entry as stored, black beyond the end of the map.
-    Rgba raw(std::uint32_t index) const { return index < colours_.size() ? colours_[index] : Rgba{}; }
+    Rgba Raw(std::uint32_t index) const { return index < colours_.size() ? colours_[index] : Rgba{}; }
 
     // A colour built from stored values, at the precision the map was written in.
-    Rgba shown(Rgba colour) const
+    Rgba Shown(Rgba colour) const
     {
         if (!fourBit_)
             return colour;
@@ -79,9 +79,9 @@ public:
     }
 
     // Extra-halfbrite: the gun halved as the display halves it.
-    Rgba halved(std::uint32_t index) const
+    Rgba Halved(std::uint32_t index) const
     {
-        const Rgba colour = raw(index);
+        const Rgba colour = Raw(index);
         const std::uint8_t keep = fourBit_ ? 0xF0 : 0xFF;
         return {std::uint8_t((colour.red >> 1) & keep), std::uint8_t((colour.green >> 1) & keep),
                 std::uint8_t((colour.blue >> 1) & keep), 255};
@@ -100,9 +100,9 @@ struct Layout {
     std::size_t rowBytes = 0;       // all planes and the mask of one row
 };
 
-std::string planesText(int planes) { return std::to_string(planes) + (planes == 1 ? " bitplane" : " bitplanes"); }
+std::string PlanesText(int planes) { return std::to_string(planes) + (planes == 1 ? " bitplane" : " bitplanes"); }
 
-bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap& map, Layout& layout,
+bool ChooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap& map, Layout& layout,
                 std::string& depthText, std::string& error)
 {
     const std::uint32_t mode = chunks.displayMode.value_or(0);
@@ -118,18 +118,18 @@ bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap&
     }
     if ((mode & ModeHam) && planes >= 3 && planes <= 10) {
         layout.mode = Mode::Ham;
-        depthText = planesText(planes) + ", HAM" + std::to_string(planes);
+        depthText = PlanesText(planes) + ", HAM" + std::to_string(planes);
     } else if ((mode & ModeHalfBrite) && planes == 6) {
         layout.mode = Mode::HalfBrite;
-        depthText = planesText(planes) + ", extra-halfbrite";
+        depthText = PlanesText(planes) + ", extra-halfbrite";
     } else if (planes <= 8) {
         layout.mode = map.empty() ? Mode::Greyscale : Mode::Palette;
-        depthText = planesText(planes);
+        depthText = PlanesText(planes);
     } else if (planes == 32 || (planes % 3 == 0 && planes <= 24 && (map.empty() || planes == 24))) {
         layout.mode = Mode::Deep;
         depthText = std::to_string(planes) + "-bit";
     } else {
-        error = "pictures with " + planesText(planes) + " are not supported";
+        error = "pictures with " + PlanesText(planes) + " are not supported";
         return false;
     }
     return true;
@@ -138,7 +138,7 @@ bool chooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap&
 // How big a pixel looks: HIRES halves its width, SUPERHIRES quarters it,
 // LACE halves its height. Only the native Amiga monitors have such modes;
 // graphics-card modes have square pixels.
-void applyPixelShape(const Header& header, std::optional<std::uint32_t> displayMode, Picture& picture)
+void ApplyPixelShape(const Header& header, std::optional<std::uint32_t> displayMode, Picture& picture)
 {
     int across = 1;
     int down = 1;
@@ -161,14 +161,14 @@ void applyPixelShape(const Header& header, std::optional<std::uint32_t> displayM
 }
 
 // The colour map alone, one pixel per entry (a palette file has no BODY).
-Picture paletteAsPicture(const ColourMap& map)
+Picture PaletteAsPicture(const ColourMap& map)
 {
     Picture picture;
     picture.width = int(map.size());
     picture.height = 1;
     picture.pixelHeight = std::max(1, picture.width / 8);
     for (std::uint32_t i = 0; i < map.size(); ++i)
-        picture.pixels.push_back(map.shown(map.raw(i)));
+        picture.pixels.push_back(map.Shown(map.Raw(i)));
     picture.depthText = "colour map of " + std::to_string(map.size()) + " colours";
     return picture;
 }
@@ -181,19 +181,19 @@ public:
     {
     }
 
-    void decode(std::span<const std::uint8_t> row, Rgba* out)
+    void Decode(std::span<const std::uint8_t> row, Rgba* out)
     {
-        readValues(row);
-        Rgba previous = map_.raw(0);
+        ReadValues(row);
+        Rgba previous = map_.Raw(0);
         for (int x = 0; x < header_.width; ++x) {
-            out[x] = colourOf(values_[std::size_t(x)], previous);
+            out[x] = ColourOf(values_[std::size_t(x)], previous);
             if (!opaque_[std::size_t(x)])
                 out[x].alpha = 0;
         }
     }
 
 private:
-    void readValues(std::span<const std::uint8_t> row)
+    void ReadValues(std::span<const std::uint8_t> row)
     {
         const std::size_t width = std::size_t(header_.width);
         if (chunky_) {
@@ -202,20 +202,20 @@ private:
         } else {
             std::fill(values_.begin(), values_.end(), 0u);
             for (int plane = 0; plane < header_.planes; ++plane)
-                addPlane(row.subspan(std::size_t(plane) * layout_.planeRowBytes), plane);
+                AddPlane(row.subspan(std::size_t(plane) * layout_.planeRowBytes), plane);
         }
         for (std::size_t x = 0; x < width; ++x)
-            opaque_[x] = isOpaque(row, x);
+            opaque_[x] = IsOpaque(row, x);
     }
 
-    void addPlane(std::span<const std::uint8_t> plane, int bit)
+    void AddPlane(std::span<const std::uint8_t> plane, int bit)
     {
         for (std::size_t x = 0; x < values_.size(); ++x)
             if (plane[x >> 3] & (0x80 >> (x & 7)))
                 values_[x] |= std::uint32_t(1) << bit;
     }
 
-    bool isOpaque(std::span<const std::uint8_t> row, std::size_t x) const
+    bool IsOpaque(std::span<const std::uint8_t> row, std::size_t x) const
     {
         if (header_.masking == Masking::Plane && !chunky_) {
             const auto mask = row.subspan(std::size_t(header_.planes) * layout_.planeRowBytes);
@@ -226,30 +226,30 @@ private:
         return true;
     }
 
-    Rgba colourOf(std::uint32_t value, Rgba& previous) const
+    Rgba ColourOf(std::uint32_t value, Rgba& previous) const
     {
         switch (layout_.mode) {
         case Mode::Palette:
-            return map_.shown(map_.raw(value));
+            return map_.Shown(map_.Raw(value));
         case Mode::Greyscale: {
             const std::uint32_t top = (std::uint32_t(1) << header_.planes) - 1;
             const auto grey = std::uint8_t(value * 255 / top);
             return {grey, grey, grey, 255};
         }
         case Mode::HalfBrite:
-            return value < 32 ? map_.shown(map_.raw(value)) : map_.shown(map_.halved(value - 32));
+            return value < 32 ? map_.Shown(map_.Raw(value)) : map_.Shown(map_.Halved(value - 32));
         case Mode::Ham:
-            previous = holdAndModify(value, previous);
-            return map_.shown(previous);
+            previous = HoldAndModify(value, previous);
+            return map_.Shown(previous);
         case Mode::Deep:
-            return deepColour(value);
+            return DeepColour(value);
         }
         return {};
     }
 
     // HAM: the top two bits choose a colour register or which gun to change;
     // the new gun value replaces the gun's upper bits, its lower bits are kept.
-    Rgba holdAndModify(std::uint32_t value, Rgba previous) const
+    Rgba HoldAndModify(std::uint32_t value, Rgba previous) const
     {
         const int dataBits = header_.planes - 2;
         const std::uint32_t data = value & ((1u << dataBits) - 1);
@@ -259,7 +259,7 @@ private:
         };
         switch (value >> dataBits) {
         case 0:
-            return map_.raw(data);
+            return map_.Raw(data);
         case 1:
             previous.blue = modify(previous.blue);
             break;
@@ -273,7 +273,7 @@ private:
         return previous;
     }
 
-    Rgba deepColour(std::uint32_t value) const
+    Rgba DeepColour(std::uint32_t value) const
     {
         const int bits = header_.planes == 32 ? 8 : header_.planes / 3;
         const std::uint32_t top = (1u << bits) - 1;
@@ -290,7 +290,7 @@ private:
     std::vector<bool> opaque_;
 };
 
-bool checkSizes(const Header& header, const Layout& layout, Bytes body, std::string& error)
+bool CheckSizes(const Header& header, const Layout& layout, Bytes body, std::string& error)
 {
     const std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
     if (std::uint64_t(header.width) * std::uint64_t(header.height) > MaximumPixels) {
@@ -306,7 +306,7 @@ bool checkSizes(const Header& header, const Layout& layout, Bytes body, std::str
     return true;
 }
 
-bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks,
+bool DecodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks,
                 Picture& picture, std::string& error)
 {
     const Bytes body = *chunks.body;
@@ -318,7 +318,7 @@ bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map
         for (std::size_t part = 0; part < parts; ++part) {
             const auto target = std::span(row).subspan(part * layout.planeRowBytes, layout.planeRowBytes);
             if (header.compression == 1) {
-                if (!unpackByteRun1(body, position, target)) {
+                if (!UnpackByteRun1(body, position, target)) {
                     error = "the picture data ends early, at row " + std::to_string(y + 1) + " of " +
                             std::to_string(header.height);
                     return false;
@@ -328,14 +328,14 @@ bool decodeBody(const Header& header, const Layout& layout, const ColourMap& map
                 position += target.size();
             }
         }
-        decoder.decode(row, &picture.at(0, y));
+        decoder.Decode(row, &picture.At(0, y));
     }
     return true;
 }
 
 }  // namespace
 
-bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row)
+bool UnpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row)
 {
     std::size_t filled = 0;
     while (filled < row.size()) {
@@ -364,44 +364,44 @@ bool unpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> r
     return true;
 }
 
-bool isPictureForm(const IffForm& form) { return form.type == makeId("ILBM") || form.type == makeId("PBM "); }
+bool IsPictureForm(const IffForm& form) { return form.type == MakeId("ILBM") || form.type == MakeId("PBM "); }
 
-IlbmChunks collectIlbmChunks(const IffForm& form)
+IlbmChunks CollectIlbmChunks(const IffForm& form)
 {
     IlbmChunks chunks;
-    chunks.chunky = form.type == makeId("PBM ");
+    chunks.chunky = form.type == MakeId("PBM ");
     for (const IffChunk& chunk : form.chunks) {
-        if (chunk.id == makeId("BODY")) {
+        if (chunk.id == MakeId("BODY")) {
             chunks.body = chunk.data;
             break;
         }
-        if (chunk.id == makeId("BMHD") && !chunks.header)
+        if (chunk.id == MakeId("BMHD") && !chunks.header)
             chunks.header = chunk.data;
-        else if (chunk.id == makeId("CMAP") && !chunks.colourMap)
+        else if (chunk.id == MakeId("CMAP") && !chunks.colourMap)
             chunks.colourMap = chunk.data;
-        else if (chunk.id == makeId("CAMG") && chunk.data.size() == 4 && !chunks.displayMode)
-            chunks.displayMode = readBigEndian32(chunk.data, 0);
+        else if (chunk.id == MakeId("CAMG") && chunk.data.size() == 4 && !chunks.displayMode)
+            chunks.displayMode = ReadBigEndian32(chunk.data, 0);
     }
     return chunks;
 }
 
-std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error)
+std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error)
 {
     if (!chunks.header || chunks.header->size() < 20) {
         error = "the picture has no complete header (BMHD)";
         return std::nullopt;
     }
-    const Header header = parseHeader(*chunks.header);
+    const Header header = ParseHeader(*chunks.header);
     const ColourMap map(chunks.colourMap, header.flags);
     if (header.planes == 0 && !map.empty())
-        return paletteAsPicture(map);
+        return PaletteAsPicture(map);
     if (!chunks.body) {
         error = "the picture has no picture data (BODY)";
         return std::nullopt;
     }
     if (header.width == 0 || header.height == 0 || header.planes == 0) {
         error = "the picture is empty (" + std::to_string(header.width) + "x" + std::to_string(header.height) + ", " +
-                planesText(header.planes) + ")";
+                PlanesText(header.planes) + ")";
         return std::nullopt;
     }
     if (header.compression > 1) {
@@ -410,21 +410,21 @@ std::optional<Picture> decodeIlbm(const IlbmChunks& chunks, std::string& error)
     }
     Picture picture;
     Layout layout;
-    if (!chooseMode(header, chunks, map, layout, picture.depthText, error))
+    if (!ChooseMode(header, chunks, map, layout, picture.depthText, error))
         return std::nullopt;
     const std::size_t width = std::size_t(header.width);
     const bool maskPlane = header.masking == Masking::Plane && !chunks.chunky;
     layout.planeRowBytes = chunks.chunky ? width + (width & 1) : (width + 15) / 16 * 2;
     layout.rowBytes =
         chunks.chunky ? layout.planeRowBytes : layout.planeRowBytes * std::size_t(header.planes + maskPlane);
-    if (!checkSizes(header, layout, *chunks.body, error))
+    if (!CheckSizes(header, layout, *chunks.body, error))
         return std::nullopt;
     picture.width = header.width;
     picture.height = header.height;
     picture.pixels.resize(width * std::size_t(header.height));
-    if (!decodeBody(header, layout, map, chunks, picture, error))
+    if (!DecodeBody(header, layout, map, chunks, picture, error))
         return std::nullopt;
-    applyPixelShape(header, chunks.displayMode, picture);
+    ApplyPixelShape(header, chunks.displayMode, picture);
     return picture;
 }
 

@@ -4,12 +4,12 @@
 
 namespace view {
 
-Size displaySize(const Picture& picture)
+Size DisplaySize(const Picture& picture)
 {
     return {picture.width * picture.pixelWidth, picture.height * picture.pixelHeight};
 }
 
-Size fitInto(Size picture, Size area)
+Size FitInto(Size picture, Size area)
 {
     if (picture.width <= 0 || picture.height <= 0 || area.width <= 0 || area.height <= 0)
         return {0, 0};
@@ -18,7 +18,7 @@ Size fitInto(Size picture, Size area)
     return {std::max(1, int(picture.width * used)), std::max(1, int(picture.height * used))};
 }
 
-std::vector<std::uint8_t> renderForDisplay(const Picture& picture, Size target)
+std::vector<std::uint8_t> RenderForDisplay(const Picture& picture, Size target)
 {
     std::vector<std::uint8_t> rgb;
     if (target.width <= 0 || target.height <= 0 || picture.pixels.empty())
@@ -28,7 +28,7 @@ std::vector<std::uint8_t> renderForDisplay(const Picture& picture, Size target)
         const int sourceY = int(std::int64_t(y) * picture.height / target.height);
         for (int x = 0; x < target.width; ++x) {
             const int sourceX = int(std::int64_t(x) * picture.width / target.width);
-            const Rgba& pixel = picture.at(sourceX, sourceY);
+            const Rgba& pixel = picture.At(sourceX, sourceY);
             const int check = ((x / 8) + (y / 8)) % 2 ? 0xCC : 0x99;
             const auto blend = [&](int value) {
                 return std::uint8_t((value * pixel.alpha + check * (255 - pixel.alpha)) / 255);
@@ -41,13 +41,13 @@ std::vector<std::uint8_t> renderForDisplay(const Picture& picture, Size target)
     return rgb;
 }
 
-void writePpm(const Picture& picture, std::ostream& out)
+void WritePpm(const Picture& picture, std::ostream& out)
 {
     out << "P6\n" << picture.width << ' ' << picture.height << "\n255\n";
     std::vector<char> row(std::size_t(picture.width) * 3);
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            const Rgba& pixel = picture.at(x, y);
+            const Rgba& pixel = picture.At(x, y);
             row[std::size_t(x) * 3] = char(pixel.red);
             row[std::size_t(x) * 3 + 1] = char(pixel.green);
             row[std::size_t(x) * 3 + 2] = char(pixel.blue);

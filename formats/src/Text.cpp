@@ -13,7 +13,7 @@ constexpr char32_t ControlSequenceIntroducer = 0x9B;
 constexpr char32_t StringTerminator = 0x9C;
 
 // Decodes a UTF-8 sequence at position; 0 bytes used when it is not valid.
-std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
+std::size_t DecodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
 {
     const std::uint8_t first = bytes[position];
     const std::size_t length = first < 0x80         ? 1
@@ -40,19 +40,19 @@ std::size_t decodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
 // result. A byte that does not belong to valid UTF-8 is read as Latin-1 and
 // remembered, so that a text taken as UTF-8 before all of it was seen can be
 // decoded again.
-class Characters {
+class CharacterReader {
 public:
-    explicit Characters(Bytes bytes) : Characters(bytes, isUtf8(bytes)) {}
-    Characters(Bytes bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
+    explicit CharacterReader(Bytes bytes) : CharacterReader(bytes, IsUtf8(bytes)) {}
+    CharacterReader(Bytes bytes, bool utf8) : bytes_(bytes), utf8_(utf8) {}
 
     std::size_t size() const { return bytes_.size(); }
 
     // The character at position, with next set just past it.
-    char32_t at(std::size_t position, std::size_t& next) const
+    char32_t At(std::size_t position, std::size_t& next) const
     {
         char32_t code = bytes_[position];
         std::size_t used = 1;
-        if (utf8_ && (used = decodeUtf8(bytes_, position, code)) == 0) {
+        if (utf8_ && (used = DecodeUtf8(bytes_, position, code)) == 0) {
             notUtf8_ = true;
             code = bytes_[position];
             used = 1;
@@ -61,14 +61,14 @@ public:
         return code;
     }
 
-    char32_t at(std::size_t position) const
+    char32_t At(std::size_t position) const
     {
         std::size_t next = 0;
-        return at(position, next);
+        return At(position, next);
     }
 
     // True once a byte read as UTF-8 turned out not to be.
-    bool notUtf8() const { return notUtf8_; }
+    bool NotUtf8() const { return notUtf8_; }
 
 private:
     Bytes bytes_;
@@ -76,7 +76,7 @@ private:
     mutable bool notUtf8_ = false;
 };
 
-void appendUtf8(std::string& out, char32_t code)
+void AppendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {
         out += char(code);
@@ -96,20 +96,20 @@ void appendUtf8(std::string& out, char32_t code)
 }
 
 // Position just past the control sequence starting at position (FTXT rules).
-std::size_t skipControl(const Characters& text, std::size_t position)
+std::size_t SkipControl(const CharacterReader& text, std::size_t position)
 {
-    char32_t code = text.at(position, position);
-    if (code == Escape && position < text.size() && text.at(position) == '[') {
+    char32_t code = text.At(position, position);
+    if (code == Escape && position < text.size() && text.At(position) == '[') {
         code = ControlSequenceIntroducer;  // ESC [ is the 7-bit form of CSI
-        text.at(position, position);
+        text.At(position, position);
     }
     const auto within = [&](char32_t low, char32_t high) {
         if (position >= text.size())
             return false;
-        const char32_t next = text.at(position);
+        const char32_t next = text.At(position);
         return next >= low && next <= high;
     };
-    const auto step = [&] { text.at(position, position); };
+    const auto step = [&] { text.At(position, position); };
     if (code == Escape || code == ControlSequenceIntroducer) {
         const char32_t lastIntermediate = code == Escape ? 0x2F : 0x3F;
         while (within(0x20, lastIntermediate))
@@ -120,13 +120,13 @@ std::size_t skipControl(const Characters& text, std::size_t position)
         if (position < text.size())
             step();
     } else if (code == 0x90 || code == 0x9D || code == 0x9E || code == 0x9F) {
-        while (position < text.size() && text.at(position, position) != StringTerminator) {
+        while (position < text.size() && text.At(position, position) != StringTerminator) {
         }
     }
     return position;
 }
 
-bool isFtxtControl(char32_t code)
+bool IsFtxtControl(char32_t code)
 {
     return (code < 0x20 && code != '\n' && code != '\t') || code == 0x7F || (code >= 0x80 && code < 0xA0);
 }
@@ -136,14 +136,15 @@ bool isFtxtControl(char32_t code)
 // for the character code at position (next just past it), where the text
 // goes on, or position itself to keep the character. Returns where it stopped.
 template <typename Dropped>
-std::size_t reencode(const Characters& text, std::size_t position, std::size_t end, Dropped dropped, std::string& out)
+std::size_t Reencode(const CharacterReader& text, std::size_t position, std::size_t end, Dropped dropped,
+                     std::string& out)
 {
     while (position < end) {
         std::size_t next = 0;
-        const char32_t code = text.at(position, next);
+        const char32_t code = text.At(position, next);
         const std::size_t goOn = dropped(text, position, code, next);
         if (goOn == position) {
-            appendUtf8(out, code);
+            AppendUtf8(out, code);
             position = next;
         } else {
             position = goOn;
@@ -153,36 +154,36 @@ std::size_t reencode(const Characters& text, std::size_t position, std::size_t e
 }
 
 // What FTXT leaves out: its control sequences.
-constexpr auto FtxtControls = [](const Characters& text, std::size_t position, char32_t code, std::size_t) {
-    return isFtxtControl(code) ? skipControl(text, position) : position;
+constexpr auto FtxtControls = [](const CharacterReader& text, std::size_t position, char32_t code, std::size_t) {
+    return IsFtxtControl(code) ? SkipControl(text, position) : position;
 };
 
 // What a plain text leaves out: the carriage return of each CR LF pair.
-constexpr auto PairedReturns = [](const Characters& text, std::size_t position, char32_t code, std::size_t next) {
-    const bool lineEndPair = code == '\r' && next < text.size() && text.at(next) == '\n';
+constexpr auto PairedReturns = [](const CharacterReader& text, std::size_t position, char32_t code, std::size_t next) {
+    const bool lineEndPair = code == '\r' && next < text.size() && text.At(next) == '\n';
     return lineEndPair ? next : position;
 };
 
 template <typename Dropped>
-std::string reencoded(Bytes bytes, Dropped dropped)
+std::string Reencoded(Bytes bytes, Dropped dropped)
 {
-    const Characters text(bytes);
+    const CharacterReader text(bytes);
     std::string out;
     out.reserve(bytes.size());
-    reencode(text, 0, text.size(), dropped, out);
+    Reencode(text, 0, text.size(), dropped, out);
     return out;
 }
 
-constexpr std::uint32_t ID_FTXT = makeId("FTXT");
-constexpr std::uint32_t ID_CHRS = makeId("CHRS");
+constexpr std::uint32_t ID_FTXT = MakeId("FTXT");
+constexpr std::uint32_t ID_CHRS = MakeId("CHRS");
 
 }  // namespace
 
-bool isUtf8(Bytes bytes)
+bool IsUtf8(Bytes bytes)
 {
     char32_t code = 0;
     for (std::size_t position = 0; position < bytes.size();) {
-        const std::size_t used = decodeUtf8(bytes, position, code);
+        const std::size_t used = DecodeUtf8(bytes, position, code);
         if (used == 0)
             return false;
         position += used;
@@ -190,15 +191,15 @@ bool isUtf8(Bytes bytes)
     return true;
 }
 
-std::string toUtf8(Bytes bytes) { return reencoded(bytes, PairedReturns); }
+std::string ToUtf8(Bytes bytes) { return Reencoded(bytes, PairedReturns); }
 
-std::string toAmigaText(const std::string& utf8)
+std::string ToAmigaText(const std::string& utf8)
 {
-    const Characters text(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
+    const CharacterReader text(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t position = 0; position < text.size();) {
-        const char32_t code = text.at(position, position);
+        const char32_t code = text.At(position, position);
         if (code > 0xFF)
             return utf8;
         out += char(code);
@@ -206,12 +207,12 @@ std::string toAmigaText(const std::string& utf8)
     return out;
 }
 
-bool hasFtxt(const IffFile& file)
+bool HasFtxt(const IffFile& file)
 {
     return std::any_of(file.forms.begin(), file.forms.end(), [](const IffForm& form) { return form.type == ID_FTXT; });
 }
 
-Bytes ftxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage)
+Bytes FtxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage)
 {
     // Sequences may not be split across chunks, but the encoding is decided
     // once for the whole text so that one stray byte does not mix the two.
@@ -232,27 +233,27 @@ Bytes ftxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage)
     return storage;
 }
 
-std::string ftxtText(const IffFile& file)
+std::string FtxtText(const IffFile& file)
 {
     std::vector<std::uint8_t> storage;
-    return chrsText(ftxtCharacters(file, storage));
+    return ChrsText(FtxtCharacters(file, storage));
 }
 
-std::string chrsText(Bytes characters) { return reencoded(characters, FtxtControls); }
+std::string ChrsText(Bytes characters) { return Reencoded(characters, FtxtControls); }
 
-TextDecoder::Piece TextDecoder::next(std::size_t size)
+TextDecoder::Piece TextDecoder::Next(std::size_t size)
 {
     Piece piece;
-    const Characters text(text_, utf8_);
+    const CharacterReader text(text_, utf8_);
     const std::size_t end = position_ + std::min(size, text_.size() - position_);
     piece.text.reserve(end - position_);
-    const std::size_t reached = kind_ == Kind::Formatted ? reencode(text, position_, end, FtxtControls, piece.text)
-                                                         : reencode(text, position_, end, PairedReturns, piece.text);
-    if (text.notUtf8()) {
+    const std::size_t reached = kind_ == Kind::Formatted ? Reencode(text, position_, end, FtxtControls, piece.text)
+                                                         : Reencode(text, position_, end, PairedReturns, piece.text);
+    if (text.NotUtf8()) {
         const bool given = position_ > 0;
         utf8_ = false;
         position_ = 0;
-        piece = next(size);
+        piece = Next(size);
         piece.startsOver = given;
         return piece;
     }
@@ -260,7 +261,7 @@ TextDecoder::Piece TextDecoder::next(std::size_t size)
     return piece;
 }
 
-bool looksBinary(Bytes bytes)
+bool LooksBinary(Bytes bytes)
 {
     const std::size_t sample = std::min<std::size_t>(bytes.size(), 8192);
     std::size_t controls = 0;
@@ -274,7 +275,7 @@ bool looksBinary(Bytes bytes)
     return controls * 10 > sample;
 }
 
-std::string hexLine(Bytes bytes)
+std::string HexLine(Bytes bytes)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const std::size_t count = bytes.size();
@@ -291,7 +292,7 @@ std::string hexLine(Bytes bytes)
     return line;
 }
 
-std::string hexDump(Bytes bytes)
+std::string HexDump(Bytes bytes)
 {
     std::string dump;
     dump.reserve(bytes.size() / 16 * 75 + 80);
@@ -299,7 +300,7 @@ std::string hexDump(Bytes bytes)
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "%08zX  ", offset);
         dump += prefix;
-        dump += hexLine(bytes.subspan(offset, std::min<std::size_t>(16, bytes.size() - offset)));
+        dump += HexLine(bytes.subspan(offset, std::min<std::size_t>(16, bytes.size() - offset)));
         dump += '\n';
     }
     return dump;

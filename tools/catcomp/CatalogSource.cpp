@@ -124,7 +124,7 @@ std::string IdentifierOf(const std::string& line, std::size_t& end)
 // number, "+n" the previous id plus n.
 class IdCounter {
 public:
-    std::optional<int32_t> next(std::string_view untrimmed)
+    std::optional<int32_t> Next(std::string_view untrimmed)
     {
         const std::string text = Trimmed(untrimmed);
         std::optional<long> id;
@@ -146,7 +146,7 @@ public:
         }
         return id ? std::optional<int32_t>(static_cast<int32_t>(*id)) : std::nullopt;
     }
-    bool isUsed(long id) const { return used.count(id) > 0; }
+    bool IsUsed(long id) const { return used.count(id) > 0; }
 
 private:
     long previous = -1;
@@ -169,7 +169,7 @@ void ParseLengths(std::string_view fields, Message& message)
 
 }  // namespace
 
-const Message* Description::find(std::string_view identifier) const
+const Message* Description::Find(std::string_view identifier) const
 {
     for (const Message& message : messages)
         if (message.identifier == identifier)
@@ -263,16 +263,16 @@ Description ParseDescription(std::string_view source)
         }
         const std::string idText = fields.substr(0, fields.find('/'));
         const bool explicitId = !Trimmed(idText).empty() && Trimmed(idText)[0] != '+';
-        if (explicitId && ParseNumber(idText) && ids.isUsed(*ParseNumber(idText)))
+        if (explicitId && ParseNumber(idText) && ids.IsUsed(*ParseNumber(idText)))
             description.diagnostics.push_back({line.number, true, "id " + Trimmed(idText) + " is used twice"});
-        const auto id = ids.next(idText);
+        const auto id = ids.Next(idText);
         if (!id) {
             description.diagnostics.push_back({line.number, true, "bad id \"" + idText + "\""});
             continue;
         }
         message.id = *id;
         ParseLengths(fields, message);
-        if (description.find(message.identifier))
+        if (description.Find(message.identifier))
             description.diagnostics.push_back(
                 {line.number, true, "identifier " + message.identifier + " is used twice"});
         if (i + 1 >= lines.size()) {

@@ -32,7 +32,7 @@ struct Description {
     std::vector<Message> messages;
     std::vector<Diagnostic> diagnostics;
 
-    const Message* find(std::string_view identifier) const;
+    const Message* Find(std::string_view identifier) const;
 };
 
 struct Translation {

@@ -84,7 +84,7 @@ CompiledCatalog CompileCatalog(const Description& description, const Translation
     std::vector<std::pair<int32_t, std::string>> strings;
     for (const auto& [identifier, text] : translation.texts) {
         const int line = translation.lines.at(identifier);
-        const Message* message = description.find(identifier);
+        const Message* message = description.Find(identifier);
         if (!message) {
             result.diagnostics.push_back({line, false, identifier + " is not in the description"});
             continue;

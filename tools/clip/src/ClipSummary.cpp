@@ -26,21 +26,21 @@ std::string FirstLineOf(const std::string& text)
 void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
 {
     const clip::Bytes bytes = clip.bytes;
-    if (bytes.size() >= 12 && view::looksLikeIff(bytes))
+    if (bytes.size() >= 12 && view::LooksLikeIff(bytes))
         summary.form =
-            view::idText(view::readBigEndian32(bytes, 0)) + " " + view::idText(view::readBigEndian32(bytes, 8));
+            view::IdText(view::ReadBigEndian32(bytes, 0)) + " " + view::IdText(view::ReadBigEndian32(bytes, 8));
     std::string error;
     if (clip::IsTextClip(bytes)) {
         summary.kind = ClipKind::Text;
         summary.firstLine = FirstLineOf(clip::Utf8FromTextClip(bytes, error).value_or(""));
     } else if (clip::IsPictureClip(bytes)) {
         summary.kind = ClipKind::Picture;
-        const auto file = view::readIff(bytes);
+        const auto file = view::ReadIff(bytes);
         const auto chunks =
-            file && !file->forms.empty() ? view::collectIlbmChunks(file->forms.front()) : view::IlbmChunks{};
+            file && !file->forms.empty() ? view::CollectIlbmChunks(file->forms.front()) : view::IlbmChunks{};
         if (chunks.header && chunks.header->size() >= 9) {
-            summary.width = view::readBigEndian16(*chunks.header, 0);
-            summary.height = view::readBigEndian16(*chunks.header, 2);
+            summary.width = view::ReadBigEndian16(*chunks.header, 0);
+            summary.height = view::ReadBigEndian16(*chunks.header, 2);
             summary.depth = (*chunks.header)[8];
         }
     } else {

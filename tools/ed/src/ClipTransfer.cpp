@@ -10,7 +10,7 @@ namespace ed {
 
 namespace {
 
-std::string unitText(long unit) { return "clipboard unit " + std::to_string(unit); }
+std::string UnitText(long unit) { return "clipboard unit " + std::to_string(unit); }
 
 // Closes the unit handle on every way out.
 class UnitHandle {
@@ -20,14 +20,14 @@ public:
     UnitHandle(const UnitHandle&) = delete;
     UnitHandle& operator=(const UnitHandle&) = delete;
 
-    IOClipReq* get() const { return handle_; }
+    IOClipReq* Get() const { return handle_; }
 
 private:
     IOClipReq* handle_;
 };
 
 // A clip shorter than its chunk sizes leaves zeros; the text ends there.
-view::Bytes textOf(const UBYTE* block, ULONG length)
+view::Bytes TextOf(const UBYTE* block, ULONG length)
 {
     const auto* end = static_cast<const UBYTE*>(std::memchr(block, 0, length));
     return view::Bytes(block, end ? std::size_t(end - block) : std::size_t(length));
@@ -35,30 +35,30 @@ view::Bytes textOf(const UBYTE* block, ULONG length)
 
 }  // namespace
 
-bool copyToClip(long unit, const std::string& text, std::string& error)
+bool CopyToClip(long unit, const std::string& text, std::string& error)
 {
     UnitHandle handle(unit);
-    if (!handle.get()) {
-        error = "cannot open " + unitText(unit);
+    if (!handle.Get()) {
+        error = "cannot open " + UnitText(unit);
         return false;
     }
-    const std::string clipText = view::toAmigaText(text);
-    if (CBWriteFTXT(handle.get(), clipText.c_str()) != 1) {
-        error = "cannot write the text to " + unitText(unit);
+    const std::string clipText = view::ToAmigaText(text);
+    if (CBWriteFTXT(handle.Get(), clipText.c_str()) != 1) {
+        error = "cannot write the text to " + UnitText(unit);
         return false;
     }
     return true;
 }
 
-std::optional<std::string> pasteFromClip(long unit, std::string& error)
+std::optional<std::string> PasteFromClip(long unit, std::string& error)
 {
     UnitHandle handle(unit);
-    if (!handle.get()) {
-        error = "cannot open " + unitText(unit);
+    if (!handle.Get()) {
+        error = "cannot open " + UnitText(unit);
         return std::nullopt;
     }
-    if (CBQueryFTXT(handle.get()) != 1) {
-        error = unitText(unit) + " holds no text";
+    if (CBQueryFTXT(handle.Get()) != 1) {
+        error = UnitText(unit) + " holds no text";
         return std::nullopt;
     }
     // A text in one chunk, as most clips hold it, is converted from the
@@ -67,8 +67,8 @@ std::optional<std::string> pasteFromClip(long unit, std::string& error)
     UBYTE* first = nullptr;
     view::Bytes firstText;
     ULONG length = 0;
-    while (UBYTE* block = CBReadCHRSLength(handle.get(), &length)) {
-        const view::Bytes text = textOf(block, length);
+    while (UBYTE* block = CBReadCHRSLength(handle.Get(), &length)) {
+        const view::Bytes text = TextOf(block, length);
         if (!first) {
             first = block;
             firstText = text;
@@ -79,7 +79,7 @@ std::optional<std::string> pasteFromClip(long unit, std::string& error)
         characters.insert(characters.end(), text.begin(), text.end());
         CBFreeBuf(block);
     }
-    std::string text = characters.empty() ? view::chrsText(firstText) : view::chrsText(characters);
+    std::string text = characters.empty() ? view::ChrsText(firstText) : view::ChrsText(characters);
     CBFreeBuf(first);
     return text;
 }

@@ -11,10 +11,10 @@ constexpr long EditorClipUnit = 0;
 
 // Writes the UTF-8 text as the unit's new FTXT clip: Latin-1 when every
 // character fits (the Amiga's character set), UTF-8 otherwise.
-bool copyToClip(long unit, const std::string& text, std::string& error);
+bool CopyToClip(long unit, const std::string& text, std::string& error);
 
 // The text of the unit's FTXT clip as UTF-8; nullopt and a sentence in error
 // when the unit holds no text clip.
-std::optional<std::string> pasteFromClip(long unit, std::string& error);
+std::optional<std::string> PasteFromClip(long unit, std::string& error);
 
 }  // namespace ed

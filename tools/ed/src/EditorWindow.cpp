@@ -29,33 +29,33 @@ public:
     explicit Editor(const std::string& path) : window_(760, 560), path_(path)
     {
         auto* menu = new Fl_Menu_Bar(0, 0, 760, BarHeight);
-        menu->add("&File/&New", FL_CTRL + 'n', onNew, this);
-        menu->add("&File/&Open...", FL_CTRL + 'o', onOpen, this);
-        menu->add("&File/&Save", FL_CTRL + 's', onSave, this);
-        menu->add("&File/Save &As...", FL_CTRL + FL_SHIFT + 's', onSaveAs, this, FL_MENU_DIVIDER);
-        menu->add("&File/&Quit", FL_CTRL + 'q', onQuit, this);
-        menu->add("&Edit/Cu&t", FL_CTRL + 'x', onCut, this);
-        menu->add("&Edit/&Copy", FL_CTRL + 'c', onCopy, this);
-        menu->add("&Edit/&Paste", FL_CTRL + 'v', onPaste, this);
-        menu->add("&Edit/Select &All", FL_CTRL + 'a', onSelectAll, this, FL_MENU_DIVIDER);
-        menu->add("&Edit/Copy to Clip &0", FL_CTRL + FL_SHIFT + 'c', onCopyToClip, this);
-        menu->add("&Edit/Paste from Clip 0", FL_CTRL + FL_SHIFT + 'v', onPasteFromClip, this);
+        menu->add("&File/&New", FL_CTRL + 'n', OnNew, this);
+        menu->add("&File/&Open...", FL_CTRL + 'o', OnOpen, this);
+        menu->add("&File/&Save", FL_CTRL + 's', OnSave, this);
+        menu->add("&File/Save &As...", FL_CTRL + FL_SHIFT + 's', OnSaveAs, this, FL_MENU_DIVIDER);
+        menu->add("&File/&Quit", FL_CTRL + 'q', OnQuit, this);
+        menu->add("&Edit/Cu&t", FL_CTRL + 'x', OnCut, this);
+        menu->add("&Edit/&Copy", FL_CTRL + 'c', OnCopy, this);
+        menu->add("&Edit/&Paste", FL_CTRL + 'v', OnPaste, this);
+        menu->add("&Edit/Select &All", FL_CTRL + 'a', OnSelectAll, this, FL_MENU_DIVIDER);
+        menu->add("&Edit/Copy to Clip &0", FL_CTRL + FL_SHIFT + 'c', OnCopyToClip, this);
+        menu->add("&Edit/Paste from Clip 0", FL_CTRL + FL_SHIFT + 'v', OnPasteFromClip, this);
         editor_ = new Fl_Text_Editor(0, BarHeight, 760, 560 - BarHeight);
         editor_->buffer(&buffer_);
         editor_->textfont(FL_COURIER);
         editor_->textsize(14);
-        buffer_.add_modify_callback(onModified, this);
+        buffer_.add_modify_callback(OnModified, this);
         window_.resizable(editor_);
-        window_.callback(onQuit, this);
+        window_.callback(OnQuit, this);
         window_.end();
     }
 
     ~Editor() { editor_->buffer(nullptr); }
 
-    bool open(const std::string& path)
+    bool Open(const std::string& path)
     {
         std::string error;
-        const auto file = loadTextFile(path, error);
+        const auto file = LoadTextFile(path, error);
         if (!file) {
             fl_alert("%s", error.c_str());
             return false;
@@ -63,55 +63,55 @@ public:
         path_ = path;
         latin1_ = file->latin1;
         buffer_.text(file->text.c_str());
-        setModified(false);
+        SetModified(false);
         return true;
     }
 
-    int run()
+    int Run()
     {
         // A file that does not exist yet is made on the first save.
-        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && !open(path_))
+        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && !Open(path_))
             return 1;
-        setModified(false);
+        SetModified(false);
         window_.show();
         editor_->take_focus();
         return Fl::run() == 0 ? 0 : 1;
     }
 
 private:
-    bool save(const std::string& path)
+    bool Save(const std::string& path)
     {
         char* text = buffer_.text();
         const TextFile file{text, latin1_};
         std::free(text);
         std::string error;
-        if (!saveTextFile(path, file, error)) {
+        if (!SaveTextFile(path, file, error)) {
             fl_alert("%s", error.c_str());
             return false;
         }
         path_ = path;
-        setModified(false);
+        SetModified(false);
         return true;
     }
 
-    bool saveAs()
+    bool SaveAs()
     {
         const char* chosen = fl_file_chooser("Save As", "*", path_.c_str());
-        return chosen && save(chosen);
+        return chosen && Save(chosen);
     }
 
     // True when the text may be dropped: saved, unchanged, or the person said so.
-    bool mayDiscard()
+    bool MayDiscard()
     {
         if (!modified_)
             return true;
         const int answer = fl_choice("The text has changed. Save it first?", "Cancel", "Save", "Discard");
         if (answer == 1)
-            return path_.empty() ? saveAs() : save(path_);
+            return path_.empty() ? SaveAs() : Save(path_);
         return answer == 2;
     }
 
-    void setModified(bool modified)
+    void SetModified(bool modified)
     {
         modified_ = modified;
         const std::string name = path_.empty() ? "(unnamed)" : path_;
@@ -134,74 +134,74 @@ private:
         Fl_Window& window_;
     };
 
-    static Editor* of(void* data) { return static_cast<Editor*>(data); }
-    static void onModified(int, int inserted, int deleted, int, const char*, void* data)
+    static Editor* Of(void* data) { return static_cast<Editor*>(data); }
+    static void OnModified(int, int inserted, int deleted, int, const char*, void* data)
     {
-        if ((inserted || deleted) && !of(data)->modified_)
-            of(data)->setModified(true);
+        if ((inserted || deleted) && !Of(data)->modified_)
+            Of(data)->SetModified(true);
     }
-    static void onNew(Fl_Widget*, void* data)
+    static void OnNew(Fl_Widget*, void* data)
     {
-        Editor* self = of(data);
-        if (!self->mayDiscard())
+        Editor* self = Of(data);
+        if (!self->MayDiscard())
             return;
         self->path_.clear();
         self->latin1_ = false;
         self->buffer_.text("");
-        self->setModified(false);
+        self->SetModified(false);
     }
-    static void onOpen(Fl_Widget*, void* data)
+    static void OnOpen(Fl_Widget*, void* data)
     {
-        Editor* self = of(data);
-        if (!self->mayDiscard())
+        Editor* self = Of(data);
+        if (!self->MayDiscard())
             return;
         if (const char* chosen = fl_file_chooser("Open", "*", self->path_.c_str()))
-            self->open(chosen);
+            self->Open(chosen);
     }
-    static void onSave(Fl_Widget*, void* data)
+    static void OnSave(Fl_Widget*, void* data)
     {
-        Editor* self = of(data);
-        self->path_.empty() ? self->saveAs() : self->save(self->path_);
+        Editor* self = Of(data);
+        self->path_.empty() ? self->SaveAs() : self->Save(self->path_);
     }
-    static void onSaveAs(Fl_Widget*, void* data) { of(data)->saveAs(); }
-    static void onQuit(Fl_Widget*, void* data)
+    static void OnSaveAs(Fl_Widget*, void* data) { Of(data)->SaveAs(); }
+    static void OnQuit(Fl_Widget*, void* data)
     {
-        if (of(data)->mayDiscard())
-            of(data)->window_.hide();
+        if (Of(data)->MayDiscard())
+            Of(data)->window_.hide();
     }
-    static void onCut(Fl_Widget*, void* data) { Fl_Text_Editor::kf_cut(0, of(data)->editor_); }
-    static void onCopy(Fl_Widget*, void* data) { Fl_Text_Editor::kf_copy(0, of(data)->editor_); }
-    static void onPaste(Fl_Widget*, void* data) { Fl_Text_Editor::kf_paste(0, of(data)->editor_); }
+    static void OnCut(Fl_Widget*, void* data) { Fl_Text_Editor::kf_cut(0, Of(data)->editor_); }
+    static void OnCopy(Fl_Widget*, void* data) { Fl_Text_Editor::kf_copy(0, Of(data)->editor_); }
+    static void OnPaste(Fl_Widget*, void* data) { Fl_Text_Editor::kf_paste(0, Of(data)->editor_); }
     // Copies the selection, or the whole text when nothing is selected.
-    static void onCopyToClip(Fl_Widget*, void* data)
+    static void OnCopyToClip(Fl_Widget*, void* data)
     {
-        Fl_Text_Buffer& buffer = of(data)->buffer_;
+        Fl_Text_Buffer& buffer = Of(data)->buffer_;
         char* text = buffer.selected() ? buffer.selection_text() : buffer.text();
         std::string error;
-        const bool copied = copyToClip(EditorClipUnit, text, error);
+        const bool copied = CopyToClip(EditorClipUnit, text, error);
         std::free(text);
         if (!copied)
             fl_alert("%s", error.c_str());
     }
     // A large text takes a moment to read and to lay out: the pointer
     // shows that the editor is busy meanwhile.
-    static void onPasteFromClip(Fl_Widget*, void* data)
+    static void OnPasteFromClip(Fl_Widget*, void* data)
     {
-        BusyPointer busy(of(data)->window_);
+        BusyPointer busy(Of(data)->window_);
         std::string error;
-        const auto text = pasteFromClip(EditorClipUnit, error);
+        const auto text = PasteFromClip(EditorClipUnit, error);
         if (!text) {
             fl_alert("%s", error.c_str());
             return;
         }
-        Fl_Text_Editor* editor = of(data)->editor_;
-        Fl_Text_Buffer& buffer = of(data)->buffer_;
+        Fl_Text_Editor* editor = Of(data)->editor_;
+        Fl_Text_Buffer& buffer = Of(data)->buffer_;
         if (buffer.selected())
             buffer.remove_selection();
         buffer.insert(editor->insert_position(), text->c_str());
         editor->insert_position(editor->insert_position() + int(text->size()));
     }
-    static void onSelectAll(Fl_Widget*, void* data) { Fl_Text_Editor::kf_select_all(0, of(data)->editor_); }
+    static void OnSelectAll(Fl_Widget*, void* data) { Fl_Text_Editor::kf_select_all(0, Of(data)->editor_); }
 
     Fl_Double_Window window_;
     Fl_Text_Buffer buffer_;
@@ -214,12 +214,12 @@ private:
 
 }  // namespace
 
-int runEditorWindow(const std::string& path)
+int RunEditorWindow(const std::string& path)
 {
-    if (!view::openToolDisplay("vorbix-ed"))
+    if (!view::OpenToolDisplay("vorbix-ed"))
         return 1;
     Editor editor(path);
-    return editor.run();
+    return editor.Run();
 }
 
 }  // namespace ed

@@ -7,6 +7,6 @@ namespace ed {
 
 // Edits the file (an empty, unnamed text when path is empty) until the
 // person quits; returns the exit code.
-int runEditorWindow(const std::string& path);
+int RunEditorWindow(const std::string& path);
 
 }  // namespace ed

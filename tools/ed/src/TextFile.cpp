@@ -14,32 +14,32 @@ namespace ed {
 
 namespace {
 
-std::string systemError(const std::string& what, const std::string& path, int error = errno)
+std::string SystemError(const std::string& what, const std::string& path, int error = errno)
 {
     return what + " '" + path + "': " + std::strerror(error);
 }
 
 }  // namespace
 
-std::optional<TextFile> loadTextFile(const std::string& path, std::string& error)
+std::optional<TextFile> LoadTextFile(const std::string& path, std::string& error)
 {
-    const auto bytes = view::readWholeFile(path, error);
+    const auto bytes = view::ReadWholeFile(path, error);
     if (!bytes)
         return std::nullopt;
     TextFile file;
-    file.latin1 = !view::isUtf8(*bytes);
-    file.text = file.latin1 ? view::toUtf8(*bytes) : std::string(bytes->begin(), bytes->end());
+    file.latin1 = !view::IsUtf8(*bytes);
+    file.text = file.latin1 ? view::ToUtf8(*bytes) : std::string(bytes->begin(), bytes->end());
     return file;
 }
 
-std::string encodedText(const TextFile& file) { return file.latin1 ? view::toAmigaText(file.text) : file.text; }
+std::string EncodedText(const TextFile& file) { return file.latin1 ? view::ToAmigaText(file.text) : file.text; }
 
-bool saveTextFile(const std::string& path, const TextFile& file, std::string& error)
+bool SaveTextFile(const std::string& path, const TextFile& file, std::string& error)
 {
-    const std::string text = encodedText(file);
+    const std::string text = EncodedText(file);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (const platform::host::HostResult saved = platform::host::ReplaceFile(path, bytes); !saved) {
-        error = systemError("cannot save", path, saved.error);
+        error = SystemError("cannot save", path, saved.error);
         return false;
     }
     return true;

@@ -13,13 +13,13 @@ struct TextFile {
     bool latin1 = false;  // the file was not valid UTF-8
 };
 
-std::optional<TextFile> loadTextFile(const std::string& path, std::string& error);
+std::optional<TextFile> LoadTextFile(const std::string& path, std::string& error);
 
 // Replaces the file in one step (a new file renamed over the old one), so a
 // failed save leaves the old file whole; keeps the old file's permissions.
-bool saveTextFile(const std::string& path, const TextFile& file, std::string& error);
+bool SaveTextFile(const std::string& path, const TextFile& file, std::string& error);
 
-// The bytes saveTextFile writes for the file.
-std::string encodedText(const TextFile& file);
+// The bytes SaveTextFile writes for the file.
+std::string EncodedText(const TextFile& file);
 
 }  // namespace ed

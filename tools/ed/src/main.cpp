@@ -10,5 +10,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vorbix-ed [FILE]\n");
         return 2;
     }
-    return ed::runEditorWindow(argc == 2 ? argv[1] : "");
+    return ed::RunEditorWindow(argc == 2 ? argv[1] : "");
 }

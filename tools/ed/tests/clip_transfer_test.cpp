@@ -34,12 +34,12 @@ protected:
         fs::remove_all(root_);
     }
 
-    std::string clipBytes(int unit) const
+    std::string ClipBytes(int unit) const
     {
         std::ifstream stream(root_ / "clips" / std::to_string(unit), std::ios::binary);
         return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     }
-    void storeClip(int unit, const std::string& bytes) const
+    void StoreClip(int unit, const std::string& bytes) const
     {
         std::ofstream(root_ / "clips" / std::to_string(unit), std::ios::binary) << bytes;
     }
@@ -50,17 +50,17 @@ protected:
 TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
 {
     std::string error;
-    ASSERT_TRUE(ed::copyToClip(0, "abc", error)) << error;
-    EXPECT_EQ(clipBytes(0), std::string("FORM\0\0\0\x10"
+    ASSERT_TRUE(ed::CopyToClip(0, "abc", error)) << error;
+    EXPECT_EQ(ClipBytes(0), std::string("FORM\0\0\0\x10"
                                         "FTXTCHRS\0\0\0\x03"
                                         "abc\0",
                                         24));
 
-    ASSERT_TRUE(ed::copyToClip(0, "Gr\xC3\xBC\xC3\x9F", error)) << error;
-    EXPECT_EQ(clipBytes(0).substr(20), std::string("Gr\xFC\xDF", 4));
+    ASSERT_TRUE(ed::CopyToClip(0, "Gr\xC3\xBC\xC3\x9F", error)) << error;
+    EXPECT_EQ(ClipBytes(0).substr(20), std::string("Gr\xFC\xDF", 4));
 
-    ASSERT_TRUE(ed::copyToClip(0, "5 \xE2\x82\xAC", error)) << error;  // no Latin-1 form: UTF-8
-    EXPECT_EQ(clipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
+    ASSERT_TRUE(ed::CopyToClip(0, "5 \xE2\x82\xAC", error)) << error;  // no Latin-1 form: UTF-8
+    EXPECT_EQ(ClipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
 }
 
 TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
@@ -97,9 +97,9 @@ TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
          "cut"},
     };
     for (const Case& test : cases) {
-        storeClip(3, test.clip);
+        StoreClip(3, test.clip);
         std::string error;
-        const auto text = ed::pasteFromClip(3, error);
+        const auto text = ed::PasteFromClip(3, error);
         ASSERT_TRUE(text) << error;
         EXPECT_EQ(*text, test.text);
     }
@@ -127,7 +127,7 @@ TEST_F(ClipTransfer, PastesABigTextWithinAFewTimesItsSize)
         const rlimit limit{rlim_t(512) << 20, rlim_t(512) << 20};
         setrlimit(RLIMIT_AS, &limit);
         std::string error;
-        const auto text = ed::pasteFromClip(0, error);
+        const auto text = ed::PasteFromClip(0, error);
         _exit(text && text->size() == size ? 0 : 1);
     }
     int status = -1;
@@ -139,15 +139,15 @@ TEST_F(ClipTransfer, PastesABigTextWithinAFewTimesItsSize)
 TEST_F(ClipTransfer, RefusesUnitsWithoutTextAndBadUnits)
 {
     std::string error;
-    EXPECT_FALSE(ed::pasteFromClip(5, error));
+    EXPECT_FALSE(ed::PasteFromClip(5, error));
     EXPECT_NE(error.find("unit 5 holds no text"), std::string::npos);
-    storeClip(5, std::string("FORM\0\0\0\x04ILBM", 12));
-    EXPECT_FALSE(ed::pasteFromClip(5, error));
-    EXPECT_FALSE(ed::copyToClip(256, "x", error));
+    StoreClip(5, std::string("FORM\0\0\0\x04ILBM", 12));
+    EXPECT_FALSE(ed::PasteFromClip(5, error));
+    EXPECT_FALSE(ed::CopyToClip(256, "x", error));
     EXPECT_NE(error.find("cannot open clipboard unit 256"), std::string::npos);
 
-    ASSERT_TRUE(ed::copyToClip(5, "round trip \xC3\xA9", error)) << error;
-    EXPECT_EQ(ed::pasteFromClip(5, error), "round trip \xC3\xA9");
+    ASSERT_TRUE(ed::CopyToClip(5, "round trip \xC3\xA9", error)) << error;
+    EXPECT_EQ(ed::PasteFromClip(5, error), "round trip \xC3\xA9");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace view {
 
 namespace {
 
-std::string lowered(std::string_view text)
+std::string Lowered(std::string_view text)
 {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -19,7 +19,7 @@ std::string lowered(std::string_view text)
 }
 
 // Splits command arguments at blanks, keeping "quoted words" together.
-std::vector<std::string> splitArguments(std::string_view text)
+std::vector<std::string> SplitArguments(std::string_view text)
 {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -52,7 +52,7 @@ class LineParser {
 public:
     explicit LineParser(Style& style) : style_(style) {}
 
-    GuideLine parse(std::string_view text)
+    GuideLine Parse(std::string_view text)
     {
         for (std::size_t i = 0; i < text.size();) {
             if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '@' || text[i + 1] == '\\')) {
@@ -60,35 +60,35 @@ public:
                 i += 2;
             } else if (text.substr(i, 2) == "@{" && text.find('}', i) != std::string_view::npos) {
                 const std::size_t end = text.find('}', i);
-                inlineCommand(text.substr(i + 2, end - i - 2));
+                InlineCommand(text.substr(i + 2, end - i - 2));
                 i = end + 1;
             } else {
                 pending_ += text[i++];
             }
         }
-        flush();
+        Flush();
         return std::move(line_);
     }
 
 private:
-    void inlineCommand(std::string_view body)
+    void InlineCommand(std::string_view body)
     {
-        const std::vector<std::string> words = splitArguments(body);
+        const std::vector<std::string> words = SplitArguments(body);
         if (words.empty())
             return;
         const bool labelled = !body.empty() && body.find_first_not_of(" \t") != std::string_view::npos &&
                               body[body.find_first_not_of(" \t")] == '"';
         if (labelled)
-            button(words);
+            Button(words);
         else
-            styleCommand(lowered(words[0]));
+            StyleCommand(Lowered(words[0]));
     }
 
-    void button(const std::vector<std::string>& words)
+    void Button(const std::vector<std::string>& words)
     {
-        flush();
-        GuideSpan span = styled(words[0]);
-        const std::string action = words.size() > 1 ? lowered(words[1]) : "";
+        Flush();
+        GuideSpan span = Styled(words[0]);
+        const std::string action = words.size() > 1 ? Lowered(words[1]) : "";
         if ((action == "link" || action == "alink") && words.size() > 2) {
             span.kind = GuideSpan::Kind::Link;
             span.target = words[2];
@@ -98,9 +98,9 @@ private:
         line_.push_back(span);
     }
 
-    void styleCommand(const std::string& command)
+    void StyleCommand(const std::string& command)
     {
-        flush();
+        Flush();
         if (command == "b")
             style_.bold = true;
         else if (command == "ub")
@@ -119,7 +119,7 @@ private:
             pending_ += "AmigaGuide\u00AE";
     }
 
-    GuideSpan styled(std::string text) const
+    GuideSpan Styled(std::string text) const
     {
         GuideSpan span;
         span.text = std::move(text);
@@ -129,10 +129,10 @@ private:
         return span;
     }
 
-    void flush()
+    void Flush()
     {
         if (!pending_.empty())
-            line_.push_back(styled(std::move(pending_)));
+            line_.push_back(Styled(std::move(pending_)));
         pending_.clear();
     }
 
@@ -141,9 +141,9 @@ private:
     std::string pending_;
 };
 
-bool isLineCommand(std::string_view line) { return line.size() > 1 && line[0] == '@' && line[1] != '{'; }
+bool IsLineCommand(std::string_view line) { return line.size() > 1 && line[0] == '@' && line[1] != '{'; }
 
-void nodeCommand(GuideNode& node, const std::string& name, const std::vector<std::string>& words)
+void NodeCommand(GuideNode& node, const std::string& name, const std::vector<std::string>& words)
 {
     const std::string argument = words.size() > 1 ? words[1] : "";
     if (name == "@title")
@@ -158,22 +158,22 @@ void nodeCommand(GuideNode& node, const std::string& name, const std::vector<std
 
 }  // namespace
 
-int Guide::find(std::string_view name) const
+int Guide::Find(std::string_view name) const
 {
-    const std::string wanted = lowered(name);
+    const std::string wanted = Lowered(name);
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (lowered(nodes[i].name) == wanted)
+        if (Lowered(nodes[i].name) == wanted)
             return int(i);
     return -1;
 }
 
-bool looksLikeGuide(std::string_view text)
+bool LooksLikeGuide(std::string_view text)
 {
     const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && lowered(text.substr(start, 9)) == "@database";
+    return start != std::string_view::npos && Lowered(text.substr(start, 9)) == "@database";
 }
 
-Guide parseGuide(std::string_view text)
+Guide ParseGuide(std::string_view text)
 {
     Guide guide;
     GuideNode* node = nullptr;
@@ -186,9 +186,9 @@ Guide parseGuide(std::string_view text)
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (isLineCommand(line)) {
-            const std::vector<std::string> words = splitArguments(line);
-            const std::string name = lowered(words.empty() ? "" : words[0]);
+        if (IsLineCommand(line)) {
+            const std::vector<std::string> words = SplitArguments(line);
+            const std::string name = Lowered(words.empty() ? "" : words[0]);
             if (name == "@node") {
                 guide.nodes.push_back({});
                 node = &guide.nodes.back();
@@ -200,19 +200,19 @@ Guide parseGuide(std::string_view text)
             } else if (name == "@database") {
                 guide.database = words.size() > 1 ? words[1] : "";
             } else if (node) {
-                nodeCommand(*node, name, words);
+                NodeCommand(*node, name, words);
             } else if (name == "@toc" && words.size() > 1) {
                 guide.contents = words[1];
             }
             continue;
         }
         if (node)
-            node->lines.push_back(LineParser(style).parse(line));
+            node->lines.push_back(LineParser(style).Parse(line));
     }
     return guide;
 }
 
-GuidePage renderGuideNode(const GuideNode& node)
+GuidePage RenderGuideNode(const GuideNode& node)
 {
     const auto escape = [](const std::string& text, std::size_t& column) {
         std::string out;
@@ -266,11 +266,11 @@ GuideNavigator::GuideNavigator(Guide guide) : guide_(std::move(guide))
 {
     if (guide_.nodes.empty())
         guide_.nodes.push_back({"main", "", "", "", "", {}});
-    const int main = guide_.find("main");
+    const int main = guide_.Find("main");
     current_ = main < 0 ? 0 : main;
 }
 
-bool GuideNavigator::visit(int index)
+bool GuideNavigator::Visit(int index)
 {
     if (index < 0)
         return false;
@@ -279,9 +279,9 @@ bool GuideNavigator::visit(int index)
     return true;
 }
 
-bool GuideNavigator::follow(std::string_view target) { return visit(guide_.find(target)); }
+bool GuideNavigator::Follow(std::string_view target) { return Visit(guide_.Find(target)); }
 
-bool GuideNavigator::back()
+bool GuideNavigator::Back()
 {
     if (history_.empty())
         return false;
@@ -290,25 +290,25 @@ bool GuideNavigator::back()
     return true;
 }
 
-bool GuideNavigator::contents()
+bool GuideNavigator::Contents()
 {
-    std::string target = node().contents.empty() ? guide_.contents : node().contents;
-    int index = guide_.find(target.empty() ? "main" : target);
+    std::string target = Node().contents.empty() ? guide_.contents : Node().contents;
+    int index = guide_.Find(target.empty() ? "main" : target);
     if (index < 0)
         index = 0;
-    return index != current_ && visit(index);
+    return index != current_ && Visit(index);
 }
 
-bool GuideNavigator::next()
+bool GuideNavigator::Next()
 {
-    const int index = node().next.empty() ? current_ + 1 : guide_.find(node().next);
-    return index < int(guide_.nodes.size()) && visit(index);
+    const int index = Node().next.empty() ? current_ + 1 : guide_.Find(Node().next);
+    return index < int(guide_.nodes.size()) && Visit(index);
 }
 
-bool GuideNavigator::previous()
+bool GuideNavigator::Previous()
 {
-    const int index = node().previous.empty() ? current_ - 1 : guide_.find(node().previous);
-    return visit(index);
+    const int index = Node().previous.empty() ? current_ - 1 : guide_.Find(Node().previous);
+    return Visit(index);
 }
 
 }  // namespace view

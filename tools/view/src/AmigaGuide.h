@@ -36,36 +36,36 @@ struct Guide {
     std::vector<GuideNode> nodes;
 
     // Index of the node with this name (case does not matter), or -1.
-    int find(std::string_view name) const;
+    int Find(std::string_view name) const;
 };
 
-bool looksLikeGuide(std::string_view text);
-Guide parseGuide(std::string_view text);
+bool LooksLikeGuide(std::string_view text);
+Guide ParseGuide(std::string_view text);
 
 // HTML for the node with the links as "link:N", N indexing targets.
 struct GuidePage {
     std::string html;
     std::vector<std::string> targets;
 };
-GuidePage renderGuideNode(const GuideNode& node);
+GuidePage RenderGuideNode(const GuideNode& node);
 
 class GuideNavigator {
 public:
     explicit GuideNavigator(Guide guide);
 
-    const Guide& guide() const { return guide_; }
-    const GuideNode& node() const { return guide_.nodes[std::size_t(current_)]; }
-    int current() const { return current_; }
+    const Guide& GetGuide() const { return guide_; }
+    const GuideNode& Node() const { return guide_.nodes[std::size_t(current_)]; }
+    int Current() const { return current_; }
 
     // Each returns false and stays where it is when there is nowhere to go.
-    bool follow(std::string_view target);
-    bool back();
-    bool contents();
-    bool next();
-    bool previous();
+    bool Follow(std::string_view target);
+    bool Back();
+    bool Contents();
+    bool Next();
+    bool Previous();
 
 private:
-    bool visit(int index);
+    bool Visit(int index);
 
     Guide guide_;
     int current_ = 0;

@@ -12,13 +12,13 @@ namespace {
 // large binary would take several times its size.
 constexpr std::size_t MaximumShownBytes = std::size_t(4) << 20;
 
-std::optional<Document> iffDocument(const IffFile& file, std::string& error)
+std::optional<Document> IffDocument(const IffFile& file, std::string& error)
 {
     Document document;
     for (const IffForm& form : file.forms) {
-        if (!isPictureForm(form))
+        if (!IsPictureForm(form))
             continue;
-        std::optional<Picture> picture = decodeIlbm(collectIlbmChunks(form), error);
+        std::optional<Picture> picture = DecodeIlbm(CollectIlbmChunks(form), error);
         if (!picture) {
             if (!file.damage.empty())
                 error += " (" + file.damage + ")";
@@ -29,9 +29,9 @@ std::optional<Document> iffDocument(const IffFile& file, std::string& error)
         document.warning = file.damage;
         return document;
     }
-    if (hasFtxt(file)) {
+    if (HasFtxt(file)) {
         document.kind = Document::Kind::FormattedText;
-        const Bytes characters = ftxtCharacters(file, document.joinedCharacters);
+        const Bytes characters = FtxtCharacters(file, document.joinedCharacters);
         if (document.joinedCharacters.empty())
             document.fileCharacters = characters;
         document.warning = file.damage;
@@ -40,13 +40,13 @@ std::optional<Document> iffDocument(const IffFile& file, std::string& error)
     return std::nullopt;
 }
 
-Document textDocument(Bytes bytes)
+Document TextDocument(Bytes bytes)
 {
     Document document;
     const Bytes shown = bytes.first(std::min(bytes.size(), MaximumShownBytes));
-    if (looksBinary(shown)) {
+    if (LooksBinary(shown)) {
         document.kind = Document::Kind::HexDump;
-        document.text = hexDump(shown);
+        document.text = HexDump(shown);
     } else {
         document.kind = Document::Kind::Text;
         document.fileCharacters = shown;
@@ -58,41 +58,41 @@ Document textDocument(Bytes bytes)
 
 }  // namespace
 
-void Document::decodeText()
+void Document::DecodeText()
 {
     if (kind != Kind::FormattedText && kind != Kind::Text)
         return;
-    const Bytes all = characters();
-    text = kind == Kind::FormattedText ? chrsText(all) : toUtf8(all);
+    const Bytes all = Characters();
+    text = kind == Kind::FormattedText ? ChrsText(all) : ToUtf8(all);
     fileCharacters = {};
     joinedCharacters = {};
 }
 
-std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error)
+std::optional<Document> MakeDocument(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::optional<Document> document = findDocument(bytes, error);
+    std::optional<Document> document = FindDocument(bytes, error);
     if (document)
-        document->decodeText();
+        document->DecodeText();
     return document;
 }
 
-std::optional<Document> findDocument(Bytes all, std::string& error)
+std::optional<Document> FindDocument(Bytes all, std::string& error)
 {
-    if (const std::optional<IffFile> file = readIff(all)) {
+    if (const std::optional<IffFile> file = ReadIff(all)) {
         error.clear();
-        if (std::optional<Document> document = iffDocument(*file, error))
+        if (std::optional<Document> document = IffDocument(*file, error))
             return document;
         if (!error.empty())
             return std::nullopt;
     }
     const std::string_view start(reinterpret_cast<const char*>(all.data()), std::min<std::size_t>(all.size(), 512));
-    if (looksLikeGuide(start)) {
+    if (LooksLikeGuide(start)) {
         Document document;
         document.kind = Document::Kind::Guide;
-        document.guide = parseGuide(toUtf8(all.first(std::min(all.size(), MaximumShownBytes))));
+        document.guide = ParseGuide(ToUtf8(all.first(std::min(all.size(), MaximumShownBytes))));
         return document;
     }
-    return textDocument(all);
+    return TextDocument(all);
 }
 
 }  // namespace view

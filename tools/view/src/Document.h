@@ -17,7 +17,7 @@ struct Document {
     enum class Kind { Picture, FormattedText, Text, Guide, HexDump };
     Kind kind = Kind::Text;
     Picture picture;
-    std::string text;  // UTF-8, for HexDump, and for the texts once decodeText has run
+    std::string text;  // UTF-8, for HexDump, and for the texts once DecodeText has run
     Guide guide;
     std::string warning;  // damage that still let us show the file
 
@@ -25,21 +25,21 @@ struct Document {
     // they stand in its bytes or joined from several chunks.
     Bytes fileCharacters;
     std::vector<std::uint8_t> joinedCharacters;
-    Bytes characters() const { return joinedCharacters.empty() ? fileCharacters : Bytes(joinedCharacters); }
-    TextDecoder::Kind textKind() const
+    Bytes Characters() const { return joinedCharacters.empty() ? fileCharacters : Bytes(joinedCharacters); }
+    TextDecoder::Kind TextKind() const
     {
         return kind == Kind::FormattedText ? TextDecoder::Kind::Formatted : TextDecoder::Kind::Plain;
     }
     // Decodes the characters into text at once.
-    void decodeText();
+    void DecodeText();
 };
 
 // Classifies the bytes and decodes all but a text, which is left where it
 // stands in them: the document needs the bytes as long as it lives. nullopt
 // when they cannot be shown (a damaged picture), with the reason in error.
-std::optional<Document> findDocument(Bytes bytes, std::string& error);
+std::optional<Document> FindDocument(Bytes bytes, std::string& error);
 
 // The same with the text decoded: the document needs the bytes no more.
-std::optional<Document> makeDocument(const std::vector<std::uint8_t>& bytes, std::string& error);
+std::optional<Document> MakeDocument(const std::vector<std::uint8_t>& bytes, std::string& error);
 
 }  // namespace view

@@ -9,7 +9,7 @@ namespace view {
 
 namespace {
 
-bool exists(const std::string& path)
+bool Exists(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
@@ -18,7 +18,7 @@ bool exists(const std::string& path)
 // A name is looked up in HELP: only when it stays inside its folders: no
 // volume, no host absolute path, and no empty, "." or ".." component (an
 // AmigaDOS path would read an empty one as "parent", the host one "..").
-bool staysInsideHelp(std::string_view name)
+bool StaysInsideHelp(std::string_view name)
 {
     if (name.empty() || name.front() == '/' || name.find(':') != std::string_view::npos)
         return false;
@@ -35,9 +35,9 @@ bool staysInsideHelp(std::string_view name)
 
 }  // namespace
 
-std::string locateDocument(const std::string& name)
+std::string LocateDocument(const std::string& name)
 {
-    if (exists(name) || !staysInsideHelp(name))
+    if (Exists(name) || !StaysInsideHelp(name))
         return name;
     const std::string helpPath = "HELP:" + name;
     const BPTR lock = Lock(helpPath.c_str(), ACCESS_READ);

@@ -11,6 +11,6 @@ namespace view {
 // installed help documents, searched in turn), so that "vorbix-view
 // Vorbix.guide" shows the help from any directory. The name unchanged when
 // HELP: does not have it either.
-std::string locateDocument(const std::string& name);
+std::string LocateDocument(const std::string& name);
 
 }  // namespace view

@@ -13,7 +13,7 @@
 
 namespace view {
 
-std::optional<MappedFile> MappedFile::open(const std::string& path, std::string& error)
+std::optional<MappedFile> MappedFile::Open(const std::string& path, std::string& error)
 {
     // Not blocking: opening a pipe for reading would wait for a writer
     // before we could even see that it is one.
@@ -27,7 +27,7 @@ std::optional<MappedFile> MappedFile::open(const std::string& path, std::string&
     MappedFile file;
     if (!regular) {
         ::close(descriptor);
-        auto bytes = readWholeFile(path, error);
+        auto bytes = ReadWholeFile(path, error);
         if (!bytes)
             return std::nullopt;
         file.read_ = std::move(*bytes);
@@ -64,7 +64,7 @@ MappedFile::~MappedFile()
         munmap(const_cast<std::uint8_t*>(mapping_), size_);
 }
 
-void MappedFile::release(Bytes part) const
+void MappedFile::Release(Bytes part) const
 {
     // Only the pages of the mapping: those of memory we own would be lost.
     if (!mapping_ || part.empty() || part.data() < mapping_ || part.data() + part.size() > mapping_ + size_)

@@ -14,7 +14,7 @@ class MappedFile {
 public:
     // Maps a regular file; anything else (a pipe, a device) is read whole.
     // nullopt and a sentence in error when it cannot be read.
-    static std::optional<MappedFile> open(const std::string& path, std::string& error);
+    static std::optional<MappedFile> Open(const std::string& path, std::string& error);
 
     MappedFile(MappedFile&& other) noexcept;
     MappedFile& operator=(MappedFile&&) = delete;
@@ -22,11 +22,11 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile();
 
-    Bytes bytes() const { return mapping_ ? Bytes(mapping_, size_) : Bytes(read_); }
+    Bytes Contents() const { return mapping_ ? Bytes(mapping_, size_) : Bytes(read_); }
 
     // Lets the system drop the pages wholly inside part from memory once
     // they have been used; they are read from the file again when needed.
-    void release(Bytes part) const;
+    void Release(Bytes part) const;
 
 private:
     MappedFile() = default;

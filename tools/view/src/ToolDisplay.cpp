@@ -15,7 +15,7 @@ namespace {
 const char* programName = "vorbix";
 
 // FLTK calls this when it cannot open the display; its default would exit with its own text.
-void displayFailed(const char* format, ...)
+void DisplayFailed(const char* format, ...)
 {
     std::fprintf(stderr, "%s: no display reachable: ", programName);
     va_list arguments;
@@ -28,7 +28,7 @@ void displayFailed(const char* format, ...)
 
 }  // namespace
 
-bool openToolDisplay(const char* program)
+bool OpenToolDisplay(const char* program)
 {
     programName = program;
     const char* display = std::getenv("DISPLAY");
@@ -36,7 +36,7 @@ bool openToolDisplay(const char* program)
         std::fprintf(stderr, "%s: no display reachable: DISPLAY is not set\n", program);
         return false;
     }
-    Fl::fatal = displayFailed;
+    Fl::fatal = DisplayFailed;
     // The window class is the program's name ("vorbix-view", "Vorbix-view"),
     // which its desktop entry names as StartupWMClass.
     Fl_Window::default_xclass(program);

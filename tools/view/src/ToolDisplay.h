@@ -6,6 +6,6 @@ namespace view {
 
 // Opens the display; false (after a message on standard error naming the
 // program) when none is reachable.
-bool openToolDisplay(const char* program);
+bool OpenToolDisplay(const char* program);
 
 }  // namespace view

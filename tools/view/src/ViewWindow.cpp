@@ -28,7 +28,7 @@ namespace {
 
 constexpr int BarHeight = 28;
 
-std::string baseName(const std::string& path)
+std::string BaseName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -41,9 +41,9 @@ public:
     void draw() override
     {
         fl_rectf(x(), y(), w(), h(), fl_rgb_color(48, 48, 48));
-        const Size target = fitInto(displaySize(picture_), {w(), h()});
+        const Size target = FitInto(DisplaySize(picture_), {w(), h()});
         if (!(target == shownSize_)) {
-            shown_ = renderForDisplay(picture_, target);
+            shown_ = RenderForDisplay(picture_, target);
             shownSize_ = target;
         }
         if (!shown_.empty())
@@ -60,7 +60,7 @@ private:
 // With VORBIX_VIEW_EXIT_AFTER_LOAD set (for the benchmarks), the text
 // window says on standard error when its first page is drawn and when the
 // whole text is in, and closes then.
-bool exitAfterLoad() { return std::getenv("VORBIX_VIEW_EXIT_AFTER_LOAD") != nullptr; }
+bool ExitAfterLoad() { return std::getenv("VORBIX_VIEW_EXIT_AFTER_LOAD") != nullptr; }
 
 class TextView : public Fl_Text_Display {
 public:
@@ -69,7 +69,7 @@ public:
     void draw() override
     {
         Fl_Text_Display::draw();
-        if (!drawn_ && exitAfterLoad())
+        if (!drawn_ && ExitAfterLoad())
             std::fputs("first page drawn\n", stderr);
         drawn_ = true;
     }
@@ -77,7 +77,7 @@ public:
     // Lets go of the buffer without handing its whole text to the display's
     // callbacks, as buffer(nullptr) would: for a big text that copy alone
     // took as much memory again.
-    void detach()
+    void Detach()
     {
         if (!mBuffer)
             return;
@@ -99,23 +99,23 @@ public:
              std::string title)
         : decoder_(decoder), file_(file), display_(new TextView(x, y, w, h)), window_(window), title_(std::move(title))
     {
-        newBuffer();
+        NewBuffer();
         display_->textfont(FL_COURIER);
         display_->textsize(14);
-        appendPiece(FirstPiece);
-        showProgress();
-        if (!decoder_.done())
-            Fl::add_idle(loadMore, this);
+        AppendPiece(FirstPiece);
+        ShowProgress();
+        if (!decoder_.Done())
+            Fl::add_idle(LoadMore, this);
     }
     ~TextPane()
     {
-        Fl::remove_idle(loadMore, this);
-        display_->detach();
+        Fl::remove_idle(LoadMore, this);
+        display_->Detach();
     }
 
-    Fl_Widget* widget() { return display_; }
+    Fl_Widget* Widget() { return display_; }
 
-    void copy()
+    void Copy()
     {
         char* selected = buffer_->selection_text();
         if (selected && *selected)
@@ -123,15 +123,15 @@ public:
         std::free(selected);
     }
 
-    void selectAll() { buffer_->select(0, buffer_->length()); }
+    void SelectAll() { buffer_->select(0, buffer_->length()); }
 
-    void showProgress()
+    void ShowProgress()
     {
-        const bool done = decoder_.done();
+        const bool done = decoder_.Done();
         if (window_.shown())
             window_.cursor(done ? FL_CURSOR_DEFAULT : FL_CURSOR_WAIT);
         shownTitle_ =
-            done ? title_ : title_ + " - loading " + std::to_string(decoder_.position() * 100 / decoder_.size()) + "%";
+            done ? title_ : title_ + " - loading " + std::to_string(decoder_.Position() * 100 / decoder_.size()) + "%";
         window_.label(shownTitle_.c_str());
     }
 
@@ -141,36 +141,36 @@ private:
 
     // A buffer with room for the whole text as most texts decode (one byte
     // for each), so that it need not grow, and copy itself, on the way.
-    void newBuffer()
+    void NewBuffer()
     {
-        display_->detach();
+        display_->Detach();
         buffer_.reset();
         buffer_ = std::make_unique<Fl_Text_Buffer>(int(decoder_.size()));
         display_->buffer(buffer_.get());
     }
 
-    void appendPiece(std::size_t size)
+    void AppendPiece(std::size_t size)
     {
-        const std::size_t from = decoder_.position();
-        const TextDecoder::Piece piece = decoder_.next(size);
+        const std::size_t from = decoder_.Position();
+        const TextDecoder::Piece piece = decoder_.Next(size);
         // A text found not to be UTF-8 starts again in a new buffer: clearing
         // the old one would hand a copy of it to the display.
         if (piece.startsOver)
-            newBuffer();
+            NewBuffer();
         else
-            file_.release(decoder_.characters().subspan(from, decoder_.position() - from));
+            file_.Release(decoder_.Characters().subspan(from, decoder_.Position() - from));
         buffer_->append(piece.text.c_str());
     }
 
-    static void loadMore(void* data)
+    static void LoadMore(void* data)
     {
         auto* self = static_cast<TextPane*>(data);
-        self->appendPiece(LaterPiece);
-        self->showProgress();
-        if (!self->decoder_.done())
+        self->AppendPiece(LaterPiece);
+        self->ShowProgress();
+        if (!self->decoder_.Done())
             return;
-        Fl::remove_idle(loadMore, data);
-        if (exitAfterLoad()) {
+        Fl::remove_idle(LoadMore, data);
+        if (ExitAfterLoad()) {
             std::fputs("whole text loaded\n", stderr);
             self->window_.hide();
         }
@@ -191,7 +191,7 @@ public:
         : navigator_(std::move(guide)), window_(window), name_(std::move(name))
     {
         const char* labels[] = {"Contents", "Retrace", "Browse <", "Browse >"};
-        Fl_Callback* actions[] = {onContents, onBack, onPrevious, onNext};
+        Fl_Callback* actions[] = {OnContents, OnBack, OnPrevious, OnNext};
         for (int i = 0; i < 4; ++i) {
             auto* button = new Fl_Button(x + 4 + i * 94, y + 2, 90, BarHeight - 4, labels[i]);
             button->callback(actions[i], this);
@@ -200,59 +200,59 @@ public:
         status_->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         help_ = new Fl_Help_View(x, y + BarHeight, w, h - BarHeight);
         help_->user_data(this);
-        help_->link(onLink);
+        help_->link(OnLink);
         help_->textfont(FL_COURIER);
         help_->textsize(14);
-        show();
+        Show();
     }
 
-    Fl_Widget* widget() { return help_; }
+    Fl_Widget* Widget() { return help_; }
 
 private:
-    void show()
+    void Show()
     {
-        page_ = renderGuideNode(navigator_.node());
+        page_ = RenderGuideNode(navigator_.Node());
         help_->value(page_.html.c_str());
-        const std::string& title = navigator_.node().title;
+        const std::string& title = navigator_.Node().title;
         title_ = "vorbix-view: " + name_ + (title.empty() ? "" : " - " + title);
         window_.label(title_.c_str());
         status_->copy_label("");
     }
 
-    void complain(const std::string& text) { status_->copy_label(text.c_str()); }
+    void Complain(const std::string& text) { status_->copy_label(text.c_str()); }
 
-    void go(bool moved)
+    void Go(bool moved)
     {
         if (moved)
-            show();
+            Show();
         else
-            complain("There is no such node.");
+            Complain("There is no such node.");
     }
 
-    static void onContents(Fl_Widget*, void* self)
+    static void OnContents(Fl_Widget*, void* self)
     {
         auto* p = static_cast<GuidePane*>(self);
-        p->go(p->navigator_.contents());
+        p->Go(p->navigator_.Contents());
     }
-    static void onBack(Fl_Widget*, void* self)
+    static void OnBack(Fl_Widget*, void* self)
     {
         auto* p = static_cast<GuidePane*>(self);
-        p->go(p->navigator_.back());
+        p->Go(p->navigator_.Back());
     }
-    static void onNext(Fl_Widget*, void* self)
+    static void OnNext(Fl_Widget*, void* self)
     {
         auto* p = static_cast<GuidePane*>(self);
-        p->go(p->navigator_.next());
+        p->Go(p->navigator_.Next());
     }
-    static void onPrevious(Fl_Widget*, void* self)
+    static void OnPrevious(Fl_Widget*, void* self)
     {
         auto* p = static_cast<GuidePane*>(self);
-        p->go(p->navigator_.previous());
+        p->Go(p->navigator_.Previous());
     }
 
     // Fl_Help_View asks us to load "link:N"; we answer that there is nothing
     // to load and change the page once the view has finished handling the click.
-    static const char* onLink(Fl_Widget* widget, const char* uri)
+    static const char* OnLink(Fl_Widget* widget, const char* uri)
     {
         auto* self = static_cast<GuidePane*>(widget->user_data());
         const std::string text = uri ? uri : "";
@@ -261,19 +261,19 @@ private:
             const std::size_t index = std::strtoul(text.c_str() + colon + 5, nullptr, 10);
             if (index < self->page_.targets.size()) {
                 self->pendingTarget_ = self->page_.targets[index];
-                Fl::add_timeout(0.0, followLater, self);
+                Fl::add_timeout(0.0, FollowLater, self);
             }
         }
         return nullptr;
     }
 
-    static void followLater(void* data)
+    static void FollowLater(void* data)
     {
         auto* self = static_cast<GuidePane*>(data);
-        if (self->navigator_.follow(self->pendingTarget_))
-            self->show();
+        if (self->navigator_.Follow(self->pendingTarget_))
+            self->Show();
         else
-            self->complain("Cannot follow the link to \"" + self->pendingTarget_ + "\".");
+            self->Complain("Cannot follow the link to \"" + self->pendingTarget_ + "\".");
     }
 
     GuideNavigator navigator_;
@@ -287,34 +287,34 @@ private:
 };
 
 struct TextMenu {
-    static void copy(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->copy(); }
-    static void selectAll(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->selectAll(); }
+    static void Copy(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->Copy(); }
+    static void SelectAll(Fl_Widget*, void* pane) { static_cast<TextPane*>(pane)->SelectAll(); }
 };
 
 // The text of a text document as the file holds it; a hex dump is plain ASCII already.
-TextDecoder textDecoder(const Document& document)
+TextDecoder DecoderFor(const Document& document)
 {
     if (document.kind != Document::Kind::HexDump)
-        return {document.characters(), document.textKind()};
+        return {document.Characters(), document.TextKind()};
     const auto* dump = reinterpret_cast<const std::uint8_t*>(document.text.data());
     return {Bytes(dump, document.text.size()), TextDecoder::Kind::Plain};
 }
 
-void quit(Fl_Widget* widget, void*) { widget->window()->hide(); }
+void Quit(Fl_Widget* widget, void*) { widget->window()->hide(); }
 
-Size initialSize(const Document& document)
+Size InitialSize(const Document& document)
 {
     if (document.kind != Document::Kind::Picture)
         return {760, 560};
-    const Size picture = displaySize(document.picture);
+    const Size picture = DisplaySize(document.picture);
     const Size screen = {Fl::w() * 9 / 10, Fl::h() * 9 / 10 - BarHeight};
-    Size fitted = fitInto(picture, screen);
+    Size fitted = FitInto(picture, screen);
     if (fitted.width > picture.width && picture.width >= 200 && picture.height >= 150)
         fitted = picture;
     return {std::max(fitted.width, 240), std::max(fitted.height, 120) + BarHeight};
 }
 
-std::string windowTitle(const std::string& name, const Document& document)
+std::string WindowTitle(const std::string& name, const Document& document)
 {
     if (document.kind != Document::Kind::Picture)
         return "vorbix-view: " + name;
@@ -325,42 +325,42 @@ std::string windowTitle(const std::string& name, const Document& document)
 
 }  // namespace
 
-int runViewWindow(const std::string& path, const Document& document, const MappedFile& file)
+int RunViewWindow(const std::string& path, const Document& document, const MappedFile& file)
 {
-    if (!openToolDisplay("vorbix-view"))
+    if (!OpenToolDisplay("vorbix-view"))
         return 1;
 
-    const std::string name = baseName(path);
-    const std::string title = windowTitle(name, document);
-    const Size size = initialSize(document);
+    const std::string name = BaseName(path);
+    const std::string title = WindowTitle(name, document);
+    const Size size = InitialSize(document);
     Fl_Double_Window window(size.width, size.height, title.c_str());
     auto* menu = new Fl_Menu_Bar(0, 0, size.width, BarHeight);
     std::unique_ptr<TextPane> text;
     std::unique_ptr<GuidePane> guide;
     Fl_Widget* body = nullptr;
     const int bodyHeight = size.height - BarHeight;
-    menu->add("&File/&Quit", FL_CTRL + 'q', quit);
+    menu->add("&File/&Quit", FL_CTRL + 'q', Quit);
     switch (document.kind) {
     case Document::Kind::Picture:
         body = new PictureBox(0, BarHeight, size.width, bodyHeight, document.picture);
         break;
     case Document::Kind::Guide:
         guide = std::make_unique<GuidePane>(0, BarHeight, size.width, bodyHeight, document.guide, window, name);
-        body = guide->widget();
+        body = guide->Widget();
         break;
     default:
-        text = std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, textDecoder(document), file, window,
-                                          title);
-        menu->add("&Edit/&Copy", FL_CTRL + 'c', TextMenu::copy, text.get());
-        menu->add("&Edit/Select &All", FL_CTRL + 'a', TextMenu::selectAll, text.get());
-        body = text->widget();
+        text =
+            std::make_unique<TextPane>(0, BarHeight, size.width, bodyHeight, DecoderFor(document), file, window, title);
+        menu->add("&Edit/&Copy", FL_CTRL + 'c', TextMenu::Copy, text.get());
+        menu->add("&Edit/Select &All", FL_CTRL + 'a', TextMenu::SelectAll, text.get());
+        body = text->Widget();
         break;
     }
     window.resizable(body);
     window.end();
     window.show();
     if (text)
-        text->showProgress();
+        text->ShowProgress();
     return Fl::run() == 0 ? 0 : 1;
 }
 

@@ -12,6 +12,6 @@ namespace view {
 // code (non-zero with a message on standard error when no display is
 // reachable). A text is decoded while the window shows: its characters lie
 // in file, which lets go of what has been decoded.
-int runViewWindow(const std::string& path, const Document& document, const MappedFile& file);
+int RunViewWindow(const std::string& path, const Document& document, const MappedFile& file);
 
 }  // namespace view

@@ -14,7 +14,7 @@ namespace {
 
 enum class Output { Window, Ppm, Text };
 
-int usage()
+int Usage()
 {
     std::fprintf(stderr, "usage: vorbix-view [--to-ppm | --text] FILE\n"
                          "  --to-ppm  write the picture's pixels as a binary PPM to standard output\n"
@@ -23,27 +23,27 @@ int usage()
     return 2;
 }
 
-int fail(const std::string& message)
+int Fail(const std::string& message)
 {
     std::fprintf(stderr, "vorbix-view: %s\n", message.c_str());
     return 1;
 }
 
-int writeOutput(Output output, view::Document& document, const std::string& path)
+int WriteOutput(Output output, view::Document& document, const std::string& path)
 {
     using Kind = view::Document::Kind;
     if (output == Output::Ppm) {
         if (document.kind != Kind::Picture)
-            return fail("'" + path + "' is not a picture");
-        view::writePpm(document.picture, std::cout);
+            return Fail("'" + path + "' is not a picture");
+        view::WritePpm(document.picture, std::cout);
     } else {
         if (document.kind != Kind::FormattedText && document.kind != Kind::Text)
-            return fail("'" + path + "' holds no text");
-        document.decodeText();
+            return Fail("'" + path + "' holds no text");
+        document.DecodeText();
         std::cout << document.text;
     }
     std::cout.flush();
-    return std::cout ? 0 : fail("cannot write to standard output");
+    return std::cout ? 0 : Fail("cannot write to standard output");
 }
 
 }  // namespace
@@ -58,30 +58,30 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--text") == 0)
             output = Output::Text;
         else if (argv[i][0] == '-' && argv[i][1] != '\0' && std::strcmp(argv[i], "--") != 0)
-            return usage();
+            return Usage();
         else if (std::strcmp(argv[i], "--") == 0 && i + 1 < argc && !name)
             name = argv[++i];
         else if (!name)
             name = argv[i];
         else
-            return usage();
+            return Usage();
     }
     if (!name)
-        return usage();
+        return Usage();
 
-    const std::string path = view::locateDocument(name);
+    const std::string path = view::LocateDocument(name);
     std::string error;
     // The file stays mapped while its text is shown: the window decodes it
     // piece by piece after it has opened.
-    const auto file = view::MappedFile::open(path, error);
+    const auto file = view::MappedFile::Open(path, error);
     if (!file)
-        return fail(error);
-    auto document = view::findDocument(file->bytes(), error);
+        return Fail(error);
+    auto document = view::FindDocument(file->Contents(), error);
     if (!document)
-        return fail("cannot show '" + path + "': " + error);
+        return Fail("cannot show '" + path + "': " + error);
     if (!document->warning.empty())
         std::fprintf(stderr, "vorbix-view: warning: '%s': %s\n", path.c_str(), document->warning.c_str());
     if (output != Output::Window)
-        return writeOutput(output, *document, path);
-    return view::runViewWindow(path, *document, *file);
+        return WriteOutput(output, *document, path);
+    return view::RunViewWindow(path, *document, *file);
 }

@@ -12,7 +12,7 @@ using namespace fixtures;
 
 namespace {
 
-std::string viewer()
+std::string Viewer()
 {
     const char* directory = std::getenv("VORBIX_BINARY_DIR");
     return std::string(directory ? directory : ".") + "/tools/view/vorbix-view";
@@ -23,10 +23,10 @@ struct Outcome {
     std::string output;
 };
 
-Outcome run(const std::string& arguments)
+Outcome RunViewer(const std::string& arguments)
 {
     Outcome result;
-    FILE* pipe = popen((viewer() + " " + arguments).c_str(), "r");
+    FILE* pipe = popen((Viewer() + " " + arguments).c_str(), "r");
     if (!pipe)
         return result;
     char buffer[4096];
@@ -42,20 +42,20 @@ class ViewerProgram : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (access(viewer().c_str(), X_OK) != 0)
+        if (access(Viewer().c_str(), X_OK) != 0)
             GTEST_SKIP() << "vorbix-view was not built (no FLTK)";
     }
 };
 
 TEST_F(ViewerProgram, WritesPicturesAndTextsToStandardOutput)
 {
-    const std::string gradient = corpusPath("ilbm/gradient.iff");
-    const Outcome picture = run("--to-ppm '" + gradient + "' 2>/dev/null");
+    const std::string gradient = CorpusPath("ilbm/gradient.iff");
+    const Outcome picture = RunViewer("--to-ppm '" + gradient + "' 2>/dev/null");
     EXPECT_EQ(picture.status, 0);
-    const auto stored = readFile(gradient + ".ppm");
+    const auto stored = ReadFile(gradient + ".ppm");
     EXPECT_TRUE(picture.output == std::string(stored.begin(), stored.end()));
 
-    const Outcome text = run("--text '" + corpusPath("ftxt/ftxt-latin1.iff") + "'");
+    const Outcome text = RunViewer("--text '" + CorpusPath("ftxt/ftxt-latin1.iff") + "'");
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.output.substr(0, 6), "Gr\xC3\xBC\xC3\x9F");
 }
@@ -68,16 +68,16 @@ TEST_F(ViewerProgram, FailsClearlyWhenItCannotShowTheFile)
     };
     const Case cases[] = {
         {"--to-ppm /nonexistent/clip", "cannot open '/nonexistent/clip'"},
-        {"'" + corpusPath("ilbm/incorrect-uncompressed-size.iff") + "'", "too large"},
-        {"--to-ppm '" + corpusPath("ilbm/truncated-bmhd-chunk.iff") + "'", "BMHD"},
-        {"--to-ppm '" + corpusPath("ftxt/ftxt-simple.iff") + "'", "not a picture"},
-        {"--text '" + corpusPath("ilbm/gradient.iff") + "'", "holds no text"},
+        {"'" + CorpusPath("ilbm/incorrect-uncompressed-size.iff") + "'", "too large"},
+        {"--to-ppm '" + CorpusPath("ilbm/truncated-bmhd-chunk.iff") + "'", "BMHD"},
+        {"--to-ppm '" + CorpusPath("ftxt/ftxt-simple.iff") + "'", "not a picture"},
+        {"--text '" + CorpusPath("ilbm/gradient.iff") + "'", "holds no text"},
         {"--bogus x", "usage:"},
         {"", "usage:"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.arguments);
-        const Outcome result = run(test.arguments + " 2>&1 >/dev/null");
+        const Outcome result = RunViewer(test.arguments + " 2>&1 >/dev/null");
         EXPECT_NE(result.status, 0);
         EXPECT_NE(result.output.find(test.message), std::string::npos) << result.output;
     }
@@ -85,11 +85,11 @@ TEST_F(ViewerProgram, FailsClearlyWhenItCannotShowTheFile)
 
 TEST_F(ViewerProgram, SaysSoWhenNoDisplayIsReachable)
 {
-    const std::string file = "'" + corpusPath("ftxt/ftxt-simple.iff") + "'";
+    const std::string file = "'" + CorpusPath("ftxt/ftxt-simple.iff") + "'";
     for (const char* display : {"", ":4711"}) {
         SCOPED_TRACE(display);
         setenv("DISPLAY", display, 1);
-        const Outcome result = run(file + " 2>&1");
+        const Outcome result = RunViewer(file + " 2>&1");
         EXPECT_NE(result.status, 0);
         EXPECT_NE(result.output.find("no display reachable"), std::string::npos) << result.output;
     }

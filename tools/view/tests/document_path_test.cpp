@@ -34,7 +34,7 @@ protected:
         fs::remove_all(root_);
     }
 
-    void touch(const fs::path& path) const { std::ofstream(path) << "@database x\n"; }
+    void Touch(const fs::path& path) const { std::ofstream(path) << "@database x\n"; }
 
     fs::path root_;
     fs::path previous_;
@@ -43,37 +43,37 @@ protected:
 TEST_F(DocumentPath, ARelativeNameMissingHereIsTakenFromHelp)
 {
     Testing_SetAssign("HELP", (root_ / "help").c_str());
-    touch(root_ / "help/Vorbix.guide");
-    touch(root_ / "help/sub/Other.guide");
-    EXPECT_EQ(view::locateDocument("Vorbix.guide"), (root_ / "help/Vorbix.guide").string());
-    EXPECT_EQ(view::locateDocument("sub/Other.guide"), (root_ / "help/sub/Other.guide").string());
+    Touch(root_ / "help/Vorbix.guide");
+    Touch(root_ / "help/sub/Other.guide");
+    EXPECT_EQ(view::LocateDocument("Vorbix.guide"), (root_ / "help/Vorbix.guide").string());
+    EXPECT_EQ(view::LocateDocument("sub/Other.guide"), (root_ / "help/sub/Other.guide").string());
 
-    touch(root_ / "work/Vorbix.guide");  // one in the current directory wins
-    EXPECT_EQ(view::locateDocument("Vorbix.guide"), "Vorbix.guide");
+    Touch(root_ / "work/Vorbix.guide");  // one in the current directory wins
+    EXPECT_EQ(view::LocateDocument("Vorbix.guide"), "Vorbix.guide");
 }
 
 TEST_F(DocumentPath, HelpOfSeveralFoldersIsSearchedInTurn)
 {
     std::ofstream(root_ / "config/vorbix/assigns")
         << "Assign HELP: " << (root_ / "first").string() << " " << (root_ / "second").string() << "\n";
-    touch(root_ / "second/Vorbix.guide");
-    EXPECT_EQ(view::locateDocument("Vorbix.guide"), (root_ / "second/Vorbix.guide").string());
-    touch(root_ / "first/Vorbix.guide");
-    EXPECT_EQ(view::locateDocument("Vorbix.guide"), (root_ / "first/Vorbix.guide").string());
+    Touch(root_ / "second/Vorbix.guide");
+    EXPECT_EQ(view::LocateDocument("Vorbix.guide"), (root_ / "second/Vorbix.guide").string());
+    Touch(root_ / "first/Vorbix.guide");
+    EXPECT_EQ(view::LocateDocument("Vorbix.guide"), (root_ / "first/Vorbix.guide").string());
 }
 
 TEST_F(DocumentPath, NamesThatAreNotPlainRelativeNamesStayAsGiven)
 {
     Testing_SetAssign("HELP", (root_ / "help/sub").c_str());
-    touch(root_ / "help/outside.guide");
-    touch(root_ / "help/sub/inside.guide");
+    Touch(root_ / "help/outside.guide");
+    Touch(root_ / "help/sub/inside.guide");
     const std::string absolute = (root_ / "nowhere/inside.guide").string();
     for (const std::string& name :
          {std::string("missing.guide"), absolute, std::string("../outside.guide"), std::string("./inside.guide"),
           std::string("/inside.guide"), std::string("HELP:inside.guide"), std::string("x//inside.guide"),
           std::string("")}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(view::locateDocument(name), name);
+        EXPECT_EQ(view::LocateDocument(name), name);
     }
 }
 

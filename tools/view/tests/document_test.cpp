@@ -11,7 +11,7 @@ using Kind = view::Document::Kind;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(DocumentKind, ChosenByContentNotByName)
 {
@@ -21,21 +21,21 @@ TEST(DocumentKind, ChosenByContentNotByName)
         Kind kind;
     };
     const Case cases[] = {
-        {"picture", readFile(corpusPath("ilbm/gradient.iff")), Kind::Picture},
-        {"chunky picture", readFile(corpusPath("ilbm/serenity.lbm")), Kind::Picture},
-        {"FTXT", readFile(corpusPath("ftxt/ftxt-simple.iff")), Kind::FormattedText},
-        {"CAT of FTXT", readFile(corpusPath("ftxt/cat-two-ftxt.iff")), Kind::FormattedText},
-        {"sound", readFile(corpusPath("iff-other/bugs.Stellan1.record.8SVX")), Kind::HexDump},
-        {"guide", bytesOf("@database test\n@node main\nhi\n@endnode\n"), Kind::Guide},
-        {"text", bytesOf("just some text\n"), Kind::Text},
+        {"picture", ReadFile(CorpusPath("ilbm/gradient.iff")), Kind::Picture},
+        {"chunky picture", ReadFile(CorpusPath("ilbm/serenity.lbm")), Kind::Picture},
+        {"FTXT", ReadFile(CorpusPath("ftxt/ftxt-simple.iff")), Kind::FormattedText},
+        {"CAT of FTXT", ReadFile(CorpusPath("ftxt/cat-two-ftxt.iff")), Kind::FormattedText},
+        {"sound", ReadFile(CorpusPath("iff-other/bugs.Stellan1.record.8SVX")), Kind::HexDump},
+        {"guide", BytesOf("@database test\n@node main\nhi\n@endnode\n"), Kind::Guide},
+        {"text", BytesOf("just some text\n"), Kind::Text},
         {"empty file", {}, Kind::Text},
         {"binary", {0x00, 0x01, 0x02, 0xFF}, Kind::HexDump},
-        {"text that starts like IFF", bytesOf("FORMAT of the disk\n"), Kind::Text},
+        {"text that starts like IFF", BytesOf("FORMAT of the disk\n"), Kind::Text},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         std::string error;
-        const auto document = view::makeDocument(test.bytes, error);
+        const auto document = view::MakeDocument(test.bytes, error);
         ASSERT_TRUE(document) << error;
         EXPECT_EQ(document->kind, test.kind);
     }
@@ -44,15 +44,15 @@ TEST(DocumentKind, ChosenByContentNotByName)
 TEST(DocumentKind, DamageIsReportedOrRefused)
 {
     std::string error;
-    const auto truncated = view::makeDocument(readFile(corpusPath("ftxt/ftxt-truncated.iff")), error);
+    const auto truncated = view::MakeDocument(ReadFile(CorpusPath("ftxt/ftxt-truncated.iff")), error);
     ASSERT_TRUE(truncated);
     EXPECT_EQ(truncated->text, "this text ");
     EXPECT_NE(truncated->warning.find("past the end"), std::string::npos);
 
-    EXPECT_FALSE(view::makeDocument(readFile(corpusPath("ilbm/missing-body-chunk.iff")), error));
+    EXPECT_FALSE(view::MakeDocument(ReadFile(CorpusPath("ilbm/missing-body-chunk.iff")), error));
     EXPECT_NE(error.find("BODY"), std::string::npos);
 
-    EXPECT_FALSE(view::readWholeFile("/nonexistent/vorbix-view-file", error));
+    EXPECT_FALSE(view::ReadWholeFile("/nonexistent/vorbix-view-file", error));
     EXPECT_NE(error.find("No such file"), std::string::npos);
 }
 
@@ -66,13 +66,13 @@ TEST(PictureFit, KeepsTheShapeAndGrowsByWholeFactors)
         {{640, 512}, {320, 400}, {320, 256}}, {{1000, 10}, {100, 100}, {100, 1}},   {{10, 10}, {0, 100}, {0, 0}},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(view::fitInto(test.picture, test.area), test.fitted);
+        EXPECT_EQ(view::FitInto(test.picture, test.area), test.fitted);
 
     view::Picture hires;
     hires.width = 640;
     hires.height = 200;
     hires.pixelHeight = 2;
-    EXPECT_EQ(view::displaySize(hires), (view::Size{640, 400}));
+    EXPECT_EQ(view::DisplaySize(hires), (view::Size{640, 400}));
 }
 
 TEST(PictureRender, ScalesByNearestPixelAndShowsTransparencyAsChecks)
@@ -81,7 +81,7 @@ TEST(PictureRender, ScalesByNearestPixelAndShowsTransparencyAsChecks)
     picture.width = 2;
     picture.height = 1;
     picture.pixels = {{255, 0, 0, 255}, {0, 0, 255, 0}};
-    const auto rgb = view::renderForDisplay(picture, {4, 1});
+    const auto rgb = view::RenderForDisplay(picture, {4, 1});
     ASSERT_EQ(rgb.size(), 12u);
     EXPECT_EQ(std::vector<std::uint8_t>(rgb.begin(), rgb.begin() + 6),
               (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0}));
@@ -89,7 +89,7 @@ TEST(PictureRender, ScalesByNearestPixelAndShowsTransparencyAsChecks)
     EXPECT_NE(rgb[8], 255);
 
     std::ostringstream ppm;
-    view::writePpm(picture, ppm);
+    view::WritePpm(picture, ppm);
     EXPECT_EQ(ppm.str(), std::string("P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF", 17));
 }
 

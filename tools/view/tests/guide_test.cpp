@@ -26,17 +26,17 @@ const char* const sampleGuide = "@database Sample.guide\n"
 
 TEST(AmigaGuideParse, NodesTitlesLinksAndStyles)
 {
-    ASSERT_TRUE(view::looksLikeGuide("\n  @DATABASE x"));
-    EXPECT_FALSE(view::looksLikeGuide("text that mentions @database later"));
-    const view::Guide guide = view::parseGuide(sampleGuide);
+    ASSERT_TRUE(view::LooksLikeGuide("\n  @DATABASE x"));
+    EXPECT_FALSE(view::LooksLikeGuide("text that mentions @database later"));
+    const view::Guide guide = view::ParseGuide(sampleGuide);
     EXPECT_EQ(guide.database, "Sample.guide");
     ASSERT_EQ(guide.nodes.size(), 4u);
     EXPECT_EQ(guide.nodes[0].title, "Sample Help");
     EXPECT_EQ(guide.nodes[2].name, "More Info");
     EXPECT_EQ(guide.nodes[2].title, "More Info");
     EXPECT_EQ(guide.nodes[1].contents, "Index");
-    EXPECT_EQ(guide.find("MORE INFO"), 2);
-    EXPECT_EQ(guide.find("absent"), -1);
+    EXPECT_EQ(guide.Find("MORE INFO"), 2);
+    EXPECT_EQ(guide.Find("absent"), -1);
 
     const view::GuideLine& links = guide.nodes[0].lines[0];
     ASSERT_EQ(links.size(), 5u);
@@ -61,51 +61,51 @@ TEST(AmigaGuideParse, NodesTitlesLinksAndStyles)
 
 TEST(AmigaGuideRender, EscapesTextAndNumbersLinks)
 {
-    const view::Guide guide = view::parseGuide(sampleGuide);
-    const view::GuidePage main = view::renderGuideNode(guide.nodes[0]);
+    const view::Guide guide = view::ParseGuide(sampleGuide);
+    const view::GuidePage main = view::RenderGuideNode(guide.nodes[0]);
     EXPECT_EQ(main.targets, (std::vector<std::string>{"Usage", "More Info"}));
     EXPECT_NE(main.html.find("<a href=\"link:1\">More</a>"), std::string::npos);
     EXPECT_NE(main.html.find("<b>Bold</b>"), std::string::npos);
     EXPECT_EQ(main.html.find("rm -rf"), std::string::npos);
-    const view::GuidePage usage = view::renderGuideNode(guide.nodes[1]);
+    const view::GuidePage usage = view::RenderGuideNode(guide.nodes[1]);
     EXPECT_NE(usage.html.find("Use &lt;it&gt; &amp; enjoy.       Tabbed"), std::string::npos);
 }
 
 TEST(AmigaGuideNavigation, LinksContentsBackAndBrowse)
 {
-    view::GuideNavigator navigator(view::parseGuide(sampleGuide));
-    EXPECT_EQ(navigator.node().name, "Main");
-    EXPECT_FALSE(navigator.back());
-    EXPECT_FALSE(navigator.contents());  // already at the contents
-    EXPECT_FALSE(navigator.previous());
+    view::GuideNavigator navigator(view::ParseGuide(sampleGuide));
+    EXPECT_EQ(navigator.Node().name, "Main");
+    EXPECT_FALSE(navigator.Back());
+    EXPECT_FALSE(navigator.Contents());  // already at the contents
+    EXPECT_FALSE(navigator.Previous());
 
-    ASSERT_TRUE(navigator.follow("usage"));
-    EXPECT_EQ(navigator.current(), 1);
-    ASSERT_TRUE(navigator.contents());  // this node's @toc
-    EXPECT_EQ(navigator.node().name, "index");
-    ASSERT_TRUE(navigator.back());
-    EXPECT_EQ(navigator.current(), 1);
-    ASSERT_TRUE(navigator.next());  // its @next
-    EXPECT_EQ(navigator.node().name, "More Info");
-    EXPECT_FALSE(navigator.follow("Nowhere"));
-    EXPECT_EQ(navigator.node().name, "More Info");
-    ASSERT_TRUE(navigator.next());  // no @next: the following node
-    EXPECT_EQ(navigator.node().name, "index");
-    EXPECT_FALSE(navigator.next());
-    ASSERT_TRUE(navigator.contents());  // no @toc: Main
-    EXPECT_EQ(navigator.current(), 0);
+    ASSERT_TRUE(navigator.Follow("usage"));
+    EXPECT_EQ(navigator.Current(), 1);
+    ASSERT_TRUE(navigator.Contents());  // this node's @toc
+    EXPECT_EQ(navigator.Node().name, "index");
+    ASSERT_TRUE(navigator.Back());
+    EXPECT_EQ(navigator.Current(), 1);
+    ASSERT_TRUE(navigator.Next());  // its @next
+    EXPECT_EQ(navigator.Node().name, "More Info");
+    EXPECT_FALSE(navigator.Follow("Nowhere"));
+    EXPECT_EQ(navigator.Node().name, "More Info");
+    ASSERT_TRUE(navigator.Next());  // no @next: the following node
+    EXPECT_EQ(navigator.Node().name, "index");
+    EXPECT_FALSE(navigator.Next());
+    ASSERT_TRUE(navigator.Contents());  // no @toc: Main
+    EXPECT_EQ(navigator.Current(), 0);
     for (const char* expected : {"index", "More Info", "Usage", "Main"}) {
-        ASSERT_TRUE(navigator.back());
-        EXPECT_EQ(navigator.node().name, expected);
+        ASSERT_TRUE(navigator.Back());
+        EXPECT_EQ(navigator.Node().name, expected);
     }
-    EXPECT_FALSE(navigator.back());
+    EXPECT_FALSE(navigator.Back());
 }
 
 TEST(AmigaGuideNavigation, DocumentWithoutNodesStillHasAPage)
 {
-    view::GuideNavigator navigator(view::parseGuide("@database empty\nstray text\n"));
-    EXPECT_TRUE(navigator.node().lines.empty());
-    EXPECT_FALSE(navigator.follow("elsewhere"));
+    view::GuideNavigator navigator(view::ParseGuide("@database empty\nstray text\n"));
+    EXPECT_TRUE(navigator.Node().lines.empty());
+    EXPECT_FALSE(navigator.Follow("elsewhere"));
 }
 
 }  // namespace

@@ -14,14 +14,14 @@
 
 namespace {
 
-std::string helpDocument()
+std::string ReadHelpDocument()
 {
     const char* source = std::getenv("VORBIX_TEST_SOURCE_DIR");
     std::ifstream stream(std::string(source ? source : ".") + "/docs/Vorbix.guide", std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::string plainText(const view::GuideNode& node)
+std::string PlainText(const view::GuideNode& node)
 {
     std::string text;
     for (const view::GuideLine& line : node.lines) {
@@ -36,10 +36,10 @@ class HelpDocument : public testing::Test {
 protected:
     void SetUp() override
     {
-        text_ = helpDocument();
+        text_ = ReadHelpDocument();
         ASSERT_FALSE(text_.empty()) << "docs/Vorbix.guide cannot be read";
-        ASSERT_TRUE(view::looksLikeGuide(text_));
-        guide_ = view::parseGuide(text_);
+        ASSERT_TRUE(view::LooksLikeGuide(text_));
+        guide_ = view::ParseGuide(text_);
     }
 
     std::string text_;
@@ -48,25 +48,25 @@ protected:
 
 TEST_F(HelpDocument, EveryLinkLeadsToANodeAndEveryNodeIsReachableFromMain)
 {
-    ASSERT_GE(guide_.find("Main"), 0);
+    ASSERT_GE(guide_.Find("Main"), 0);
     std::set<std::string> names;
     for (const view::GuideNode& node : guide_.nodes)
         EXPECT_TRUE(names.insert(node.name).second) << "two nodes named " << node.name;
 
     std::vector<bool> reached(guide_.nodes.size(), false);
-    std::vector<int> waiting = {guide_.find("Main")};
+    std::vector<int> waiting = {guide_.Find("Main")};
     reached[std::size_t(waiting.front())] = true;
     while (!waiting.empty()) {
         const view::GuideNode& node = guide_.nodes[std::size_t(waiting.back())];
         waiting.pop_back();
         for (const std::string* target : {&node.contents, &node.next, &node.previous})
-            EXPECT_TRUE(target->empty() || guide_.find(*target) >= 0) << node.name << " names " << *target;
+            EXPECT_TRUE(target->empty() || guide_.Find(*target) >= 0) << node.name << " names " << *target;
         for (const view::GuideLine& line : node.lines) {
             for (const view::GuideSpan& span : line) {
                 EXPECT_NE(span.kind, view::GuideSpan::Kind::Command) << node.name << ": " << span.text;
                 if (span.kind != view::GuideSpan::Kind::Link)
                     continue;
-                const int index = guide_.find(span.target);
+                const int index = guide_.Find(span.target);
                 EXPECT_GE(index, 0) << node.name << " links to the missing node " << span.target;
                 if (index >= 0 && !reached[std::size_t(index)]) {
                     reached[std::size_t(index)] = true;
@@ -101,7 +101,7 @@ TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
 {
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
-        pages += plainText(node);
+        pages += PlainText(node);
     const char* const names[] = {"_View Clip",
                                  "_Make Clip",
                                  "Delete Clip",
@@ -149,7 +149,7 @@ TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
                                  "vorbix-ed",
                                  "vorbix.info",
                                  "deutsch",
-                                 "fran\xC3\xA7"
+                                 "fran\xC3\xA7",
                                  "ais",
                                  "espa\xC3\xB1ol",
                                  "italiano"};

@@ -23,33 +23,33 @@ using view::Rgba;
 
 namespace {
 
-std::uint8_t widen(std::uint8_t value) { return std::uint8_t((value & 0xF0) | (value >> 4)); }
+std::uint8_t Widen(std::uint8_t value) { return std::uint8_t((value & 0xF0) | (value >> 4)); }
 
 struct Oracle {
     bool fourBitMap = false;  // colour map written with 4-bit guns
     int ham = 0;              // 6 or 8 for HAM pictures
 };
 
-Rgba registerZero(const std::vector<std::uint8_t>& file, bool fourBitMap)
+Rgba RegisterZero(const std::vector<std::uint8_t>& file, bool fourBitMap)
 {
-    const auto iff = view::readIff(file);
+    const auto iff = view::ReadIff(file);
     for (const view::IffForm& form : iff->forms)
-        if (const view::IffChunk* map = form.find(view::makeId("CMAP")); map && map->data.size() >= 3) {
+        if (const view::IffChunk* map = form.Find(view::MakeId("CMAP")); map && map->data.size() >= 3) {
             const Rgba colour{map->data[0], map->data[1], map->data[2], 255};
-            return fourBitMap ? Rgba{widen(colour.red), widen(colour.green), widen(colour.blue), 255} : colour;
+            return fourBitMap ? Rgba{Widen(colour.red), Widen(colour.green), Widen(colour.blue), 255} : colour;
         }
     return {};
 }
 
 // Compares our picture with netpbm's, allowing exactly the differences the
 // Amiga rules above explain.
-void expectSameAsNetpbm(const Picture& ours, Picture netpbm, const Oracle& oracle, Rgba zero)
+void ExpectSameAsNetpbm(const Picture& ours, Picture netpbm, const Oracle& oracle, Rgba zero)
 {
     ASSERT_EQ(ours.width, netpbm.width);
     ASSERT_EQ(ours.height, netpbm.height);
     if (oracle.fourBitMap)
         for (Rgba& pixel : netpbm.pixels)
-            pixel = {widen(pixel.red), widen(pixel.green), widen(pixel.blue), 255};
+            pixel = {Widen(pixel.red), Widen(pixel.green), Widen(pixel.blue), 255};
     int wrong = 0;
     for (int y = 0; y < ours.height && wrong < 5; ++y) {
         // In a HAM row the two differ until both hold the same colour; from
@@ -59,9 +59,9 @@ void expectSameAsNetpbm(const Picture& ours, Picture netpbm, const Oracle& oracl
         bool startOfRow = oracle.ham != 0;
         const std::uint8_t low = oracle.ham == 8 ? 0x03 : 0x0F;
         for (int x = 0; x < ours.width && wrong < 5; ++x) {
-            Rgba mine = ours.at(x, y);
+            Rgba mine = ours.At(x, y);
             mine.alpha = 255;
-            const Rgba theirs = netpbm.at(x, y);
+            const Rgba theirs = netpbm.At(x, y);
             if (mine == theirs) {
                 startOfRow = false;
                 continue;
@@ -130,14 +130,14 @@ const CorpusPicture corpusPictures[] = {
     {"ilbm/generated/gen-ramp-8planes.iff", {}, true},
 };
 
-void checkAgainst(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& ppm, const Oracle& oracle)
+void CheckAgainst(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& ppm, const Oracle& oracle)
 {
     std::string error;
-    const auto ours = decodeFile(file, error);
+    const auto ours = DecodeFile(file, error);
     ASSERT_TRUE(ours) << error;
-    const auto netpbm = parsePpm(ppm);
+    const auto netpbm = ParsePpm(ppm);
     ASSERT_TRUE(netpbm);
-    expectSameAsNetpbm(*ours, *netpbm, oracle, registerZero(file, oracle.fourBitMap));
+    ExpectSameAsNetpbm(*ours, *netpbm, oracle, RegisterZero(file, oracle.fourBitMap));
 }
 
 TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
@@ -147,7 +147,7 @@ TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
         if (!picture.storedPpm)
             continue;
         SCOPED_TRACE(picture.file);
-        checkAgainst(readFile(corpusPath(picture.file)), readFile(corpusPath(std::string(picture.file) + ".ppm")),
+        CheckAgainst(ReadFile(CorpusPath(picture.file)), ReadFile(CorpusPath(std::string(picture.file) + ".ppm")),
                      picture.oracle);
     }
 }
@@ -155,14 +155,14 @@ TEST(IlbmCorpus, MatchesStoredIlbmtoppmResults)
 TEST(IlbmCorpus, MatchesIlbmtoppmRunNow)
 {
     REQUIRE_CORPUS_FILE("ilbm");
-    if (!hasProgram("ilbmtoppm"))
+    if (!HasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
     for (const CorpusPicture& picture : corpusPictures) {
         SCOPED_TRACE(picture.file);
-        const std::string path = corpusPath(picture.file);
-        const auto ppm = runCommand("ilbmtoppm '" + path + "' 2>/dev/null");
+        const std::string path = CorpusPath(picture.file);
+        const auto ppm = RunCommand("ilbmtoppm '" + path + "' 2>/dev/null");
         ASSERT_TRUE(ppm);
-        checkAgainst(readFile(path), *ppm, picture.oracle);
+        CheckAgainst(ReadFile(path), *ppm, picture.oracle);
     }
 }
 
@@ -171,22 +171,22 @@ TEST(IlbmCorpus, MatchesIlbmtoppmRunNow)
 TEST(IlbmCorpus, ExtraHalfbriteUsesHalvesOfTheFirst32Registers)
 {
     REQUIRE_CORPUS_FILE("ilbm/rt64.iff");
-    if (!hasProgram("ilbmtoppm"))
+    if (!HasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
-    const auto original = readFile(corpusPath("ilbm/rt64.iff"));
+    const auto original = ReadFile(CorpusPath("ilbm/rt64.iff"));
     IffWriter writer;
-    const auto iff = view::readIff(original);
+    const auto iff = view::ReadIff(original);
     for (const view::IffChunk& chunk : iff->forms[0].chunks) {
         std::vector<std::uint8_t> data(chunk.data.begin(), chunk.data.end());
-        if (chunk.id == view::makeId("CMAP"))
+        if (chunk.id == view::MakeId("CMAP"))
             data.resize(32 * 3);
-        writer.chunk(view::idText(chunk.id), data);
+        writer.Chunk(view::IdText(chunk.id), data);
     }
-    const std::string path = temporaryPath("rt32regs.iff");
-    writeFile(path, writer.form("ILBM"));
-    const auto ppm = runCommand("ilbmtoppm '" + path + "' 2>/dev/null");
+    const std::string path = TemporaryPath("rt32regs.iff");
+    WriteFile(path, writer.Form("ILBM"));
+    const auto ppm = RunCommand("ilbmtoppm '" + path + "' 2>/dev/null");
     ASSERT_TRUE(ppm);
-    checkAgainst(readFile(path), *ppm, {true, 0});
+    CheckAgainst(ReadFile(path), *ppm, {true, 0});
     std::remove(path.c_str());
 }
 
@@ -199,7 +199,7 @@ struct Generated {
 TEST(IlbmGenerated, PpmtoilbmPicturesDecodeLikeIlbmtoppm)
 {
     REQUIRE_CORPUS_FILE("ilbm/generated/src");
-    if (!hasProgram("ppmtoilbm") || !hasProgram("ilbmtoppm"))
+    if (!HasProgram("ppmtoilbm") || !HasProgram("ilbmtoppm"))
         GTEST_SKIP() << "ppmtoilbm/ilbmtoppm (netpbm) are not installed";
     const Generated cases[] = {
         {"gray.pbm", "-fixplanes 1", 0},
@@ -217,16 +217,16 @@ TEST(IlbmGenerated, PpmtoilbmPicturesDecodeLikeIlbmtoppm)
         {"rainbow2d.ppm", "-24force", 0},
         {"poles.ppm", "-24force -nocompress", 0},
     };
-    const std::string path = temporaryPath("generated.iff");
+    const std::string path = TemporaryPath("generated.iff");
     for (const Generated& generated : cases) {
         SCOPED_TRACE(std::string(generated.source) + " " + generated.options);
-        const std::string source = corpusPath(std::string("ilbm/generated/src/") + generated.source);
-        const auto ilbm = runCommand("ppmtoilbm " + std::string(generated.options) + " '" + source + "' 2>/dev/null");
+        const std::string source = CorpusPath(std::string("ilbm/generated/src/") + generated.source);
+        const auto ilbm = RunCommand("ppmtoilbm " + std::string(generated.options) + " '" + source + "' 2>/dev/null");
         ASSERT_TRUE(ilbm);
-        writeFile(path, *ilbm);
-        const auto ppm = runCommand("ilbmtoppm '" + path + "' 2>/dev/null");
+        WriteFile(path, *ilbm);
+        const auto ppm = RunCommand("ilbmtoppm '" + path + "' 2>/dev/null");
         ASSERT_TRUE(ppm);
-        checkAgainst(*ilbm, *ppm, {false, generated.ham});
+        CheckAgainst(*ilbm, *ppm, {false, generated.ham});
     }
     std::remove(path.c_str());
 }
@@ -237,23 +237,23 @@ struct HandMade {
     std::vector<Rgba> expected;  // the first row
 };
 
-std::vector<std::uint8_t> picture(const BitmapHeader& header, const std::vector<std::uint8_t>& map,
-                                  std::optional<std::uint32_t> mode, const std::vector<std::uint32_t>& row,
-                                  const std::vector<bool>& mask = {})
+std::vector<std::uint8_t> IlbmFile(const BitmapHeader& header, const std::vector<std::uint8_t>& map,
+                                   std::optional<std::uint32_t> mode, const std::vector<std::uint32_t>& row,
+                                   const std::vector<bool>& mask = {})
 {
     IffWriter writer;
-    writer.chunk("BMHD", bmhd(header));
+    writer.Chunk("BMHD", Bmhd(header));
     if (!map.empty())
-        writer.chunk("CMAP", map);
+        writer.Chunk("CMAP", map);
     if (mode)
-        writer.chunk("CAMG", bigEndian32(*mode));
-    writer.chunk("BODY",
-                 planarBody(header.width, header.planes, {row},
+        writer.Chunk("CAMG", BigEndian32(*mode));
+    writer.Chunk("BODY",
+                 PlanarBody(header.width, header.planes, {row},
                             mask.empty() ? std::vector<std::vector<bool>>{} : std::vector<std::vector<bool>>{mask}));
-    return writer.form("ILBM");
+    return writer.Form("ILBM");
 }
 
-std::vector<std::uint8_t> halfbriteMap(Rgba first, Rgba second)
+std::vector<std::uint8_t> HalfbriteMap(Rgba first, Rgba second)
 {
     std::vector<std::uint8_t> map(32 * 3, 0);
     map[0] = first.red, map[1] = first.green, map[2] = first.blue;
@@ -265,47 +265,47 @@ TEST(IlbmColours, HandMadePicturesShowTheAmigaColours)
 {
     const HandMade cases[] = {
         {"HAM6 row starts from register 0, modify keeps the low bits",
-         picture({3, 1, 6}, {200, 10, 10, 0, 0, 0}, 0x800, {0x1F, 0x2A, 0x01}),
+         IlbmFile({3, 1, 6}, {200, 10, 10, 0, 0, 0}, 0x800, {0x1F, 0x2A, 0x01}),
          {{200, 10, 0xFA, 255}, {0xA8, 10, 0xFA, 255}, {0, 0, 0, 255}}},
         {"HAM8 modify replaces the upper six bits",
-         picture({2, 1, 8}, {0x81, 0x42, 0x23}, 0x800, {0x7F, 0xC0}),
+         IlbmFile({2, 1, 8}, {0x81, 0x42, 0x23}, 0x800, {0x7F, 0xC0}),
          {{0x81, 0x42, 0xFF, 255}, {0x81, 0x02, 0xFF, 255}}},
         {"extra-halfbrite halves the 8-bit gun",
-         picture({2, 1, 6}, halfbriteMap({0, 0, 0, 255}, {255, 129, 64, 255}), 0x80, {1, 33}),
+         IlbmFile({2, 1, 6}, HalfbriteMap({0, 0, 0, 255}, {255, 129, 64, 255}), 0x80, {1, 33}),
          {{255, 129, 64, 255}, {127, 64, 32, 255}}},
         {"extra-halfbrite with a 4-bit map halves the 4-bit gun",
-         picture({2, 1, 6}, halfbriteMap({0, 0, 0, 255}, {0xF0, 0x10, 0x30, 255}), 0x80, {1, 33}),
+         IlbmFile({2, 1, 6}, HalfbriteMap({0, 0, 0, 255}, {0xF0, 0x10, 0x30, 255}), 0x80, {1, 33}),
          {{0xFF, 0x11, 0x33, 255}, {0x77, 0x00, 0x11, 255}}},
         {"a 4-bit map is shown at full range",
-         picture({2, 1, 1}, {0x00, 0x00, 0x00, 0xF0, 0x80, 0x10}, std::nullopt, {0, 1}),
+         IlbmFile({2, 1, 1}, {0x00, 0x00, 0x00, 0xF0, 0x80, 0x10}, std::nullopt, {0, 1}),
          {{0, 0, 0, 255}, {0xFF, 0x88, 0x11, 255}}},
         {"a map marked as full 8-bit is taken as it is",
-         picture({2, 1, 1, 0, 0, 0x80}, {0x00, 0x00, 0x00, 0xF0, 0x80, 0x10}, std::nullopt, {0, 1}),
+         IlbmFile({2, 1, 1, 0, 0, 0x80}, {0x00, 0x00, 0x00, 0xF0, 0x80, 0x10}, std::nullopt, {0, 1}),
          {{0, 0, 0, 255}, {0xF0, 0x80, 0x10, 255}}},
         {"no colour map gives grey levels",
-         picture({3, 1, 2}, {}, std::nullopt, {0, 1, 3}),
+         IlbmFile({3, 1, 2}, {}, std::nullopt, {0, 1, 3}),
          {{0, 0, 0, 255}, {85, 85, 85, 255}, {255, 255, 255, 255}}},
         {"the mask plane makes cleared pixels transparent",
-         picture({2, 1, 1, 1}, {1, 2, 3, 4, 5, 6}, std::nullopt, {1, 1}, {true, 0}),
+         IlbmFile({2, 1, 1, 1}, {1, 2, 3, 4, 5, 6}, std::nullopt, {1, 1}, {true, 0}),
          {{4, 5, 6, 255}, {4, 5, 6, 0}}},
         {"the transparent colour is transparent",
-         picture({2, 1, 1, 2, 0, 0, 1}, {1, 2, 3, 4, 5, 6}, std::nullopt, {0, 1}),
+         IlbmFile({2, 1, 1, 2, 0, 0, 1}, {1, 2, 3, 4, 5, 6}, std::nullopt, {0, 1}),
          {{1, 2, 3, 255}, {4, 5, 6, 0}}},
         {"32-bit deep pictures carry alpha in planes 24 to 31",
-         picture({1, 1, 32}, {}, std::nullopt, {0x80302010}),
+         IlbmFile({1, 1, 32}, {}, std::nullopt, {0x80302010}),
          {{0x10, 0x20, 0x30, 0x80}}},
         {"24-bit deep pictures: planes 0-7 red, 8-15 green, 16-23 blue",
-         picture({1, 1, 24}, {}, std::nullopt, {0x302010}),
+         IlbmFile({1, 1, 24}, {}, std::nullopt, {0x302010}),
          {{0x10, 0x20, 0x30, 255}}},
     };
     for (const HandMade& test : cases) {
         SCOPED_TRACE(test.name);
         std::string error;
-        const auto decoded = decodeFile(test.file, error);
+        const auto decoded = DecodeFile(test.file, error);
         ASSERT_TRUE(decoded) << error;
         ASSERT_EQ(decoded->width, int(test.expected.size()));
         for (std::size_t x = 0; x < test.expected.size(); ++x) {
-            const Rgba& got = decoded->at(int(x), 0);
+            const Rgba& got = decoded->At(int(x), 0);
             EXPECT_EQ(got, test.expected[x]) << "pixel " << x << ": " << int(got.red) << "," << int(got.green) << ","
                                              << int(got.blue) << "," << int(got.alpha);
         }
@@ -336,14 +336,14 @@ TEST(IlbmShape, DisplayModeGivesThePixelShape)
         header.xAspect = test.xAspect;
         header.yAspect = test.yAspect;
         std::string error;
-        const auto decoded = decodeFile(picture(header, {0, 0, 0, 9, 9, 9}, test.mode, {1}), error);
+        const auto decoded = DecodeFile(IlbmFile(header, {0, 0, 0, 9, 9, 9}, test.mode, {1}), error);
         ASSERT_TRUE(decoded) << error;
         EXPECT_EQ(decoded->pixelWidth, test.pixelWidth);
         EXPECT_EQ(decoded->pixelHeight, test.pixelHeight);
     }
 }
 
-std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& bytes, std::size_t length)
+std::vector<std::uint8_t> Cut(const std::vector<std::uint8_t>& bytes, std::size_t length)
 {
     return {bytes.begin(), bytes.begin() + std::ptrdiff_t(std::min(length, bytes.size()))};
 }
@@ -351,20 +351,20 @@ std::vector<std::uint8_t> cut(const std::vector<std::uint8_t>& bytes, std::size_
 TEST(IlbmDamage, DamagedPicturesGiveAClearErrorWithoutHugeAllocations)
 {
     REQUIRE_CORPUS_FILE("ilbm/gradient.iff");
-    const auto gradient = readFile(corpusPath("ilbm/gradient.iff"));
-    const auto uncompressed = readFile(corpusPath("ilbm/gradient-uncompressed.iff"));
+    const auto gradient = ReadFile(CorpusPath("ilbm/gradient.iff"));
+    const auto uncompressed = ReadFile(CorpusPath("ilbm/gradient-uncompressed.iff"));
     const auto huge = [](unsigned compression) {
         IffWriter writer;
-        writer.chunk("BMHD", bmhd({65535, 65535, 8, 0, compression}));
-        writer.chunk("BODY", std::vector<std::uint8_t>(4000, 0x81));
-        return writer.form("ILBM");
+        writer.Chunk("BMHD", Bmhd({65535, 65535, 8, 0, compression}));
+        writer.Chunk("BODY", std::vector<std::uint8_t>(4000, 0x81));
+        return writer.Form("ILBM");
     };
     const auto withHeader = [](const BitmapHeader& header) {
         IffWriter writer;
-        writer.chunk("BMHD", bmhd(header));
-        writer.chunk("CMAP", std::vector<std::uint8_t>(48, 0x10));
-        writer.chunk("BODY", std::vector<std::uint8_t>(64, 0));
-        return writer.form("ILBM");
+        writer.Chunk("BMHD", Bmhd(header));
+        writer.Chunk("CMAP", std::vector<std::uint8_t>(48, 0x10));
+        writer.Chunk("BODY", std::vector<std::uint8_t>(64, 0));
+        return writer.Form("ILBM");
     };
     struct Case {
         const char* name;
@@ -372,25 +372,25 @@ TEST(IlbmDamage, DamagedPicturesGiveAClearErrorWithoutHugeAllocations)
         const char* reason;
     };
     const Case cases[] = {
-        {"CMAP size wrong", readFile(corpusPath("ilbm/incorrect-cmap-size.iff")), "BODY"},
-        {"65535x65535 claimed", readFile(corpusPath("ilbm/incorrect-uncompressed-size.iff")), "65535x65535"},
-        {"no BODY", readFile(corpusPath("ilbm/missing-body-chunk.iff")), "BODY"},
-        {"BMHD cut", readFile(corpusPath("ilbm/truncated-bmhd-chunk.iff")), "BMHD"},
-        {"cut in the BODY", cut(gradient, 4000), "ends early"},
-        {"cut just after the BODY header", cut(gradient, gradient.size() - 7930), "too short"},
-        {"uncompressed cut", cut(uncompressed, 20000), "too short"},
+        {"CMAP size wrong", ReadFile(CorpusPath("ilbm/incorrect-cmap-size.iff")), "BODY"},
+        {"65535x65535 claimed", ReadFile(CorpusPath("ilbm/incorrect-uncompressed-size.iff")), "65535x65535"},
+        {"no BODY", ReadFile(CorpusPath("ilbm/missing-body-chunk.iff")), "BODY"},
+        {"BMHD cut", ReadFile(CorpusPath("ilbm/truncated-bmhd-chunk.iff")), "BMHD"},
+        {"cut in the BODY", Cut(gradient, 4000), "ends early"},
+        {"cut just after the BODY header", Cut(gradient, gradient.size() - 7930), "too short"},
+        {"uncompressed cut", Cut(uncompressed, 20000), "too short"},
         {"huge packed", huge(1), "65535x65535"},
         {"huge unpacked", huge(0), "65535x65535"},
         {"unknown compression", withHeader({4, 4, 1, 0, 7}), "compression"},
         {"no bitplanes and no colour map",
-         IffWriter().chunk("BMHD", bmhd({4, 4, 0})).chunk("BODY", {0, 0}).form("ILBM"), "empty"},
+         IffWriter().Chunk("BMHD", Bmhd({4, 4, 0})).Chunk("BODY", {0, 0}).Form("ILBM"), "empty"},
         {"zero width", withHeader({0, 4, 2}), "empty"},
         {"12 planes with a colour map", withHeader({4, 4, 12}), "not supported"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         std::string error;
-        EXPECT_FALSE(decodeFile(test.file, error));
+        EXPECT_FALSE(DecodeFile(test.file, error));
         EXPECT_NE(error.find(test.reason), std::string::npos) << error;
     }
 }
@@ -419,7 +419,7 @@ TEST(ByteRun1, UnpacksRunsAndLiteralsAndCutsOvershoot)
     for (const Case& test : cases) {
         std::vector<std::uint8_t> row(test.rowLength, 0xEE);
         std::size_t position = 0;
-        EXPECT_EQ(view::unpackByteRun1(test.packed, position, row), test.complete);
+        EXPECT_EQ(view::UnpackByteRun1(test.packed, position, row), test.complete);
         if (test.complete) {
             EXPECT_EQ(row, test.row);
             EXPECT_EQ(position, test.consumed);

@@ -8,15 +8,15 @@ using namespace fixtures;
 
 namespace {
 
-view::Bytes bytesOf(const std::string& text)
+view::Bytes BytesOf(const std::string& text)
 {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string ftxtOf(const std::vector<std::uint8_t>& file)
+std::string FtxtOf(const std::vector<std::uint8_t>& file)
 {
-    const auto iff = view::readIff(file);
-    return iff ? view::ftxtText(*iff) : "<not IFF>";
+    const auto iff = view::ReadIff(file);
+    return iff ? view::FtxtText(*iff) : "<not IFF>";
 }
 
 TEST(FtxtText, CorpusFilesGiveTheirCharacters)
@@ -41,7 +41,7 @@ TEST(FtxtText, CorpusFilesGiveTheirCharacters)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.file);
-        const std::string text = ftxtOf(readFile(corpusPath(test.file)));
+        const std::string text = FtxtOf(ReadFile(CorpusPath(test.file)));
         EXPECT_EQ(text, test.text);
     }
 }
@@ -76,8 +76,8 @@ TEST(FtxtText, ControlSequencesAreSkippedAndChunksJoined)
     for (const Case& test : cases) {
         IffWriter writer;
         for (const std::string& chunk : test.chunks)
-            writer.chunk("CHRS", {chunk.begin(), chunk.end()});
-        EXPECT_EQ(ftxtOf(writer.form("FTXT")), test.text) << test.chunks[0];
+            writer.Chunk("CHRS", {chunk.begin(), chunk.end()});
+        EXPECT_EQ(FtxtOf(writer.Form("FTXT")), test.text) << test.chunks[0];
     }
 }
 
@@ -112,21 +112,21 @@ TEST(TextDecoder, PiecesJoinToTheWholeText)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const view::Bytes bytes = bytesOf(test.text);
-        const std::string whole = test.kind == Kind::Formatted ? view::chrsText(bytes) : view::toUtf8(bytes);
+        const view::Bytes bytes = BytesOf(test.text);
+        const std::string whole = test.kind == Kind::Formatted ? view::ChrsText(bytes) : view::ToUtf8(bytes);
         for (std::size_t size : {1, 2, 3, 5, 64}) {
             SCOPED_TRACE(size);
             view::TextDecoder decoder(bytes, test.kind);
             std::string joined;
             bool startedOver = false;
-            while (!decoder.done()) {
-                const std::size_t before = decoder.position();
-                view::TextDecoder::Piece piece = decoder.next(size);
+            while (!decoder.Done()) {
+                const std::size_t before = decoder.Position();
+                view::TextDecoder::Piece piece = decoder.Next(size);
                 if (piece.startsOver) {
                     joined.clear();
                     startedOver = true;
                 } else {
-                    ASSERT_GE(decoder.position(), before + std::min(size, bytes.size() - before));
+                    ASSERT_GE(decoder.Position(), before + std::min(size, bytes.size() - before));
                 }
                 joined += piece.text;
             }
@@ -140,21 +140,21 @@ TEST(TextDecoder, PiecesJoinToTheWholeText)
 
 TEST(Charset, PlainTextAndClipText)
 {
-    EXPECT_EQ(view::toUtf8(bytesOf("line\r\nnext\r")), "line\nnext\r");
-    EXPECT_EQ(view::toUtf8(bytesOf("caf\xE9")), "caf\xC3\xA9");
-    EXPECT_EQ(view::toUtf8(bytesOf("\xED\xA0\x80")), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate: not UTF-8
-    EXPECT_EQ(view::toAmigaText("caf\xC3\xA9"), "caf\xE9");
-    EXPECT_EQ(view::toAmigaText("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");  // the euro sign has no Latin-1 form
-    EXPECT_EQ(view::toAmigaText("\xFF"), "\xFF");
+    EXPECT_EQ(view::ToUtf8(BytesOf("line\r\nnext\r")), "line\nnext\r");
+    EXPECT_EQ(view::ToUtf8(BytesOf("caf\xE9")), "caf\xC3\xA9");
+    EXPECT_EQ(view::ToUtf8(BytesOf("\xED\xA0\x80")), "\xC3\xAD\xC2\xA0\xC2\x80");  // surrogate: not UTF-8
+    EXPECT_EQ(view::ToAmigaText("caf\xC3\xA9"), "caf\xE9");
+    EXPECT_EQ(view::ToAmigaText("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");  // the euro sign has no Latin-1 form
+    EXPECT_EQ(view::ToAmigaText("\xFF"), "\xFF");
 }
 
 TEST(Charset, BinaryFilesAreRecognised)
 {
-    EXPECT_FALSE(view::looksBinary(bytesOf("plain text\n\twith tabs\r\n")));
-    EXPECT_FALSE(view::looksBinary(bytesOf("Latin-1 \xE4\xF6\xFC and an escape \x1B[1m")));
-    EXPECT_TRUE(view::looksBinary(bytesOf(std::string("a\0b", 3))));
-    EXPECT_TRUE(view::looksBinary(bytesOf("\x01\x02\x03\x04 abc")));
-    EXPECT_FALSE(view::looksBinary({}));
+    EXPECT_FALSE(view::LooksBinary(BytesOf("plain text\n\twith tabs\r\n")));
+    EXPECT_FALSE(view::LooksBinary(BytesOf("Latin-1 \xE4\xF6\xFC and an escape \x1B[1m")));
+    EXPECT_TRUE(view::LooksBinary(BytesOf(std::string("a\0b", 3))));
+    EXPECT_TRUE(view::LooksBinary(BytesOf("\x01\x02\x03\x04 abc")));
+    EXPECT_FALSE(view::LooksBinary({}));
 }
 
 TEST(HexDump, LinesFollowTheHexAsciiLayout)
@@ -171,14 +171,14 @@ TEST(HexDump, LinesFollowTheHexAsciiLayout)
         {"", ""},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(view::hexLine(bytesOf(test.bytes)), test.line) << test.bytes;
+        EXPECT_EQ(view::HexLine(BytesOf(test.bytes)), test.line) << test.bytes;
 }
 
 TEST(HexDump, OffsetsAndTheLastShortLine)
 {
     std::string data(20, 'x');
     data[16] = '\xFF';
-    EXPECT_EQ(view::hexDump(bytesOf(data)),
+    EXPECT_EQ(view::HexDump(BytesOf(data)),
               "00000000  78787878 78787878 78787878 78787878 xxxxxxxxxxxxxxxx            \n"
               "00000010  FF787878 .xxx   \n");
 }

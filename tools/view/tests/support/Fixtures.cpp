@@ -12,9 +12,9 @@
 
 namespace fixtures {
 
-std::string corpusPath(const std::string& relative) { return CorpusFile(relative).string(); }
+std::string CorpusPath(const std::string& relative) { return CorpusFile(relative).string(); }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
+std::vector<std::uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
@@ -22,19 +22,19 @@ std::vector<std::uint8_t> readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream stream(path, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string temporaryPath(const std::string& name)
+std::string TemporaryPath(const std::string& name)
 {
     const char* directory = std::getenv("TMPDIR");
     return std::string(directory ? directory : "/tmp") + "/vorbix-view-test-" + std::to_string(getpid()) + "-" + name;
 }
 
-std::optional<std::vector<std::uint8_t>> runCommand(const std::string& command)
+std::optional<std::vector<std::uint8_t>> RunCommand(const std::string& command)
 {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -49,12 +49,12 @@ std::optional<std::vector<std::uint8_t>> runCommand(const std::string& command)
     return output;
 }
 
-bool hasProgram(const std::string& name)
+bool HasProgram(const std::string& name)
 {
     return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::optional<view::Picture> parsePpm(const std::vector<std::uint8_t>& bytes)
+std::optional<view::Picture> ParsePpm(const std::vector<std::uint8_t>& bytes)
 {
     std::string text(bytes.begin(), bytes.end());
     std::istringstream stream(text);
@@ -85,24 +85,24 @@ std::optional<view::Picture> parsePpm(const std::vector<std::uint8_t>& bytes)
     return picture;
 }
 
-std::optional<view::Picture> decodeFile(const std::vector<std::uint8_t>& bytes, std::string& error)
+std::optional<view::Picture> DecodeFile(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    const auto file = view::readIff(bytes);
+    const auto file = view::ReadIff(bytes);
     if (!file) {
         error = "not IFF";
         return std::nullopt;
     }
     for (const view::IffForm& form : file->forms)
-        if (view::isPictureForm(form))
-            return view::decodeIlbm(view::collectIlbmChunks(form), error);
+        if (view::IsPictureForm(form))
+            return view::DecodeIlbm(view::CollectIlbmChunks(form), error);
     error = "no picture";
     return std::nullopt;
 }
 
-IffWriter& IffWriter::chunk(const std::string& id, const std::vector<std::uint8_t>& data)
+IffWriter& IffWriter::Chunk(const std::string& id, const std::vector<std::uint8_t>& data)
 {
     body_.insert(body_.end(), id.begin(), id.end());
-    const auto size = bigEndian32(std::uint32_t(data.size()));
+    const auto size = BigEndian32(std::uint32_t(data.size()));
     body_.insert(body_.end(), size.begin(), size.end());
     body_.insert(body_.end(), data.begin(), data.end());
     if (data.size() & 1)
@@ -110,42 +110,42 @@ IffWriter& IffWriter::chunk(const std::string& id, const std::vector<std::uint8_
     return *this;
 }
 
-std::vector<std::uint8_t> IffWriter::form(const std::string& type) const
+std::vector<std::uint8_t> IffWriter::Form(const std::string& type) const
 {
     std::vector<std::uint8_t> file = {'F', 'O', 'R', 'M'};
-    const auto size = bigEndian32(std::uint32_t(body_.size() + 4));
+    const auto size = BigEndian32(std::uint32_t(body_.size() + 4));
     file.insert(file.end(), size.begin(), size.end());
     file.insert(file.end(), type.begin(), type.end());
     file.insert(file.end(), body_.begin(), body_.end());
     return file;
 }
 
-std::vector<std::uint8_t> bigEndian16(unsigned value) { return {std::uint8_t(value >> 8), std::uint8_t(value)}; }
+std::vector<std::uint8_t> BigEndian16(unsigned value) { return {std::uint8_t(value >> 8), std::uint8_t(value)}; }
 
-std::vector<std::uint8_t> bigEndian32(std::uint32_t value)
+std::vector<std::uint8_t> BigEndian32(std::uint32_t value)
 {
     return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
 }
 
-std::vector<std::uint8_t> bmhd(const BitmapHeader& header)
+std::vector<std::uint8_t> Bmhd(const BitmapHeader& header)
 {
     std::vector<std::uint8_t> bytes;
     const auto add = [&](const std::vector<std::uint8_t>& part) {
         bytes.insert(bytes.end(), part.begin(), part.end());
     };
-    add(bigEndian16(header.width));
-    add(bigEndian16(header.height));
-    add(bigEndian32(0));
+    add(BigEndian16(header.width));
+    add(BigEndian16(header.height));
+    add(BigEndian32(0));
     add({std::uint8_t(header.planes), std::uint8_t(header.masking), std::uint8_t(header.compression),
          std::uint8_t(header.flags)});
-    add(bigEndian16(header.transparentColour));
+    add(BigEndian16(header.transparentColour));
     add({std::uint8_t(header.xAspect), std::uint8_t(header.yAspect)});
-    add(bigEndian16(header.width));
-    add(bigEndian16(header.height));
+    add(BigEndian16(header.width));
+    add(BigEndian16(header.height));
     return bytes;
 }
 
-std::vector<std::uint8_t> planarBody(unsigned width, unsigned planes,
+std::vector<std::uint8_t> PlanarBody(unsigned width, unsigned planes,
                                      const std::vector<std::vector<std::uint32_t>>& rows,
                                      const std::vector<std::vector<bool>>& mask)
 {
