@@ -4,9 +4,11 @@
 
 #include "Bridge.h"
 #include "SelectionBackend.h"
-#include "UnitWatcher.h"
+#include "clip/UnitWatcher.h"
 
 namespace bridge {
+
+using clip::UnitWatcher;
 
 // SIGTERM and SIGINT as a descriptor: blocked for every thread started
 // after this call, read from the loop. -1 when the system refuses.

@@ -4,7 +4,7 @@
 #include "ClipSummary.h"
 #include "Commands.h"
 
-#include "UnitWatcher.h"
+#include "clip/UnitWatcher.h"
 
 #include <cerrno>
 #include <csignal>
@@ -100,7 +100,7 @@ int Watch(const Options& options)
         return InputOutputError;
     }
     std::string error;
-    const std::unique_ptr<bridge::UnitWatcher> watcher = bridge::UnitWatcher::Open(directory, units, error);
+    const std::unique_ptr<clip::UnitWatcher> watcher = clip::UnitWatcher::Open(directory, units, error);
     if (!watcher) {
         Complain(directory + ": " + error);
         return InputOutputError;

@@ -1,8 +1,8 @@
 // The unit watcher: a write through the device, a program writing the file
 // itself and a deletion are each reported once for a watched unit; other
 // units and other files are not; nothing waits when nothing changed.
-#include "UnitStore.h"
-#include "UnitWatcher.h"
+#include "clip/UnitWatcher.h"
+#include "clip/Units.h"
 
 #include "dos_environment.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace bridge;
+using clip::UnitWatcher;
 
 bool Readable(int descriptor)
 {
@@ -40,9 +40,7 @@ public:
     void WriteUnit(unsigned unit, const std::string& text)
     {
         std::string error;
-        auto store = UnitStore::Open(unit, error);
-        ASSERT_TRUE(store) << error;
-        ASSERT_NE(store->Write(AsSpan(text), error), 0) << error;
+        ASSERT_TRUE(clip::WriteUnit(static_cast<int>(unit), AsSpan(text), error)) << error;
     }
 
     dostest::ScratchHome home;

@@ -1,4 +1,4 @@
-#include "UnitWatcher.h"
+#include "clip/UnitWatcher.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace bridge {
+namespace clip {
 namespace {
 
 // A unit's file is replaced by a rename (the device), written in place (a
@@ -75,4 +75,4 @@ std::vector<unsigned> UnitWatcher::TakeChanges()
     return changed;
 }
 
-}  // namespace bridge
+}  // namespace clip

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace bridge {
+namespace clip {
 
 class UnitWatcher {
 public:
@@ -36,4 +36,4 @@ private:
     bool directoryGone = false;
 };
 
-}  // namespace bridge
+}  // namespace clip
