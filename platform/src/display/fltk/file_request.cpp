@@ -73,9 +73,14 @@ void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positi
         if (wanted > cancel->w())
             cancel->resize(cancel->x() + cancel->w() - wanted, cancel->y(), wanted, cancel->h());
     }
-    if (!positive.empty())
+    if (!positive.empty()) {
         chooser.ok_label(positive.c_str());
-    else
+        // ok_label() keeps the pointer it is given; the button gets a copy of
+        // its own, so that the text may go before the chooser does.
+        const char* given = positive.c_str();
+        if (Fl_Widget* ok = FindIn(window, [given](Fl_Widget* child) { return child->label() == given; }))
+            ok->copy_label(given);
+    } else
         chooser.ok_label(chooser.ok_label());
 }
 
