@@ -7,7 +7,8 @@ namespace iconimage {
 
 namespace {
 
-// File offsets of a classic icon (see formats.md, Workbench icons).
+// File offsets of a classic Workbench icon (the DiskObject header and the
+// image header that follows it).
 constexpr std::size_t HeaderSize = 78;
 constexpr std::size_t DrawerDataSize = 56;
 constexpr std::size_t ImageHeaderSize = 20;
