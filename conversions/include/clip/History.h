@@ -1,0 +1,55 @@
+// The clipboard's history: with a history of n units from CLIPUNIT, every new
+// clip written to CLIPUNIT moves the clips of CLIPUNIT..CLIPUNIT+n-1 up one
+// unit first (clipboard.device does it, under its lock). The units above the
+// history keep what is stored in them. The setting is the CLIPUNIT and HISTORY
+// tool types of PROGDIR:vorbix-bridge.info; without that icon there is no
+// history. These calls move clips within it, each as one step under the
+// device's lock, giving every changed unit a new clip id.
+#pragma once
+
+#include "clip/Units.h"
+
+#include <optional>
+#include <string>
+
+namespace clip {
+
+struct HistoryRange {
+    int clipUnit = 0;
+    int length = 0;  // 0: no history
+};
+
+// The history as the settings say now.
+HistoryRange CurrentHistory();
+// The same; a setting that cannot be used (a range past unit 255) leaves no
+// history and a sentence in problem (else problem is empty).
+HistoryRange CurrentHistory(std::string& problem);
+
+bool InHistory(const HistoryRange& range, int unit);
+
+// The first unit above the history that holds no file, or nullopt when none
+// is free.
+std::optional<int> FirstFreeUnitAbove(const HistoryRange& range);
+
+// Makes the unit's clip the clipboard (CLIPUNIT): inside the history a
+// rotation (unit N's clip to CLIPUNIT, CLIPUNIT..N-1 one unit further,
+// nothing lost); outside it (a kept unit) its clip is written to CLIPUNIT as
+// a new copy and stays where it is. The id of CLIPUNIT's new clip, or nullopt
+// and a sentence.
+std::optional<ClipId> SelectUnit(int unit, std::string& error);
+
+// Moves a history entry to target (or, with target < 0, the first free unit
+// above the history), closing the gap in the history. The unit it went to,
+// or nullopt and a sentence.
+std::optional<int> KeepUnit(int unit, int target, std::string& error);
+
+// Empties a unit: removes its file (a unit without a file holds no clip). In
+// the history, closes the gap.
+bool ClearUnit(int unit, std::string& error);
+
+// Whether the unit's clip came there by a move of the history (a shift,
+// rotation, keep or closed gap) rather than as a new clip, so that a watcher
+// can report new copies only.
+bool MovedByHistory(int unit);
+
+}  // namespace clip
