@@ -4,7 +4,6 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
-#include <platform/clipboard.h>
 
 #include <algorithm>
 #include <memory>
@@ -220,13 +219,6 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
     return store.Holds(format, content);
 }
 
-bool Bridge::UnitHoldsAClip() const
-{
-    std::string error;
-    std::optional<UnitHead> head = store.Head(error);
-    return head && head->kind != ClipKind::Empty;
-}
-
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
     const std::size_t hash = Hash(format, content);
@@ -236,9 +228,8 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
         LogDetail("the unit holds that clip already");
         return true;
     }
+    // The device moves the history up as it stores the clip.
     std::string error;
-    if (settings.history > 1 && UnitHoldsAClip() && !ShiftClipUnits(store.Unit(), settings.history))
-        LogError("the history units could not be moved up");
     const clip::ClipId id = write(error);
     if (id == 0) {
         LogError("%s", error.c_str());
