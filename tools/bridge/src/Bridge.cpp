@@ -4,6 +4,7 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
+#include <clip/History.h>
 
 #include <algorithm>
 #include <memory>
@@ -91,6 +92,10 @@ Bridge::Bridge(const Settings& settings, UnitStore& store) : settings(settings),
 
 void Bridge::Start(bool clipboardOwned)
 {
+    std::string historyProblem;
+    clip::CurrentHistory(historyProblem);
+    if (!historyProblem.empty())
+        LogNote("%s", historyProblem.c_str());
     if (!clipboardOwned)
         OfferUnit(true);
 }
