@@ -119,6 +119,8 @@ const char* KindName(ClipKind kind)
     return "data";
 }
 
+const char* PlaceName(const ClipSummary& summary) { return summary.inHistory ? "history" : "kept"; }
+
 std::string LocalTime(std::time_t time, bool iso)
 {
     std::tm local{};
@@ -149,18 +151,20 @@ std::string CutToWidth(const std::string& utf8, std::size_t width)
 
 std::string SummaryLine(const ClipSummary& summary, std::size_t width)
 {
-    char start[96];
-    std::snprintf(start, sizeof start, "%3d  %-7s %10llu  %s  ", summary.unit, KindName(summary.kind),
-                  static_cast<unsigned long long>(summary.size), LocalTime(summary.changed, false).c_str());
+    char start[112];
+    std::snprintf(start, sizeof start, "%3d  %-7s  %-7s %10llu  %s  ", summary.unit, PlaceName(summary),
+                  KindName(summary.kind), static_cast<unsigned long long>(summary.size),
+                  LocalTime(summary.changed, false).c_str());
     const std::string line = start + Details(summary);
     return width ? CutToWidth(line, width) : line;
 }
 
 std::string SummaryJson(const ClipSummary& summary)
 {
-    std::string json = "{\"unit\": " + std::to_string(summary.unit) + ", \"type\": \"" + KindName(summary.kind) +
-                       "\", \"form\": " + JsonString(summary.form) + ", \"size\": " + std::to_string(summary.size) +
-                       ", \"changed\": \"" + LocalTime(summary.changed, true) + "\"";
+    std::string json = "{\"unit\": " + std::to_string(summary.unit) + ", \"place\": \"" + PlaceName(summary) +
+                       "\", \"type\": \"" + KindName(summary.kind) + "\", \"form\": " + JsonString(summary.form) +
+                       ", \"size\": " + std::to_string(summary.size) + ", \"changed\": \"" +
+                       LocalTime(summary.changed, true) + "\"";
     if (summary.kind == ClipKind::Text)
         json += ", \"firstLine\": " + JsonString(summary.firstLine);
     if (summary.kind == ClipKind::Picture)

@@ -20,6 +20,7 @@ struct ClipSummary {
     std::uint64_t size = 0;
     std::time_t changed = 0;
     clip::ClipId clipId = 0;
+    bool inHistory = false;                // else a kept unit, which the history never moves
     std::string firstLine;                 // text clips
     int width = 0, height = 0, depth = 0;  // pictures
 };
@@ -28,6 +29,8 @@ struct ClipSummary {
 std::optional<ClipSummary> SummariseUnit(int unit, std::string& error);
 
 const char* KindName(ClipKind kind);
+// "history" or "kept".
+const char* PlaceName(const ClipSummary& summary);
 std::string LocalTime(std::time_t time, bool iso);
 // The summary on one line, cut to width columns (0: not cut).
 std::string SummaryLine(const ClipSummary& summary, std::size_t width);

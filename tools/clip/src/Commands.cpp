@@ -2,6 +2,8 @@
 
 #include "ClipSummary.h"
 
+#include "clip/History.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +46,61 @@ std::size_t TerminalWidth()
     return DefaultWidth;
 }
 
+// The history as set; a setting that cannot be used is said once.
+clip::HistoryRange History()
+{
+    std::string problem;
+    const clip::HistoryRange range = clip::CurrentHistory(problem);
+    if (!problem.empty())
+        Complain(problem);
+    return range;
+}
+
+// A hand-made clip in a history unit other than CLIPUNIT moves on with the
+// next copies and is dropped in the end: say so, and where it would stay.
+void WarnOfHistory(const clip::HistoryRange& range, int unit)
+{
+    if (!clip::InHistory(range, unit) || unit == range.clipUnit)
+        return;
+    const std::optional<int> free = clip::FirstFreeUnitAbove(range);
+    const int last = range.clipUnit + range.length - 1;
+    Complain(UnitName(unit) + " is in the history (units " + std::to_string(range.clipUnit) + "-" +
+             std::to_string(last) + "): the next copies move its clip up and drop it after unit " +
+             std::to_string(last) + "; " +
+             (free ? UnitName(*free) + " is the first free unit that keeps it"
+                   : std::string("every unit above the history holds a clip")));
+}
+
+// The unit at the start of a line of list ("  3  kept ..."), read from
+// standard input.
+std::optional<int> UnitFromInput(std::string& error)
+{
+    char line[4096];
+    if (!std::fgets(line, sizeof line, stdin)) {
+        error = "standard input gives no line of vorbix-clip list";
+        return std::nullopt;
+    }
+    const char* start = line + std::strspn(line, " \t");
+    const std::size_t digits = std::strspn(start, "0123456789");
+    const char after = start[digits];
+    if (digits == 0 || digits > 3 || !(after == ' ' || after == '\t' || after == '\n' || after == '\0') ||
+        std::atoi(start) > clip::HighestUnit) {
+        std::string shown(start, std::strcspn(start, "\n"));
+        error = "not a line of vorbix-clip list: " + shown.substr(0, 80);
+        return std::nullopt;
+    }
+    return std::atoi(start);
+}
+
 }  // namespace
 
 void Complain(const std::string& message) { std::fprintf(stderr, "vorbix-clip: %s\n", message.c_str()); }
 
 int Copy(const Options& options)
 {
+    const clip::HistoryRange range = History();
     const int unit = options.unit.value_or(0);
+    WarnOfHistory(range, unit);
     const bool standardInput = options.file.empty() || options.file == "-";
     const std::string source = standardInput ? "standard input" : options.file;
     const int input = standardInput ? STDIN_FILENO : open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,19 +135,21 @@ int Paste(const Options& options)
 int List(const Options& options)
 {
     const std::size_t width = options.json ? 0 : TerminalWidth();
+    const clip::HistoryRange range = History();
     int status = Success;
     bool first = true;
     if (options.json)
         std::printf("[");
     for (int unit = 0; unit <= clip::HighestUnit; ++unit) {
         std::string error;
-        const std::optional<ClipSummary> summary = SummariseUnit(unit, error);
+        std::optional<ClipSummary> summary = SummariseUnit(unit, error);
         if (!error.empty()) {
             Complain(UnitName(unit) + ": " + error);
             status = InputOutputError;
         }
         if (!summary)
             continue;
+        summary->inHistory = clip::InHistory(range, unit);
         if (options.json)
             std::printf("%s\n  %s", first ? "" : ",", SummaryJson(*summary).c_str());
         else
@@ -112,13 +164,12 @@ int List(const Options& options)
 int Clear(const Options& options)
 {
     int status = Success;
-    const std::string directory = clip::ClipDirectory();
-    for (int unit = options.allUnits ? 0 : *options.unit;
-         unit <= (options.allUnits ? clip::HighestUnit : *options.unit); ++unit) {
-        if (options.allUnits && access((directory + "/" + std::to_string(unit)).c_str(), F_OK) != 0)
-            continue;
+    // From the top down, so that a gap closing in the history never moves a
+    // clip into a unit still to be cleared.
+    for (int unit = options.allUnits ? clip::HighestUnit : *options.unit;
+         unit >= (options.allUnits ? 0 : *options.unit); --unit) {
         std::string error;
-        if (!clip::WriteUnit(unit, {}, error)) {
+        if (!clip::ClearUnit(unit, error)) {
             Complain(UnitName(unit) + ": " + error);
             status = InputOutputError;
         }
@@ -147,6 +198,36 @@ int Info(const Options& options)
     return Success;
 }
 
+int Select(const Options& options)
+{
+    std::string error;
+    const std::optional<int> unit = options.operandUnit ? options.operandUnit : UnitFromInput(error);
+    if (!unit) {
+        Complain(error);
+        return BadInput;
+    }
+    History();
+    if (!clip::SelectUnit(*unit, error)) {
+        Complain(UnitName(*unit) + ": " + error);
+        return error.find("holds no clip") != std::string::npos ? EmptyUnit : InputOutputError;
+    }
+    return Success;
+}
+
+int Keep(const Options& options)
+{
+    const int unit = *options.operandUnit;
+    History();
+    std::string error;
+    const std::optional<int> kept = clip::KeepUnit(unit, options.unit.value_or(-1), error);
+    if (!kept) {
+        Complain(UnitName(unit) + ": " + error);
+        return error.find("holds no clip") != std::string::npos ? EmptyUnit : BadInput;
+    }
+    std::printf("%d\n", *kept);
+    return Success;
+}
+
 int RunCommand(const Options& options)
 {
     switch (options.command) {
@@ -168,6 +249,10 @@ int RunCommand(const Options& options)
         return Info(options);
     case Command::Watch:
         return Watch(options);
+    case Command::Select:
+        return Select(options);
+    case Command::Keep:
+        return Keep(options);
     }
     return BadUsage;
 }

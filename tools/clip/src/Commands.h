@@ -14,6 +14,8 @@ int List(const Options& options);
 int Clear(const Options& options);
 int Info(const Options& options);
 int Watch(const Options& options);
+int Select(const Options& options);
+int Keep(const Options& options);
 
 // "vorbix-clip: " and the message, on standard error.
 void Complain(const std::string& message);

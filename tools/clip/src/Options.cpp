@@ -17,6 +17,7 @@ struct CommandName {
 constexpr CommandName Commands[] = {
     {"copy", Command::Copy, "u"},    {"paste", Command::Paste, "utpr"}, {"list", Command::List, "j"},
     {"clear", Command::Clear, "uy"}, {"info", Command::Info, "u"},      {"watch", Command::Watch, "u"},
+    {"select", Command::Select, ""}, {"keep", Command::Keep, "u"},
 };
 
 const option LongOptions[] = {
@@ -78,6 +79,16 @@ bool CheckOperands(const CommandName& command, Options& options, int count, char
     if (command.command == Command::Copy && count == 1) {
         options.file = operands[0];
         return true;
+    }
+    if ((command.command == Command::Select || command.command == Command::Keep) && count == 1) {
+        options.operandUnit = ParseUnit(operands[0]);
+        if (!options.operandUnit)
+            error = std::string("not a unit number from 0 to 255: ") + operands[0];
+        return options.operandUnit.has_value();
+    }
+    if (command.command == Command::Keep && count == 0) {
+        error = "keep needs the unit of the history entry to keep: keep N [-u M]";
+        return false;
     }
     if (count > 0) {
         error = std::string("unexpected argument for ") + command.name + ": " + operands[0];
@@ -151,14 +162,20 @@ void PrintUsage()
                 "                                write the clip to standard output: text as UTF-8,\n"
                 "                                a picture as PNG, anything else as its bytes\n"
                 "  list [--json]                 the units that hold clips\n"
-                "  clear -u N | -u all --yes     empty a unit, or every unit\n"
+                "  clear -u N | -u all --yes     remove a unit's clip, or every unit's\n"
                 "  info -u N                     what the unit holds\n"
-                "  watch [-u N]                  one line per change, until interrupted\n"
+                "  watch [-u N]                  one line per new clip, until interrupted\n"
+                "  select [N]                    make unit N's clip the clipboard (N read from a line\n"
+                "                                of list on standard input when not given)\n"
+                "  keep N [-u M]                 move history entry N to unit M (default: the first\n"
+                "                                free unit above the history), out of its way\n"
                 "\n"
                 "Options: -u, --unit N; -t, --text; -p, --png; -r, --raw; -j, --json; -y, --yes;\n"
                 "         -h, --help; -V, --version\n"
                 "Exit status: 0 success, 1 bad usage, 2 empty unit, 3 bad input, 4 input/output error.\n"
-                "The units lie in CLIPS: ($XDG_DATA_HOME/vorbix/clips unless assigned elsewhere).\n");
+                "The units lie in CLIPS: ($XDG_DATA_HOME/vorbix/clips unless assigned elsewhere).\n"
+                "History: the CLIPUNIT and HISTORY tool types of the bridge's icon; each new clip in\n"
+                "CLIPUNIT moves the history's clips up one unit. Units above it keep their clips.\n");
 }
 
 void PrintVersion() { std::printf("vorbix-clip %s\n", VORBIX_VERSION); }

@@ -9,7 +9,7 @@
 
 namespace clipcli {
 
-enum class Command { Help, Version, Copy, Paste, List, Clear, Info, Watch };
+enum class Command { Help, Version, Copy, Paste, List, Clear, Info, Watch, Select, Keep };
 
 // Exit statuses, the same for every command.
 enum Status { Success = 0, BadUsage = 1, EmptyUnit = 2, BadInput = 3, InputOutputError = 4 };
@@ -17,8 +17,11 @@ enum Status { Success = 0, BadUsage = 1, EmptyUnit = 2, BadInput = 3, InputOutpu
 struct Options {
     Command command = Command::Help;
     std::optional<int> unit;  // nullopt: not given
-    bool allUnits = false;    // -u all
-    bool confirmed = false;   // --yes
+    // The unit named as an operand (select N, keep N); nullopt: not given,
+    // so that select reads a line of list from standard input.
+    std::optional<int> operandUnit;
+    bool allUnits = false;   // -u all
+    bool confirmed = false;  // --yes
     bool json = false;
     clip::PasteFormat format = clip::PasteFormat::Automatic;
     std::string file;  // empty or "-": standard input

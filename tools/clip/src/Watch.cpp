@@ -1,9 +1,11 @@
 // watch: one line per change of the watched units, as it happens. The
 // desktop bridge's unit watcher wakes the loop (inotify on the clip
-// directory); the units' clip ids tell a real change from a repeated event.
+// directory); the units' clip ids tell a real change from a repeated event,
+// and clips the history only moved to another unit are not reported again.
 #include "ClipSummary.h"
 #include "Commands.h"
 
+#include "clip/History.h"
 #include "clip/UnitWatcher.h"
 
 #include <cerrno>
@@ -60,17 +62,23 @@ public:
             states_[unit] = Look(unit).first;
     }
 
-    // Prints the unit's line when it changed since it was last seen.
+    // Prints the unit's line when it changed since it was last seen, unless
+    // the change only moved a clip of the history from another unit.
     void Report(unsigned unit)
     {
         const auto [state, summary] = Look(unit);
         if (states_[unit] == state)
             return;
         states_[unit] = state;
-        if (summary)
-            std::printf("%s\n", SummaryLine(*summary, 0).c_str());
-        else
+        if (clip::MovedByHistory(int(unit)))
+            return;
+        if (summary) {
+            ClipSummary shown = *summary;
+            shown.inHistory = clip::InHistory(clip::CurrentHistory(), int(unit));
+            std::printf("%s\n", SummaryLine(shown, 0).c_str());
+        } else {
             std::printf("%3u  cleared\n", unit);
+        }
         std::fflush(stdout);
     }
 

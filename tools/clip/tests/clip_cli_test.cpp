@@ -5,6 +5,7 @@
 #include <ClipFuncs.h>
 
 #include "dos_environment.h"
+#include "history_icon.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -145,8 +146,8 @@ TEST_F(ClipCli, ListInfoAndClearDescribeTheUnits)
     ASSERT_EQ(Shell("CLIP copy -u 3", testbytes::Group("FORM", "8SVX", testbytes::Chunk("VHDR", "12345"))).status, 0);
     const Result list = Shell("COLUMNS=200 CLIP list");
     ASSERT_EQ(list.status, 0) << list.errors;
-    const std::size_t three = list.out.find("  3  iff");
-    const std::size_t twelve = list.out.find(" 12  text");
+    const std::size_t three = list.out.find("  3  kept     iff");
+    const std::size_t twelve = list.out.find(" 12  kept     text");
     EXPECT_NE(three, std::string::npos) << list.out;
     EXPECT_LT(three, twelve) << list.out;
     EXPECT_NE(list.out.find("first line\n"), std::string::npos) << list.out;
@@ -154,7 +155,7 @@ TEST_F(ClipCli, ListInfoAndClearDescribeTheUnits)
     EXPECT_NE(Shell("COLUMNS=30 CLIP list").out.find("...\n"), std::string::npos);
 
     const Result json = Shell("CLIP list --json");
-    EXPECT_NE(json.out.find("\"unit\": 12, \"type\": \"text\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"unit\": 12, \"place\": \"kept\", \"type\": \"text\""), std::string::npos) << json.out;
     EXPECT_NE(json.out.find("\"firstLine\": \"first line\""), std::string::npos) << json.out;
     EXPECT_NE(Shell("CLIP info -u 12").out.find("first line: first line"), std::string::npos);
 
@@ -194,9 +195,102 @@ TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
               "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
-    EXPECT_NE(watched.find("  5  text"), std::string::npos) << watched;
+    EXPECT_NE(watched.find("  5  kept     text"), std::string::npos) << watched;
     EXPECT_NE(watched.find("five\n  5  cleared\n"), std::string::npos) << watched;
     EXPECT_EQ(watched.find("  6"), std::string::npos) << watched;
+}
+
+TEST_F(ClipCli, TheHistoryIsListedSelectedAndKept)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    for (const char* text : {"alpha", "beta", "gamma"})
+        ASSERT_EQ(Shell(std::string("printf ") + text + " | CLIP copy").status, 0);
+    const Result list = Shell("COLUMNS=200 CLIP list");
+    EXPECT_NE(list.out.find("  2  history  text"), std::string::npos) << list.out;
+    EXPECT_NE(Shell("CLIP list --json").out.find("\"unit\": 1, \"place\": \"history\""), std::string::npos);
+
+    // A line of list on standard input, as a picker such as fzf hands it on.
+    const Result selected = Shell("CLIP list | grep alpha | CLIP select && CLIP paste");
+    EXPECT_EQ(selected.status, 0) << selected.errors;
+    EXPECT_EQ(selected.out, "alpha");
+    EXPECT_EQ(Shell("CLIP paste -u 1").out, "gamma");
+    EXPECT_EQ(Shell("CLIP paste -u 2").out, "beta");
+
+    const Result kept = Shell("CLIP keep 2");
+    EXPECT_EQ(kept.status, 0) << kept.errors;
+    EXPECT_EQ(kept.out, "4\n");
+    EXPECT_NE(Shell("COLUMNS=200 CLIP list").out.find("  4  kept     text"), std::string::npos);
+
+    const Result select = Shell("CLIP select 4 && CLIP paste && CLIP paste -u 4");
+    EXPECT_EQ(select.out, "betabeta") << select.errors;
+
+    struct Case {
+        const char* command;
+        int status;
+        const char* says;  // on standard error
+    } cases[] = {
+        {"printf x | CLIP copy -u 2", 0,
+         "unit 2 is in the history (units 0-3): the next copies move its clip up "
+         "and drop it after unit 3; unit 5 is the first free unit that keeps it"},
+        {"CLIP keep 4", 3, "unit 4 is not in the history (units 0-3)"},
+        {"CLIP keep 1 -u 3", 3, "unit 3 is in the history"},
+        {"CLIP keep", 1, "keep needs the unit"},
+        {"CLIP select 9", 2, "unit 9 holds no clip"},
+        {"CLIP select -u 1", 1, "does not go with select"},
+        {"echo nonsense | CLIP select", 3, "not a line of vorbix-clip list: nonsense"},
+        {"CLIP select < /dev/null", 3, "no line"},
+    };
+    for (const Case& test : cases) {
+        const Result result = Shell(test.command);
+        EXPECT_EQ(result.status, test.status) << test.command << ": " << result.errors;
+        EXPECT_NE(result.errors.find(test.says), std::string::npos) << test.command << ": " << result.errors;
+    }
+}
+
+TEST_F(ClipCli, ARangePastUnit255IsRefusedAndSaid)
+{
+    ASSERT_TRUE(historytest::WriteHistory(250, 10));
+    ASSERT_EQ(Shell("printf one | CLIP copy -u 250").status, 0);
+    const Result result = Shell("printf two | CLIP copy -u 250");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.errors.find("CLIPUNIT=250 with HISTORY=10 reaches past unit 255, so no history is kept"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_EQ(Shell("CLIP paste -u 251").status, 2);
+}
+
+// A copy killed by the file size limit while it is staged moves no clip.
+TEST_F(ClipCli, ACopyThatFailsMovesNothing)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    ASSERT_EQ(Shell("printf old | CLIP copy && printf older | CLIP copy -u 1").status, 0);
+    const Result result = Shell("ulimit -f 64; head -c 1000000 /dev/zero | tr '\\0' x | CLIP copy");
+    EXPECT_NE(result.status, 0);
+    EXPECT_EQ(Shell("CLIP paste").out, "old");
+    EXPECT_EQ(Shell("CLIP paste -u 1").out, "older");
+    EXPECT_EQ(Shell("CLIP paste -u 2").status, 2);
+}
+
+TEST_F(ClipCli, WatchPrintsOneLinePerCopyNotPerMovedUnit)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    ASSERT_EQ(Shell("printf first | CLIP copy").status, 0);
+    // Each copy waits for its line; the last goes to a kept unit, so that its
+    // line comes after every event of the copies before it.
+    const std::string waitFor =
+        "for i in $(seq 100); do grep -q $word '" + Path("watched") + "' && break; sleep 0.05; done; ";
+    const Result result = Shell(
+        "CLIP watch > '" + Path("watched") +
+        "' & watcher=$!; "
+        "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; "
+        "done; "
+        "for word in one two three; do printf $word | CLIP copy; " +
+        waitFor + "done; word=end; printf end | CLIP copy -u 9; " + waitFor + "kill -INT $watcher; wait $watcher");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string watched = ReadHostFile(Path("watched"));
+    EXPECT_EQ(std::count(watched.begin(), watched.end(), '\n'), 4) << watched;
+    EXPECT_NE(watched.find("  0  history  text"), std::string::npos) << watched;
+    EXPECT_NE(watched.find("three\n  9  kept"), std::string::npos) << watched;
 }
 
 }  // namespace
