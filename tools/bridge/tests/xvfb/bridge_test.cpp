@@ -1,6 +1,6 @@
 // The real vorbix-bridge on an X server with xclip as the desktop program on
 // the other side: text and pictures both ways, 16 MiB by INCR, secrets kept
-// out, a history of three, a closing program's clipboard kept, an owner that
+// out, a history of three shared with other writers, a closing program's clipboard kept, an owner that
 // never answers, and starting, quitting and signals. Skipped (77) without a
 // display, xclip or netpbm.
 #include "support/Processes.h"
@@ -238,17 +238,20 @@ TEST_F(BridgeProgram, AHistoryOfThreeKeepsTheLastThreeCopiesNewestFirst)
     EXPECT_EQ(UnitText(2), "two");
     EXPECT_TRUE(Unit(3).empty());
 
-    // Another program replaces unit 0; the same text copied on the desktop
-    // then is that clip, not a new one in the history.
+    // Another program's copy into unit 0 moves the history once (the
+    // device does it; the bridge only offers the new clip); the same text
+    // copied on the desktop then is that clip, not a new one in the history.
     copies.clear();
     WriteUnit(clip::TextClipFromUtf8("five"));
     ASSERT_TRUE(WaitFor([&] { return Paste().output == "five"; }));
+    EXPECT_EQ(UnitText(1), "four");
+    EXPECT_EQ(UnitText(2), "three");
     Copy("five");
     std::this_thread::sleep_for(300ms);
     Copy("six");
     ASSERT_TRUE(WaitForUnitText("six"));
     EXPECT_EQ(UnitText(1), "five");
-    EXPECT_EQ(UnitText(2), "three");
+    EXPECT_EQ(UnitText(2), "four");
 }
 
 TEST_F(BridgeProgram, WhatAClosingProgramHandedOverStillPastes)
