@@ -65,6 +65,7 @@ public:
     }
 
     bool empty() const { return colours_.empty(); }
+    bool FourBit() const { return fourBit_; }
     std::size_t size() const { return colours_.size(); }
 
     // The entry as stored, black beyond the end of the map.
@@ -304,34 +305,65 @@ struct IlbmDecoder::State {
         return wide.data();
     }
 
-    template <typename Value>
-    void HoldAndModify(const Value* values, Rgba* out) const
+    // HAM: the top two bits choose a colour register or which gun to change;
+    // the new gun value replaces the gun's upper bits, its lower bits are
+    // kept. Each value becomes the bits it keeps of the colour before and
+    // the bits it sets, colours packed as red | green << 8 | blue << 16.
+    struct HamStep {
+        std::uint32_t keep = 0;
+        std::uint32_t set = 0;
+    };
+    std::vector<HamStep> hamSteps;
+
+    static std::uint32_t Pack(Rgba colour)
     {
+        return std::uint32_t(colour.red) | std::uint32_t(colour.green) << 8 | std::uint32_t(colour.blue) << 16;
+    }
+
+    void BuildHamSteps()
+    {
+        if (layout.mode != Mode::Ham)
+            return;
         const int dataBits = header.planes - 2;
         const std::uint32_t dataMask = (1u << dataBits) - 1;
         const int shift = 8 - dataBits;
-        const std::uint32_t keep = (1u << shift) - 1;
-        Rgba previous = map.Raw(0);
-        for (int x = 0; x < header.width; ++x) {
-            const std::uint32_t value = values[x];
+        const std::uint32_t keepLow = (1u << shift) - 1;
+        hamSteps.resize(std::size_t(1) << header.planes);
+        for (std::uint32_t value = 0; value < hamSteps.size(); ++value) {
             const std::uint32_t data = value & dataMask;
-            const auto modify = [&](std::uint8_t gun) { return std::uint8_t(((data << shift) | (gun & keep)) & 0xFF); };
-            switch (value >> dataBits) {
-            case 0:
-                previous = map.Raw(data);
-                break;
-            case 1:
-                previous.blue = modify(previous.blue);
-                break;
-            case 2:
-                previous.red = modify(previous.red);
-                break;
-            default:
-                previous.green = modify(previous.green);
-                break;
+            const std::uint32_t gun = (data << shift) & 0xFF;
+            const int control = int(value >> dataBits);
+            if (control == 0) {
+                hamSteps[value] = {0, Pack(map.Raw(data))};
+                continue;
             }
-            out[x] = map.Shown(previous);
+            const int at = control == 1 ? 16 : control == 2 ? 0 : 8;  // blue, red, green
+            hamSteps[value] = {~(0xFFu << at) | keepLow << at, gun << at};
         }
+    }
+
+    template <typename Value, bool FourBit>
+    void HoldAndModify(const Value* values, Rgba* out) const
+    {
+        std::uint32_t previous = Pack(map.Raw(0));
+        const HamStep* steps = hamSteps.data();
+        for (int x = 0; x < header.width; ++x) {
+            const HamStep step = steps[values[x]];
+            previous = (previous & step.keep) | step.set;
+            std::uint32_t shown = previous;
+            if constexpr (FourBit)
+                shown = (shown & 0xF0F0F0) | ((shown >> 4) & 0x0F0F0F);
+            out[x] = {std::uint8_t(shown), std::uint8_t(shown >> 8), std::uint8_t(shown >> 16), 255};
+        }
+    }
+
+    template <typename Value>
+    void HoldAndModify(const Value* values, Rgba* out) const
+    {
+        if (map.FourBit())
+            HoldAndModify<Value, true>(values, out);
+        else
+            HoldAndModify<Value, false>(values, out);
     }
 
     void DeepColours(Rgba* out) const
@@ -441,6 +473,7 @@ std::optional<IlbmDecoder> IlbmDecoder::Open(const IlbmChunks& chunks, std::stri
     else
         state->columns = (layout.planeRowBytes + 7) / 8;
     state->BuildIndexedColours();
+    state->BuildHamSteps();
     return IlbmDecoder(std::move(state));
 }
 
