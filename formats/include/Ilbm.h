@@ -45,6 +45,8 @@ public:
     // empty for HAM and deep pictures.
     std::span<const Rgba> IndexedColours() const;
     bool HasMaskPlane() const;
+    // Whether a pixel may be transparent: a mask plane, a transparent colour or an alpha plane.
+    bool MayBeTransparent() const;
 
     // Unpacks the next row; false with a sentence in error when the BODY ends early.
     bool ReadRow(std::string& error);

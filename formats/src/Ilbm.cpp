@@ -413,6 +413,13 @@ int IlbmDecoder::Height() const { return state_->shape.height; }
 const Picture& IlbmDecoder::Shape() const { return state_->shape; }
 std::span<const Rgba> IlbmDecoder::IndexedColours() const { return state_->indexed; }
 bool IlbmDecoder::HasMaskPlane() const { return state_->maskPlane; }
+
+bool IlbmDecoder::MayBeTransparent() const
+{
+    const State& s = *state_;
+    const bool clearColour = std::any_of(s.indexed.begin(), s.indexed.end(), [](Rgba c) { return c.alpha != 255; });
+    return s.maskPlane || clearColour || (s.layout.mode == Mode::Deep && s.header.planes == 32);
+}
 std::size_t IlbmDecoder::BodyUsed() const { return state_->position; }
 
 std::optional<IlbmDecoder> IlbmDecoder::Open(const IlbmChunks& chunks, std::string& error)
