@@ -41,12 +41,13 @@ std::optional<std::vector<Colour>> PaletteOf(const view::IlbmDecoder& decoder)
 }
 
 std::optional<std::vector<std::uint8_t>> IndexedPng(view::IlbmDecoder& decoder, std::span<const Colour> palette,
-                                                    std::string& error)
+                                                    std::size_t expected, std::string& error)
 {
     std::optional<PngWriter> writer = PngWriter::Start(std::uint32_t(decoder.Width()), std::uint32_t(decoder.Height()),
                                                        PngWriter::Kind::Indexed, palette, error);
     if (!writer)
         return std::nullopt;
+    writer->Reserve(expected);
     const std::size_t width = std::size_t(decoder.Width());
     const auto twin = std::uint8_t(decoder.IndexedColours().size());
     std::vector<std::uint8_t> row(width);
@@ -65,13 +66,14 @@ std::optional<std::vector<std::uint8_t>> IndexedPng(view::IlbmDecoder& decoder, 
 
 // HAM and deep pictures, and indexed ones whose transparent twins do not
 // fit: RGB, or RGBA when a pixel may be transparent.
-std::optional<std::vector<std::uint8_t>> ColourPng(view::IlbmDecoder& decoder, std::string& error)
+std::optional<std::vector<std::uint8_t>> ColourPng(view::IlbmDecoder& decoder, std::size_t expected, std::string& error)
 {
     const bool alpha = decoder.MayBeTransparent();
     std::optional<PngWriter> writer = PngWriter::Start(std::uint32_t(decoder.Width()), std::uint32_t(decoder.Height()),
                                                        alpha ? PngWriter::Kind::Rgba : PngWriter::Kind::Rgb, {}, error);
     if (!writer)
         return std::nullopt;
+    writer->Reserve(expected);
     const std::size_t width = std::size_t(decoder.Width());
     std::vector<view::Rgba> pixels(width);
     std::vector<std::uint8_t> row(width * (alpha ? 4 : 3));
@@ -122,8 +124,9 @@ std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLi
     if (!decoder)
         return std::nullopt;
     if (const std::optional<std::vector<Colour>> palette = PaletteOf(*decoder))
-        return IndexedPng(*decoder, *palette, error);
-    return ColourPng(*decoder, error);
+        // The PNG is taken to be about as large as the packed ILBM it comes from.
+        return IndexedPng(*decoder, *palette, clip.size(), error);
+    return ColourPng(*decoder, clip.size(), error);
 }
 
 }  // namespace clip

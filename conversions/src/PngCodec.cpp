@@ -160,6 +160,8 @@ bool PngWriter::Row(std::span<const std::uint8_t> row, std::string& error)
     return true;
 }
 
+void PngWriter::Reserve(std::size_t bytes) { state_->bytes.reserve(bytes); }
+
 std::vector<std::uint8_t> PngWriter::Finish() { return std::move(state_->bytes); }
 
 }  // namespace clip

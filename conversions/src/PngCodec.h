@@ -40,6 +40,8 @@ public:
     static std::optional<PngWriter> Start(std::uint32_t width, std::uint32_t height, Kind kind,
                                           std::span<const Colour> palette, std::string& error);
 
+    // Room for a PNG of about this many bytes, so that it is not copied as it grows.
+    void Reserve(std::size_t bytes);
     // The next row: one index, three or four bytes a pixel as the kind says.
     bool Row(std::span<const std::uint8_t> row, std::string& error);
     // After the last row: the whole PNG.
