@@ -1,6 +1,7 @@
 // FORM ILBM to PNG: the viewer's decoder gives the pixels, so every mode it
 // shows (1 to 8 planes, extra-halfbrite, HAM, 24 and 32 bits, masks)
-// converts, with the colours the viewer shows.
+// converts, with the colours the viewer shows. Rows go from the decoder to
+// the PNG encoder one at a time; the picture is never held whole.
 #include "PngCodec.h"
 
 #include "IffFile.h"
@@ -19,15 +20,79 @@ const view::IffForm* FirstPicture(const view::IffFile& file)
     return found == file.forms.end() ? nullptr : &*found;
 }
 
-RgbaImage RgbaOf(const view::Picture& picture)
+using Colour = PngWriter::Colour;
+
+Colour ColourOf(const view::Rgba& pixel) { return {pixel.red, pixel.green, pixel.blue, pixel.alpha}; }
+
+// A picture of indexed colours keeps its indices; with a mask plane every
+// colour also has a transparent twin, indices count + i, when they fit.
+std::optional<std::vector<Colour>> PaletteOf(const view::IlbmDecoder& decoder)
 {
-    RgbaImage image;
-    image.width = std::uint32_t(picture.width);
-    image.height = std::uint32_t(picture.height);
-    image.pixels.reserve(picture.pixels.size() * 4);
-    for (const view::Rgba& pixel : picture.pixels)
-        image.pixels.insert(image.pixels.end(), {pixel.red, pixel.green, pixel.blue, pixel.alpha});
-    return image;
+    const std::span<const view::Rgba> colours = decoder.IndexedColours();
+    const std::size_t twins = decoder.HasMaskPlane() ? colours.size() : 0;
+    if (colours.empty() || colours.size() + twins > 256)
+        return std::nullopt;
+    std::vector<Colour> palette;
+    for (const view::Rgba& colour : colours)
+        palette.push_back(ColourOf(colour));
+    for (std::size_t i = 0; i < twins; ++i)
+        palette.push_back({colours[i].red, colours[i].green, colours[i].blue, 0});
+    return palette;
+}
+
+std::optional<std::vector<std::uint8_t>> IndexedPng(view::IlbmDecoder& decoder, std::span<const Colour> palette,
+                                                    std::size_t expected, std::string& error)
+{
+    std::optional<PngWriter> writer = PngWriter::Start(std::uint32_t(decoder.Width()), std::uint32_t(decoder.Height()),
+                                                       PngWriter::Kind::Indexed, palette, error);
+    if (!writer)
+        return std::nullopt;
+    writer->Reserve(expected);
+    const std::size_t width = std::size_t(decoder.Width());
+    const auto twin = std::uint8_t(decoder.IndexedColours().size());
+    std::vector<std::uint8_t> row(width);
+    for (int y = 0; y < decoder.Height(); ++y) {
+        if (!decoder.ReadRow(error))
+            return std::nullopt;
+        const std::span<const std::uint8_t> indices = decoder.RowIndices();
+        if (decoder.HasMaskPlane())
+            for (std::size_t x = 0; x < width; ++x)
+                row[x] = std::uint8_t(indices[x] + (decoder.Visible(x) ? 0 : twin));
+        if (!writer->Row(decoder.HasMaskPlane() ? std::span<const std::uint8_t>(row) : indices, error))
+            return std::nullopt;
+    }
+    return writer->Finish();
+}
+
+// HAM and deep pictures, and indexed ones whose transparent twins do not
+// fit: RGB, or RGBA when a pixel may be transparent.
+std::optional<std::vector<std::uint8_t>> ColourPng(view::IlbmDecoder& decoder, std::size_t expected, std::string& error)
+{
+    const bool alpha = decoder.MayBeTransparent();
+    std::optional<PngWriter> writer = PngWriter::Start(std::uint32_t(decoder.Width()), std::uint32_t(decoder.Height()),
+                                                       alpha ? PngWriter::Kind::Rgba : PngWriter::Kind::Rgb, {}, error);
+    if (!writer)
+        return std::nullopt;
+    writer->Reserve(expected);
+    const std::size_t width = std::size_t(decoder.Width());
+    std::vector<view::Rgba> pixels(width);
+    std::vector<std::uint8_t> row(width * (alpha ? 4 : 3));
+    for (int y = 0; y < decoder.Height(); ++y) {
+        if (!decoder.ReadRow(error))
+            return std::nullopt;
+        decoder.RowPixels(pixels.data());
+        std::uint8_t* out = row.data();
+        for (const view::Rgba& pixel : pixels) {
+            *out++ = pixel.red;
+            *out++ = pixel.green;
+            *out++ = pixel.blue;
+            if (alpha)
+                *out++ = pixel.alpha;
+        }
+        if (!writer->Row(row, error))
+            return std::nullopt;
+    }
+    return writer->Finish();
 }
 
 }  // namespace
@@ -55,12 +120,13 @@ std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLi
         if (!error.empty())
             return std::nullopt;
     }
-    const std::optional<view::Picture> picture = view::DecodeIlbm(chunks, error);
-    if (!picture)
+    std::optional<view::IlbmDecoder> decoder = view::IlbmDecoder::Open(chunks, error);
+    if (!decoder)
         return std::nullopt;
-    const bool transparent = std::any_of(picture->pixels.begin(), picture->pixels.end(),
-                                         [](const view::Rgba& pixel) { return pixel.alpha != 255; });
-    return EncodePng(RgbaOf(*picture), transparent, error);
+    if (const std::optional<std::vector<Colour>> palette = PaletteOf(*decoder))
+        // The PNG is taken to be about as large as the packed ILBM it comes from.
+        return IndexedPng(*decoder, *palette, clip.size(), error);
+    return ColourPng(*decoder, clip.size(), error);
 }
 
 }  // namespace clip

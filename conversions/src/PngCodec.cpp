@@ -2,7 +2,7 @@
 
 #include <spng.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 
 namespace clip {
@@ -12,7 +12,10 @@ namespace {
 // Ancillary chunks (text, ICC profiles) kept in memory while decoding; more is refused.
 constexpr std::size_t ChunkLimit = 16u << 20;
 constexpr std::uint8_t ColourTypeRgb = 2;
+constexpr std::uint8_t ColourTypeIndexed = 3;
 constexpr std::uint8_t ColourTypeRgba = 6;
+constexpr int CompressionLevel = 3;
+constexpr int DeflateRunLengths = 3;  // zlib's Z_RLE strategy
 
 struct ContextDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -63,42 +66,102 @@ std::optional<RgbaImage> DecodePng(Bytes png, const PictureLimits& limits, std::
     return image;
 }
 
-std::optional<std::vector<std::uint8_t>> EncodePng(const RgbaImage& image, bool withAlpha, std::string& error)
+struct PngWriter::State {
+    Context context{spng_ctx_new(SPNG_CTX_ENCODER)};
+    std::vector<std::uint8_t> bytes;
+    int bits = 8;
+    std::vector<std::uint8_t> packed;  // an indexed row of fewer than eight bits a pixel
+
+    static int Append(spng_ctx*, void* user, void* data, std::size_t length)
+    {
+        auto& bytes = static_cast<State*>(user)->bytes;
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), from, from + length);
+        return 0;
+    }
+};
+
+PngWriter::PngWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngWriter::PngWriter(PngWriter&&) noexcept = default;
+PngWriter& PngWriter::operator=(PngWriter&&) noexcept = default;
+PngWriter::~PngWriter() = default;
+
+std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t height, Kind kind,
+                                          std::span<const Colour> palette, std::string& error)
 {
-    Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+    auto state = std::make_unique<State>();
+    spng_ctx* context = state->context.get();
     if (!context) {
         error = "out of memory";
         return std::nullopt;
     }
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* pixels = image.pixels.data();
-    std::size_t length = image.pixels.size();
-    if (!withAlpha) {
-        rgb.reserve(length / 4 * 3);
-        for (std::size_t i = 0; i < length; i += 4)
-            rgb.insert(rgb.end(), pixels + i, pixels + i + 3);
-        pixels = rgb.data();
-        length = rgb.size();
-    }
     spng_ihdr header{};
-    header.width = image.width;
-    header.height = image.height;
+    header.width = width;
+    header.height = height;
     header.bit_depth = 8;
-    header.color_type = withAlpha ? ColourTypeRgba : ColourTypeRgb;
-    spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    int status = spng_set_ihdr(context.get(), &header);
+    header.color_type = kind == Kind::Indexed ? ColourTypeIndexed : kind == Kind::Rgb ? ColourTypeRgb : ColourTypeRgba;
+    if (kind == Kind::Indexed) {
+        while (header.bit_depth > 1 && palette.size() <= (std::size_t(1) << (header.bit_depth / 2)))
+            header.bit_depth /= 2;
+        state->bits = header.bit_depth;
+    }
+    // Colour rows: the difference to the pixel on the left, packed as runs,
+    // is several times faster than the adaptive filters with general
+    // deflate and about as small. Indexed rows: unfiltered, with deflate.
+    if (kind == Kind::Indexed) {
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+    } else {
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateRunLengths);
+    }
+    spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel);
+    int status = spng_set_png_stream(context, State::Append, state.get());
     if (status == 0)
-        status = spng_encode_image(context.get(), pixels, length, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    std::size_t size = 0;
-    void* buffer = status == 0 ? spng_get_png_buffer(context.get(), &size, &status) : nullptr;
-    if (!buffer) {
+        status = spng_set_ihdr(context, &header);
+    if (status == 0 && kind == Kind::Indexed) {
+        spng_plte plte{};
+        spng_trns trns{};
+        plte.n_entries = std::uint32_t(palette.size());
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            plte.entries[i] = {palette[i].red, palette[i].green, palette[i].blue, 255};
+            trns.type3_alpha[i] = palette[i].alpha;
+            if (palette[i].alpha != 255)
+                trns.n_type3_entries = std::uint32_t(i + 1);
+        }
+        status = spng_set_plte(context, &plte);
+        if (status == 0 && trns.n_type3_entries)
+            status = spng_set_trns(context, &trns);
+    }
+    if (status == 0)
+        status = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    if (status != 0) {
         error = std::string("cannot write the PNG: ") + spng_strerror(status);
         return std::nullopt;
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    std::vector<std::uint8_t> result(bytes, bytes + size);
-    std::free(buffer);
-    return result;
+    return PngWriter(std::move(state));
 }
+
+bool PngWriter::Row(std::span<const std::uint8_t> row, std::string& error)
+{
+    State& s = *state_;
+    if (s.bits < 8) {
+        const int perByte = 8 / s.bits;
+        s.packed.assign((row.size() + std::size_t(perByte) - 1) / std::size_t(perByte), 0);
+        for (std::size_t x = 0; x < row.size(); ++x)
+            s.packed[x / std::size_t(perByte)] |=
+                std::uint8_t(row[x] << (8 - s.bits * (int(x % std::size_t(perByte)) + 1)));
+        row = s.packed;
+    }
+    const int status = spng_encode_row(s.context.get(), row.data(), row.size());
+    if (status != 0 && status != SPNG_EOI) {
+        error = std::string("cannot write the PNG: ") + spng_strerror(status);
+        return false;
+    }
+    return true;
+}
+
+void PngWriter::Reserve(std::size_t bytes) { state_->bytes.reserve(bytes); }
+
+std::vector<std::uint8_t> PngWriter::Finish() { return std::move(state_->bytes); }
 
 }  // namespace clip

@@ -1,10 +1,12 @@
-// PNG in and out through libspng, as 8-bit RGBA pixels.
+// PNG in and out through libspng: read as 8-bit RGBA pixels, written row by row.
 #pragma once
 
 #include "clip/Conversions.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,36 @@ std::string CheckPictureSize(std::uint64_t width, std::uint64_t height, const Pi
 // nullopt and a sentence in error when the PNG does not decode or is over the limit.
 std::optional<RgbaImage> DecodePng(Bytes png, const PictureLimits& limits, std::string& error);
 
-// A PNG of the pixels: RGBA when withAlpha, else RGB (alpha dropped).
-std::optional<std::vector<std::uint8_t>> EncodePng(const RgbaImage& image, bool withAlpha, std::string& error);
+// Writes a PNG one row at a time as the rows come, compressing each as it
+// is given; only the compressed bytes are kept.
+class PngWriter {
+public:
+    enum class Kind { Indexed, Rgb, Rgba };
+    struct Colour {
+        std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+    };
+
+    // Indexed pictures take their palette (at most 256 colours; alpha below
+    // 255 goes into tRNS) and are written with the fewest bits per pixel
+    // that hold an index. nullopt and a sentence in error when libspng refuses.
+    static std::optional<PngWriter> Start(std::uint32_t width, std::uint32_t height, Kind kind,
+                                          std::span<const Colour> palette, std::string& error);
+
+    // Room for a PNG of about this many bytes, so that it is not copied as it grows.
+    void Reserve(std::size_t bytes);
+    // The next row: one index, three or four bytes a pixel as the kind says.
+    bool Row(std::span<const std::uint8_t> row, std::string& error);
+    // After the last row: the whole PNG.
+    std::vector<std::uint8_t> Finish();
+
+    PngWriter(PngWriter&&) noexcept;
+    PngWriter& operator=(PngWriter&&) noexcept;
+    ~PngWriter();
+
+private:
+    struct State;
+    explicit PngWriter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace clip

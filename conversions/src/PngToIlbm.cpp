@@ -88,45 +88,77 @@ int PlanesFor(std::size_t colours)
     return planes;
 }
 
-// Writes the rows of the BODY: every plane row, then the mask row, each packed.
+// Swaps rows and columns of the 8x8 bit matrix whose row r is byte r and
+// whose column c is bit c of each byte.
+constexpr std::uint64_t Transpose8x8(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Writes the rows of the BODY: every plane row, then the mask row, each
+// packed. Eight pixels' values become eight plane bytes at a time: with
+// pixel 0 in the matrix's top byte, the transpose puts bit p of every
+// pixel into byte p, pixel 0 at its top bit, as a plane row holds them.
 class PlanarWriter {
 public:
     PlanarWriter(const RgbaImage& image, int planes, bool mask)
-        : image_(image), planes_(planes), mask_(mask), rowBytes_((image.width + 15) / 16 * 2), plane_(rowBytes_)
+        : image_(image), planes_(planes), mask_(mask), rowBytes_((image.width + 15) / 16 * 2),
+          rows_(std::size_t(planes) * rowBytes_), values_(rowBytes_ * 8)
     {
     }
 
     template <typename ValueOf>
     void WriteRows(std::vector<std::uint8_t>& out, ValueOf valueOf)
     {
-        std::vector<std::uint32_t> values(image_.width);
         for (std::uint32_t y = 0; y < image_.height; ++y) {
             const std::size_t first = std::size_t(y) * image_.width;
             for (std::uint32_t x = 0; x < image_.width; ++x)
-                values[x] = valueOf(first + x);
-            for (int bit = 0; bit < planes_; ++bit)
-                WritePlane(out, [&](std::uint32_t x) { return (values[x] >> bit) & 1; });
+                values_[x] = valueOf(first + x);
+            for (int group = 0; group * 8 < planes_; ++group)
+                SpreadGroup(group);
+            for (int plane = 0; plane < planes_; ++plane)
+                PackByteRun1(std::span(rows_).subspan(std::size_t(plane) * rowBytes_, rowBytes_), out);
             if (mask_)
-                WritePlane(out, [&](std::uint32_t x) { return image_.pixels[(first + x) * 4 + 3] == 255; });
+                WriteMask(out, first);
         }
     }
 
 private:
-    template <typename BitOf>
-    void WritePlane(std::vector<std::uint8_t>& out, BitOf bitOf)
+    void SpreadGroup(int group)
     {
-        std::fill(plane_.begin(), plane_.end(), 0);
+        const int count = std::min(8, planes_ - group * 8);
+        const int shift = group * 8;
+        for (std::size_t column = 0; column * 8 < image_.width; ++column) {
+            std::uint64_t matrix = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                matrix = matrix << 8 | ((values_[column * 8 + i] >> shift) & 0xFF);
+            matrix = Transpose8x8(matrix);
+            for (int plane = 0; plane < count; ++plane)
+                rows_[std::size_t(shift + plane) * rowBytes_ + column] = std::uint8_t(matrix >> (8 * plane));
+        }
+    }
+
+    void WriteMask(std::vector<std::uint8_t>& out, std::size_t first)
+    {
+        std::vector<std::uint8_t> plane(rowBytes_, 0);
         for (std::uint32_t x = 0; x < image_.width; ++x)
-            if (bitOf(x))
-                plane_[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
-        PackByteRun1(plane_, out);
+            if (image_.pixels[(first + x) * 4 + 3] == 255)
+                plane[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+        PackByteRun1(plane, out);
     }
 
     const RgbaImage& image_;
     int planes_;
     bool mask_;
     std::size_t rowBytes_;
-    std::vector<std::uint8_t> plane_;
+    std::vector<std::uint8_t> rows_;     // every plane's row, one after the other
+    std::vector<std::uint32_t> values_;  // the row's pixel values, zero past its end
 };
 
 std::vector<std::uint8_t> Bitmap(const RgbaImage& image, int planes, bool mask, bool fullColourMap)

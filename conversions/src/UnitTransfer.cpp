@@ -336,6 +336,8 @@ std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes he
     std::vector<std::uint8_t> ilbm(head.begin(), head.end());
     UnitOutput reader(unit, -1, report);
     const std::uint64_t most = limits.maxPixelBytes + PictureOverhead;
+    // The FORM's own size, so that the clip is read into one block without regrowing.
+    ilbm.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(view::ReadBigEndian32(head, 4)) + 8, most)));
     if (!reader.Stream(head.size(), most + 1, [&](Bytes bytes) {
             ilbm.insert(ilbm.end(), bytes.begin(), bytes.end());
             return true;

@@ -79,22 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(IlbmToPng, TransparencyBecomesAlpha)
+TEST(IlbmToPng, IndexedPicturesStayIndexedAndTransparencyIsKept)
 {
     struct Case {
         const char* file;
-        bool transparent;
+        int colourType;  // byte 25, in the IHDR: 3 indexed, 2 RGB, 6 RGBA
+        bool trns;
     };
-    // masking 2 (a transparent colour) and 1 (a mask plane), and an opaque picture.
+    // masking 2 (a transparent colour), an opaque picture, HAM, 24-bit, and
+    // a mask plane over 256 colours, which leaves no room for transparent
+    // twins of the colours in a palette.
     for (const Case c :
-         {Case{"brush-transparent-color.iff", true}, Case{"test-stencil.iff", true}, Case{"gradient.iff", false}}) {
+         {Case{"brush-transparent-color.iff", 3, true}, Case{"test-stencil.iff", 6, false},
+          Case{"gradient.iff", 3, false}, Case{"tng.iff", 2, false}, Case{"small-24bit.iff", 2, false}}) {
+        SCOPED_TRACE(c.file);
         REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
         const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
         std::string error;
         const auto png = clip::PngFromIlbm(ilbm, {}, error);
         ASSERT_TRUE(png) << error;
-        // Colour type at byte 25 of the IHDR: 6 RGBA, 2 RGB.
-        EXPECT_EQ(png->at(25), c.transparent ? 6 : 2) << c.file;
+        EXPECT_EQ(png->at(25), c.colourType);
+        const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+        EXPECT_EQ(bytes.find("tRNS") != std::string_view::npos, c.trns);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "IffFile.h"
 #include "Picture.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +25,52 @@ struct IlbmChunks {
 IlbmChunks CollectIlbmChunks(const IffForm& form);
 bool IsPictureForm(const IffForm& form);
 
-// Decodes the picture; on failure nullopt and a sentence for the person in error.
+// Decodes a picture one row at a time, top to bottom: each row is unpacked
+// from the BODY and its planes turned into pixels as it is asked for, so
+// that only one row is ever held, whatever the size of the picture.
+class IlbmDecoder {
+public:
+    // Checks the header and the size of the BODY; nullopt and a sentence for
+    // the person in error when the picture cannot be decoded.
+    static std::optional<IlbmDecoder> Open(const IlbmChunks& chunks, std::string& error);
+
+    int Width() const;
+    int Height() const;
+    // Width, height, pixel shape and depth text of the picture, without pixels.
+    const Picture& Shape() const;
+
+    // The colours of a picture whose pixels each show one of at most 256
+    // colours chosen by their index (colour map, grey level and
+    // extra-halfbrite pictures), with alpha 0 for a transparent colour;
+    // empty for HAM and deep pictures.
+    std::span<const Rgba> IndexedColours() const;
+    bool HasMaskPlane() const;
+    // Whether a pixel may be transparent: a mask plane, a transparent colour or an alpha plane.
+    bool MayBeTransparent() const;
+
+    // Unpacks the next row; false with a sentence in error when the BODY ends early.
+    bool ReadRow(std::string& error);
+    // The colour index of each pixel of the row read last (pictures with indexed colours).
+    std::span<const std::uint8_t> RowIndices() const;
+    // Whether the mask plane leaves pixel x of the row read last visible.
+    bool Visible(std::size_t x) const;
+    // The pixels of the row read last, Width() of them.
+    void RowPixels(Rgba* out) const;
+
+    // How many bytes of the BODY the rows read so far took.
+    std::size_t BodyUsed() const;
+
+    IlbmDecoder(IlbmDecoder&&) noexcept;
+    IlbmDecoder& operator=(IlbmDecoder&&) noexcept;
+    ~IlbmDecoder();
+
+private:
+    struct State;
+    explicit IlbmDecoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+// Decodes the whole picture; on failure nullopt and a sentence for the person in error.
 std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error);
 
 // Unpacks one ByteRun1 row from body at position into row; a run that goes

@@ -4,6 +4,7 @@
 #include "Ilbm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -64,6 +65,7 @@ public:
     }
 
     bool empty() const { return colours_.empty(); }
+    bool FourBit() const { return fourBit_; }
     std::size_t size() const { return colours_.size(); }
 
     // The entry as stored, black beyond the end of the map.
@@ -160,136 +162,6 @@ void ApplyPixelShape(const Header& header, std::optional<std::uint32_t> displayM
     picture.pixelHeight = across / common;
 }
 
-// The colour map alone, one pixel per entry (a palette file has no BODY).
-Picture PaletteAsPicture(const ColourMap& map)
-{
-    Picture picture;
-    picture.width = int(map.size());
-    picture.height = 1;
-    picture.pixelHeight = std::max(1, picture.width / 8);
-    for (std::uint32_t i = 0; i < map.size(); ++i)
-        picture.pixels.push_back(map.Shown(map.Raw(i)));
-    picture.depthText = "colour map of " + std::to_string(map.size()) + " colours";
-    return picture;
-}
-
-class RowDecoder {
-public:
-    RowDecoder(const Header& header, const Layout& layout, const ColourMap& map, bool chunky)
-        : header_(header), layout_(layout), map_(map), chunky_(chunky), values_(std::size_t(header.width)),
-          opaque_(std::size_t(header.width), true)
-    {
-    }
-
-    void Decode(std::span<const std::uint8_t> row, Rgba* out)
-    {
-        ReadValues(row);
-        Rgba previous = map_.Raw(0);
-        for (int x = 0; x < header_.width; ++x) {
-            out[x] = ColourOf(values_[std::size_t(x)], previous);
-            if (!opaque_[std::size_t(x)])
-                out[x].alpha = 0;
-        }
-    }
-
-private:
-    void ReadValues(std::span<const std::uint8_t> row)
-    {
-        const std::size_t width = std::size_t(header_.width);
-        if (chunky_) {
-            for (std::size_t x = 0; x < width; ++x)
-                values_[x] = row[x];
-        } else {
-            std::fill(values_.begin(), values_.end(), 0u);
-            for (int plane = 0; plane < header_.planes; ++plane)
-                AddPlane(row.subspan(std::size_t(plane) * layout_.planeRowBytes), plane);
-        }
-        for (std::size_t x = 0; x < width; ++x)
-            opaque_[x] = IsOpaque(row, x);
-    }
-
-    void AddPlane(std::span<const std::uint8_t> plane, int bit)
-    {
-        for (std::size_t x = 0; x < values_.size(); ++x)
-            if (plane[x >> 3] & (0x80 >> (x & 7)))
-                values_[x] |= std::uint32_t(1) << bit;
-    }
-
-    bool IsOpaque(std::span<const std::uint8_t> row, std::size_t x) const
-    {
-        if (header_.masking == Masking::Plane && !chunky_) {
-            const auto mask = row.subspan(std::size_t(header_.planes) * layout_.planeRowBytes);
-            return mask[x >> 3] & (0x80 >> (x & 7));
-        }
-        if (header_.masking == Masking::TransparentColour && layout_.mode != Mode::Deep && layout_.mode != Mode::Ham)
-            return values_[x] != std::uint32_t(header_.transparentColour);
-        return true;
-    }
-
-    Rgba ColourOf(std::uint32_t value, Rgba& previous) const
-    {
-        switch (layout_.mode) {
-        case Mode::Palette:
-            return map_.Shown(map_.Raw(value));
-        case Mode::Greyscale: {
-            const std::uint32_t top = (std::uint32_t(1) << header_.planes) - 1;
-            const auto grey = std::uint8_t(value * 255 / top);
-            return {grey, grey, grey, 255};
-        }
-        case Mode::HalfBrite:
-            return value < 32 ? map_.Shown(map_.Raw(value)) : map_.Shown(map_.Halved(value - 32));
-        case Mode::Ham:
-            previous = HoldAndModify(value, previous);
-            return map_.Shown(previous);
-        case Mode::Deep:
-            return DeepColour(value);
-        }
-        return {};
-    }
-
-    // HAM: the top two bits choose a colour register or which gun to change;
-    // the new gun value replaces the gun's upper bits, its lower bits are kept.
-    Rgba HoldAndModify(std::uint32_t value, Rgba previous) const
-    {
-        const int dataBits = header_.planes - 2;
-        const std::uint32_t data = value & ((1u << dataBits) - 1);
-        const int shift = 8 - dataBits;
-        const auto modify = [&](std::uint8_t gun) {
-            return std::uint8_t(((data << shift) | (gun & ((1u << shift) - 1))) & 0xFF);
-        };
-        switch (value >> dataBits) {
-        case 0:
-            return map_.Raw(data);
-        case 1:
-            previous.blue = modify(previous.blue);
-            break;
-        case 2:
-            previous.red = modify(previous.red);
-            break;
-        default:
-            previous.green = modify(previous.green);
-            break;
-        }
-        return previous;
-    }
-
-    Rgba DeepColour(std::uint32_t value) const
-    {
-        const int bits = header_.planes == 32 ? 8 : header_.planes / 3;
-        const std::uint32_t top = (1u << bits) - 1;
-        const auto gun = [&](int index) { return std::uint8_t(((value >> (index * bits)) & top) * 255 / top); };
-        const std::uint8_t alpha = header_.planes == 32 ? std::uint8_t(value >> 24) : 255;
-        return {gun(0), gun(1), gun(2), alpha};
-    }
-
-    const Header& header_;
-    const Layout& layout_;
-    const ColourMap& map_;
-    bool chunky_;
-    std::vector<std::uint32_t> values_;
-    std::vector<bool> opaque_;
-};
-
 bool CheckSizes(const Header& header, const Layout& layout, Bytes body, std::string& error)
 {
     const std::string size = std::to_string(header.width) + "x" + std::to_string(header.height);
@@ -306,34 +178,377 @@ bool CheckSizes(const Header& header, const Layout& layout, Bytes body, std::str
     return true;
 }
 
-bool DecodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks,
-                Picture& picture, std::string& error)
+// Swaps rows and columns of the 8x8 bit matrix whose row r is byte r and
+// whose column c is bit c of each byte.
+constexpr std::uint64_t Transpose8x8(std::uint64_t x)
 {
-    const Bytes body = *chunks.body;
-    std::vector<std::uint8_t> row(layout.rowBytes);
-    RowDecoder decoder(header, layout, map, chunks.chunky);
-    const std::size_t parts = chunks.chunky ? 1 : layout.rowBytes / layout.planeRowBytes;
-    std::size_t position = 0;
-    for (int y = 0; y < header.height; ++y) {
-        for (std::size_t part = 0; part < parts; ++part) {
-            const auto target = std::span(row).subspan(part * layout.planeRowBytes, layout.planeRowBytes);
-            if (header.compression == 1) {
-                if (!UnpackByteRun1(body, position, target)) {
-                    error = "the picture data ends early, at row " + std::to_string(y + 1) + " of " +
-                            std::to_string(header.height);
-                    return false;
-                }
-            } else {
-                std::memcpy(target.data(), body.data() + position, target.size());
-                position += target.size();
-            }
-        }
-        decoder.Decode(row, &picture.At(0, y));
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Turns up to eight plane rows into one byte a pixel, eight pixels at a
+// time: byte p of the matrix is plane p's byte, so that after the transpose
+// byte c holds the planes' bits of the pixel at bit c, which is pixel 7 - c.
+template <int Planes>
+void SpreadGroup(const std::uint8_t* first, std::size_t planeRowBytes, std::size_t columns, std::uint8_t* out)
+{
+    for (std::size_t column = 0; column < columns; ++column) {
+        std::uint64_t matrix = 0;
+        for (int plane = 0; plane < Planes; ++plane)
+            matrix |= std::uint64_t(first[std::size_t(plane) * planeRowBytes + column]) << (8 * plane);
+        matrix = Transpose8x8(matrix);
+        if constexpr (std::endian::native == std::endian::little)
+            matrix = __builtin_bswap64(matrix);
+        std::memcpy(out + column * 8, &matrix, 8);
     }
-    return true;
+}
+
+void SpreadPlanes(int planes, const std::uint8_t* first, std::size_t planeRowBytes, std::size_t columns,
+                  std::uint8_t* out)
+{
+    switch (planes) {
+    case 1:
+        return SpreadGroup<1>(first, planeRowBytes, columns, out);
+    case 2:
+        return SpreadGroup<2>(first, planeRowBytes, columns, out);
+    case 3:
+        return SpreadGroup<3>(first, planeRowBytes, columns, out);
+    case 4:
+        return SpreadGroup<4>(first, planeRowBytes, columns, out);
+    case 5:
+        return SpreadGroup<5>(first, planeRowBytes, columns, out);
+    case 6:
+        return SpreadGroup<6>(first, planeRowBytes, columns, out);
+    case 7:
+        return SpreadGroup<7>(first, planeRowBytes, columns, out);
+    default:
+        return SpreadGroup<8>(first, planeRowBytes, columns, out);
+    }
 }
 
 }  // namespace
+
+// Everything the rows need: the header, the colour tables, the row being
+// decoded and the pixel values of its planes, eight planes to a byte.
+struct IlbmDecoder::State {
+    Header header;
+    Layout layout;
+    ColourMap map;
+    bool chunky = false;
+    bool maskPlane = false;
+    Bytes body;
+    Picture shape;
+    std::vector<Rgba> paletteOnly;  // a colour map without a BODY, shown as one row
+    std::vector<Rgba> indexed;      // colour of each index, for the modes with indexed colours
+    int rowsRead = 0;
+    std::size_t position = 0;
+    std::vector<std::uint8_t> unpacked;  // the row, when the BODY is packed
+    const std::uint8_t* row = nullptr;
+    std::size_t columns = 0;           // bytes of a plane row that hold pixels
+    std::vector<std::uint8_t> groups;  // per group of eight planes, one byte a pixel
+    mutable std::vector<std::uint32_t> wide;
+
+    State(const Header& h, const ColourMap& m) : header(h), map(m) {}
+
+    const std::uint8_t* Values(int group) const
+    {
+        return chunky ? row : groups.data() + std::size_t(group) * columns * 8;
+    }
+
+    bool IsIndexed() const
+    {
+        return paletteOnly.empty() &&
+               (layout.mode == Mode::Palette || layout.mode == Mode::Greyscale || layout.mode == Mode::HalfBrite);
+    }
+
+    void BuildIndexedColours()
+    {
+        if (!IsIndexed())
+            return;
+        indexed.resize(256);
+        for (std::uint32_t value = 0; value < 256; ++value) {
+            Rgba colour;
+            if (layout.mode == Mode::Palette) {
+                colour = map.Shown(map.Raw(value));
+            } else if (layout.mode == Mode::Greyscale) {
+                const std::uint32_t top = (std::uint32_t(1) << header.planes) - 1;
+                const auto grey = std::uint8_t(value * 255 / top);
+                colour = {grey, grey, grey, 255};
+            } else {
+                colour = value < 32 ? map.Shown(map.Raw(value)) : map.Shown(map.Halved(value - 32));
+            }
+            if (header.masking == Masking::TransparentColour && value == std::uint32_t(header.transparentColour))
+                colour.alpha = 0;
+            indexed[value] = colour;
+        }
+        // A picture of few planes uses only the first entries.
+        if (!chunky)
+            indexed.resize(std::size_t(1) << header.planes);
+    }
+
+    // Pixel values wider than a byte: HAM of nine or ten planes and deep pictures.
+    const std::uint32_t* WideValues() const
+    {
+        const std::size_t count = columns * 8;
+        wide.assign(count, 0);
+        const int groupCount = (header.planes + 7) / 8;
+        for (int group = 0; group < groupCount; ++group) {
+            const std::uint8_t* values = Values(group);
+            for (std::size_t x = 0; x < count; ++x)
+                wide[x] |= std::uint32_t(values[x]) << (8 * group);
+        }
+        return wide.data();
+    }
+
+    // HAM: the top two bits choose a colour register or which gun to change;
+    // the new gun value replaces the gun's upper bits, its lower bits are
+    // kept. Each value becomes the bits it keeps of the colour before and
+    // the bits it sets, colours packed as red | green << 8 | blue << 16.
+    struct HamStep {
+        std::uint32_t keep = 0;
+        std::uint32_t set = 0;
+    };
+    std::vector<HamStep> hamSteps;
+
+    static std::uint32_t Pack(Rgba colour)
+    {
+        return std::uint32_t(colour.red) | std::uint32_t(colour.green) << 8 | std::uint32_t(colour.blue) << 16;
+    }
+
+    void BuildHamSteps()
+    {
+        if (layout.mode != Mode::Ham)
+            return;
+        const int dataBits = header.planes - 2;
+        const std::uint32_t dataMask = (1u << dataBits) - 1;
+        const int shift = 8 - dataBits;
+        const std::uint32_t keepLow = (1u << shift) - 1;
+        hamSteps.resize(std::size_t(1) << header.planes);
+        for (std::uint32_t value = 0; value < hamSteps.size(); ++value) {
+            const std::uint32_t data = value & dataMask;
+            const std::uint32_t gun = (data << shift) & 0xFF;
+            const int control = int(value >> dataBits);
+            if (control == 0) {
+                hamSteps[value] = {0, Pack(map.Raw(data))};
+                continue;
+            }
+            const int at = control == 1 ? 16 : control == 2 ? 0 : 8;  // blue, red, green
+            hamSteps[value] = {~(0xFFu << at) | keepLow << at, gun << at};
+        }
+    }
+
+    template <typename Value, bool FourBit>
+    void HoldAndModify(const Value* values, Rgba* out) const
+    {
+        std::uint32_t previous = Pack(map.Raw(0));
+        const HamStep* steps = hamSteps.data();
+        for (int x = 0; x < header.width; ++x) {
+            const HamStep step = steps[values[x]];
+            previous = (previous & step.keep) | step.set;
+            std::uint32_t shown = previous;
+            if constexpr (FourBit)
+                shown = (shown & 0xF0F0F0) | ((shown >> 4) & 0x0F0F0F);
+            out[x] = {std::uint8_t(shown), std::uint8_t(shown >> 8), std::uint8_t(shown >> 16), 255};
+        }
+    }
+
+    template <typename Value>
+    void HoldAndModify(const Value* values, Rgba* out) const
+    {
+        if (map.FourBit())
+            HoldAndModify<Value, true>(values, out);
+        else
+            HoldAndModify<Value, false>(values, out);
+    }
+
+    void DeepColours(Rgba* out) const
+    {
+        const std::size_t width = std::size_t(header.width);
+        if (header.planes == 24 || header.planes == 32) {
+            const std::uint8_t* red = Values(0);
+            const std::uint8_t* green = Values(1);
+            const std::uint8_t* blue = Values(2);
+            const std::uint8_t* alpha = header.planes == 32 ? Values(3) : nullptr;
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = {red[x], green[x], blue[x], alpha ? alpha[x] : std::uint8_t(255)};
+            return;
+        }
+        const std::uint32_t* values = WideValues();
+        const int bits = header.planes / 3;
+        const std::uint32_t top = (1u << bits) - 1;
+        for (std::size_t x = 0; x < width; ++x) {
+            const auto gun = [&](int index) { return std::uint8_t(((values[x] >> (index * bits)) & top) * 255 / top); };
+            out[x] = {gun(0), gun(1), gun(2), 255};
+        }
+    }
+
+    const std::uint8_t* Mask() const { return row + std::size_t(header.planes) * layout.planeRowBytes; }
+
+    void ApplyMask(Rgba* out) const
+    {
+        const std::uint8_t* mask = Mask();
+        const std::size_t width = std::size_t(header.width);
+        for (std::size_t byte = 0; byte * 8 < width; ++byte) {
+            if (mask[byte] == 0xFF)
+                continue;
+            for (std::size_t x = byte * 8; x < std::min(width, byte * 8 + 8); ++x)
+                if (!(mask[byte] & (0x80 >> (x & 7))))
+                    out[x].alpha = 0;
+        }
+    }
+};
+
+IlbmDecoder::IlbmDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+IlbmDecoder::IlbmDecoder(IlbmDecoder&&) noexcept = default;
+IlbmDecoder& IlbmDecoder::operator=(IlbmDecoder&&) noexcept = default;
+IlbmDecoder::~IlbmDecoder() = default;
+
+int IlbmDecoder::Width() const { return state_->shape.width; }
+int IlbmDecoder::Height() const { return state_->shape.height; }
+const Picture& IlbmDecoder::Shape() const { return state_->shape; }
+std::span<const Rgba> IlbmDecoder::IndexedColours() const { return state_->indexed; }
+bool IlbmDecoder::HasMaskPlane() const { return state_->maskPlane; }
+
+bool IlbmDecoder::MayBeTransparent() const
+{
+    const State& s = *state_;
+    const bool clearColour = std::any_of(s.indexed.begin(), s.indexed.end(), [](Rgba c) { return c.alpha != 255; });
+    return s.maskPlane || clearColour || (s.layout.mode == Mode::Deep && s.header.planes == 32);
+}
+std::size_t IlbmDecoder::BodyUsed() const { return state_->position; }
+
+std::optional<IlbmDecoder> IlbmDecoder::Open(const IlbmChunks& chunks, std::string& error)
+{
+    if (!chunks.header || chunks.header->size() < 20) {
+        error = "the picture has no complete header (BMHD)";
+        return std::nullopt;
+    }
+    const Header header = ParseHeader(*chunks.header);
+    auto state = std::make_unique<State>(header, ColourMap(chunks.colourMap, header.flags));
+    const ColourMap& map = state->map;
+    Picture& shape = state->shape;
+    if (header.planes == 0 && !map.empty()) {
+        // The colour map alone, one pixel per entry (a palette file has no BODY).
+        shape.width = int(map.size());
+        shape.height = 1;
+        shape.pixelHeight = std::max(1, shape.width / 8);
+        for (std::uint32_t i = 0; i < map.size(); ++i)
+            state->paletteOnly.push_back(map.Shown(map.Raw(i)));
+        shape.depthText = "colour map of " + std::to_string(map.size()) + " colours";
+        return IlbmDecoder(std::move(state));
+    }
+    if (!chunks.body) {
+        error = "the picture has no picture data (BODY)";
+        return std::nullopt;
+    }
+    if (header.width == 0 || header.height == 0 || header.planes == 0) {
+        error = "the picture is empty (" + std::to_string(header.width) + "x" + std::to_string(header.height) + ", " +
+                PlanesText(header.planes) + ")";
+        return std::nullopt;
+    }
+    if (header.compression > 1) {
+        error = "unknown compression " + std::to_string(header.compression);
+        return std::nullopt;
+    }
+    Layout& layout = state->layout;
+    if (!ChooseMode(header, chunks, map, layout, shape.depthText, error))
+        return std::nullopt;
+    const std::size_t width = std::size_t(header.width);
+    state->chunky = chunks.chunky;
+    state->maskPlane = header.masking == Masking::Plane && !chunks.chunky;
+    layout.planeRowBytes = chunks.chunky ? width + (width & 1) : (width + 15) / 16 * 2;
+    layout.rowBytes =
+        chunks.chunky ? layout.planeRowBytes : layout.planeRowBytes * std::size_t(header.planes + state->maskPlane);
+    if (!CheckSizes(header, layout, *chunks.body, error))
+        return std::nullopt;
+    state->body = *chunks.body;
+    shape.width = header.width;
+    shape.height = header.height;
+    ApplyPixelShape(header, chunks.displayMode, shape);
+    if (header.compression == 1)
+        state->unpacked.resize(layout.rowBytes);
+    state->columns = (width + 7) / 8;
+    // Chunky rows hold one byte a pixel already, and HAM and deep pictures
+    // may need a value for every pixel up to the last column's end.
+    if (!chunks.chunky)
+        state->groups.resize(std::size_t((header.planes + 7) / 8) * state->columns * 8);
+    else
+        state->columns = (layout.planeRowBytes + 7) / 8;
+    state->BuildIndexedColours();
+    state->BuildHamSteps();
+    return IlbmDecoder(std::move(state));
+}
+
+bool IlbmDecoder::ReadRow(std::string& error)
+{
+    State& s = *state_;
+    if (!s.paletteOnly.empty())
+        return true;
+    if (s.rowsRead >= s.header.height) {
+        error = "the picture has no more rows";
+        return false;
+    }
+    if (s.header.compression == 1) {
+        const std::size_t parts = s.chunky ? 1 : s.layout.rowBytes / s.layout.planeRowBytes;
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto target = std::span(s.unpacked).subspan(part * s.layout.planeRowBytes, s.layout.planeRowBytes);
+            if (!UnpackByteRun1(s.body, s.position, target)) {
+                error = "the picture data ends early, at row " + std::to_string(s.rowsRead + 1) + " of " +
+                        std::to_string(s.header.height);
+                return false;
+            }
+        }
+        s.row = s.unpacked.data();
+    } else {
+        s.row = s.body.data() + s.position;
+        s.position += s.layout.rowBytes;
+    }
+    ++s.rowsRead;
+    if (!s.chunky)
+        for (int group = 0; group * 8 < s.header.planes; ++group)
+            SpreadPlanes(std::min(8, s.header.planes - group * 8),
+                         s.row + std::size_t(group) * 8 * s.layout.planeRowBytes, s.layout.planeRowBytes, s.columns,
+                         s.groups.data() + std::size_t(group) * s.columns * 8);
+    return true;
+}
+
+std::span<const std::uint8_t> IlbmDecoder::RowIndices() const
+{
+    return {state_->Values(0), std::size_t(state_->header.width)};
+}
+
+bool IlbmDecoder::Visible(std::size_t x) const
+{
+    return !state_->maskPlane || (state_->Mask()[x >> 3] & (0x80 >> (x & 7)));
+}
+
+void IlbmDecoder::RowPixels(Rgba* out) const
+{
+    const State& s = *state_;
+    if (!s.paletteOnly.empty()) {
+        std::copy(s.paletteOnly.begin(), s.paletteOnly.end(), out);
+        return;
+    }
+    if (s.IsIndexed()) {
+        const std::uint8_t* values = s.Values(0);
+        for (int x = 0; x < s.header.width; ++x)
+            out[x] = s.indexed[values[x]];
+    } else if (s.layout.mode == Mode::Ham) {
+        if (s.header.planes <= 8)
+            s.HoldAndModify(s.Values(0), out);
+        else
+            s.HoldAndModify(s.WideValues(), out);
+    } else {
+        s.DeepColours(out);
+    }
+    if (s.maskPlane)
+        s.ApplyMask(out);
+}
 
 bool UnpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row)
 {
@@ -387,44 +602,16 @@ IlbmChunks CollectIlbmChunks(const IffForm& form)
 
 std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error)
 {
-    if (!chunks.header || chunks.header->size() < 20) {
-        error = "the picture has no complete header (BMHD)";
+    std::optional<IlbmDecoder> decoder = IlbmDecoder::Open(chunks, error);
+    if (!decoder)
         return std::nullopt;
+    Picture picture = decoder->Shape();
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        if (!decoder->ReadRow(error))
+            return std::nullopt;
+        decoder->RowPixels(&picture.At(0, y));
     }
-    const Header header = ParseHeader(*chunks.header);
-    const ColourMap map(chunks.colourMap, header.flags);
-    if (header.planes == 0 && !map.empty())
-        return PaletteAsPicture(map);
-    if (!chunks.body) {
-        error = "the picture has no picture data (BODY)";
-        return std::nullopt;
-    }
-    if (header.width == 0 || header.height == 0 || header.planes == 0) {
-        error = "the picture is empty (" + std::to_string(header.width) + "x" + std::to_string(header.height) + ", " +
-                PlanesText(header.planes) + ")";
-        return std::nullopt;
-    }
-    if (header.compression > 1) {
-        error = "unknown compression " + std::to_string(header.compression);
-        return std::nullopt;
-    }
-    Picture picture;
-    Layout layout;
-    if (!ChooseMode(header, chunks, map, layout, picture.depthText, error))
-        return std::nullopt;
-    const std::size_t width = std::size_t(header.width);
-    const bool maskPlane = header.masking == Masking::Plane && !chunks.chunky;
-    layout.planeRowBytes = chunks.chunky ? width + (width & 1) : (width + 15) / 16 * 2;
-    layout.rowBytes =
-        chunks.chunky ? layout.planeRowBytes : layout.planeRowBytes * std::size_t(header.planes + maskPlane);
-    if (!CheckSizes(header, layout, *chunks.body, error))
-        return std::nullopt;
-    picture.width = header.width;
-    picture.height = header.height;
-    picture.pixels.resize(width * std::size_t(header.height));
-    if (!DecodeBody(header, layout, map, chunks, picture, error))
-        return std::nullopt;
-    ApplyPixelShape(header, chunks.displayMode, picture);
     return picture;
 }
 

@@ -50,8 +50,10 @@ std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, st
 // True when the bytes are a FORM ILBM (or PBM) picture clip.
 bool IsPictureClip(Bytes clip);
 
-// FORM ILBM (every mode the viewer decodes) to PNG, RGBA when the picture has
-// transparency, else RGB. nullopt and a sentence in error when it does not decode.
+// FORM ILBM (every mode the viewer decodes) to PNG: indexed (PLTE, and tRNS
+// for a mask or a transparent colour) when the picture's pixels are indices
+// into at most 256 colours, else RGB, or RGBA when a pixel may be
+// transparent. nullopt and a sentence in error when it does not decode.
 std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLimits& limits, std::string& error);
 
 }  // namespace clip

@@ -174,15 +174,15 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
                 return done(false);
             }
             LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
-            done(Keep(target, *fetched.data));
+            done(Keep(target, fetched.data));
         });
 }
 
 // The fetched data into the unit: raw IFF and pictures whole, text streamed.
-bool Bridge::Keep(const std::string& target, const MemoryFile& data)
+bool Bridge::Keep(const std::string& target, const Payload& data)
 {
     std::string error;
-    const std::span<const std::uint8_t> bytes = data.Data();
+    const std::span<const std::uint8_t> bytes = data->Data();
     if (target == RawTarget) {
         if (!clip::IsTextClip(bytes) && !clip::IsPictureClip(bytes)) {
             LogNote("the %s data was skipped: the IFF data is neither text nor a picture", target.c_str());
@@ -199,11 +199,15 @@ bool Bridge::Keep(const std::string& target, const MemoryFile& data)
         if (!picture->warning.empty())
             LogNote("%s", picture->warning.c_str());
         const std::vector<std::uint8_t>& ilbm = picture->ilbm;
-        return StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); });
+        if (!StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); }))
+            return false;
+        png = data;
+        pngId = writtenId;
+        return true;
     }
     if (target != "STRING")
-        return KeepText(data);
-    std::unique_ptr<MemoryFile> utf8 = TextFromLatin1(data, error);
+        return KeepText(*data);
+    std::unique_ptr<MemoryFile> utf8 = TextFromLatin1(*data, error);
     if (!utf8)
         LogError("%s", error.c_str());
     return utf8 && KeepText(*utf8);
@@ -263,6 +267,8 @@ void Bridge::OfferUnit(bool evenIfKnown)
         return;
     knownId = head->id;
     answers.clear();
+    if (head->id != pngId)
+        png.reset();
     if (head->kind == ClipKind::Empty) {
         backend->Disown(Selection::Clipboard);
         return;
@@ -284,6 +290,9 @@ Payload Bridge::DataFor(const std::string& target)
     const std::string key = target == "STRING" ? target : std::to_string(int(*format));
     if (Payload shared = answers[key].lock())
         return shared;
+    const clip::ClipId id = store.CurrentId();
+    if (*format == clip::PasteFormat::Png && png && id == pngId)
+        return png;
     std::string error;
     std::unique_ptr<MemoryFile> data = store.Export(*format, settings.maxBytes, error);
     if (!data) {
@@ -294,6 +303,10 @@ Payload Bridge::DataFor(const std::string& target)
         data->Shorten(Latin1InPlace(data->MutableData()));
     Payload answer(std::move(data));
     answers[key] = answer;
+    if (*format == clip::PasteFormat::Png && id != 0) {
+        png = answer;
+        pngId = id;
+    }
     return answer;
 }
 

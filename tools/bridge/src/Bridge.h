@@ -36,7 +36,7 @@ private:
     void Collect(Selection selection, Done done);
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
-    bool Keep(const std::string& target, const MemoryFile& data);
+    bool Keep(const std::string& target, const Payload& data);
     bool KeepText(const MemoryFile& text);
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
@@ -54,6 +54,10 @@ private:
     std::size_t writtenHash = 0;       // the content it was made of
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
+    // The unit's picture as PNG, converted once (or as it came from the
+    // desktop) and given again while the unit holds the clip with this id.
+    Payload png;
+    clip::ClipId pngId = 0;
 };
 
 // The targets a kind of clip is offered as.

@@ -2,6 +2,8 @@
 // dump), or with --to-ppm / --text writes a picture or text to standard output.
 #include "Document.h"
 #include "DocumentPath.h"
+#include "IffFile.h"
+#include "Ilbm.h"
 #include "MappedFile.h"
 #include "ViewWindow.h"
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,61 @@ int Fail(const std::string& message)
 {
     std::fprintf(stderr, "vorbix-view: %s\n", message.c_str());
     return 1;
+}
+
+// Writes the picture as a binary PPM row by row as it is decoded, letting the
+// file's pages go once their rows are done, so that memory stays small
+// whatever the size of the picture.
+int StreamPpm(view::IlbmDecoder& decoder, const view::MappedFile& file, view::Bytes body)
+{
+    constexpr std::size_t Flush = std::size_t(1) << 18;
+    const std::size_t width = std::size_t(decoder.Width());
+    std::vector<view::Rgba> pixels(width);
+    std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(decoder.Height()) + "\n255\n";
+    out.reserve(Flush + width * 3);
+    std::string error;
+    for (int y = 0; y < decoder.Height(); ++y) {
+        if (!decoder.ReadRow(error))
+            return Fail(error);
+        decoder.RowPixels(pixels.data());
+        const std::size_t start = out.size();
+        out.resize(start + width * 3);
+        char* rgb = out.data() + start;
+        for (const view::Rgba& pixel : pixels) {
+            *rgb++ = char(pixel.red);
+            *rgb++ = char(pixel.green);
+            *rgb++ = char(pixel.blue);
+        }
+        if (out.size() >= Flush || y + 1 == decoder.Height()) {
+            if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+                return Fail("cannot write to standard output");
+            out.clear();
+            file.Release(body.first(std::min(body.size(), decoder.BodyUsed())));
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+}
+
+// --to-ppm of an IFF picture without decoding it whole first; -1 when the
+// file holds no picture, for the general path to explain.
+int PictureToPpm(const view::MappedFile& file, const std::string& path)
+{
+    const std::optional<view::IffFile> iff = view::ReadIff(file.Contents());
+    if (!iff)
+        return -1;
+    for (const view::IffForm& form : iff->forms) {
+        if (!view::IsPictureForm(form))
+            continue;
+        const view::IlbmChunks chunks = view::CollectIlbmChunks(form);
+        std::string error;
+        std::optional<view::IlbmDecoder> decoder = view::IlbmDecoder::Open(chunks, error);
+        if (!decoder)
+            return Fail("cannot show '" + path + "': " + error + (iff->damage.empty() ? "" : " (" + iff->damage + ")"));
+        if (!iff->damage.empty())
+            std::fprintf(stderr, "vorbix-view: warning: '%s': %s\n", path.c_str(), iff->damage.c_str());
+        return StreamPpm(*decoder, file, chunks.body.value_or(view::Bytes()));
+    }
+    return -1;
 }
 
 int WriteOutput(Output output, view::Document& document, const std::string& path)
@@ -76,6 +134,9 @@ int main(int argc, char** argv)
     const auto file = view::MappedFile::Open(path, error);
     if (!file)
         return Fail(error);
+    if (output == Output::Ppm)
+        if (const int status = PictureToPpm(*file, path); status >= 0)
+            return status;
     auto document = view::FindDocument(file->Contents(), error);
     if (!document)
         return Fail("cannot show '" + path + "': " + error);

@@ -178,6 +178,12 @@ TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
     std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(Unit());
     EXPECT_EQ(RunProgram({"ilbmtoppm", Scratch("unit.ilbm")}).output, ppm);
 
+    // Once the copying program has gone, the bridge gives the PNG it came as.
+    copies.clear();
+    Finished same;
+    ASSERT_TRUE(WaitFor([&] { return (same = Paste("image/png")).status == 0; }));
+    EXPECT_EQ(same.output, png.output);
+
     // And back: a picture clip written by another program pastes as PNG.
     copies.clear();
     std::string error;
