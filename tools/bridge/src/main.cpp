@@ -2,6 +2,8 @@
 //
 //   vorbix-bridge [--foreground] [--verbose]    start (one per display)
 //   vorbix-bridge --quit                        end the one running
+//   vorbix-bridge --set KEY=VALUE...            change settings (the running one applies them)
+//   vorbix-bridge --settings                    show the settings
 #include "Bridge.h"
 #include "EventLoop.h"
 #include "Log.h"
@@ -21,9 +23,12 @@ struct Options {
     bool foreground = false;
     bool verbose = false;
     bool quit = false;
+    bool show = false;
+    std::vector<std::string> changes;  // --set
 };
 
-constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] | --quit\n";
+constexpr const char* Usage =
+    "usage: vorbix-bridge [--foreground] [--verbose] | --quit | --set KEY=VALUE... | --settings\n";
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -35,10 +40,46 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.verbose = true;
         else if (option == "--quit")
             options.quit = true;
+        else if (option == "--settings")
+            options.show = true;
+        else if (option == "--set" && index + 1 < argc)
+            while (index + 1 < argc && !std::string_view(argv[index + 1]).starts_with("--"))
+                options.changes.emplace_back(argv[++index]);
         else
             return false;
     }
-    return true;
+    const int actions = options.quit + options.show + !options.changes.empty();
+    return actions <= 1 && (actions == 0 || (!options.foreground && !options.verbose));
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "vorbix-bridge: %s\n", warning.c_str());
+}
+
+int ShowSettings()
+{
+    std::vector<std::string> warnings;
+    const Settings settings = ReadSettings(warnings);
+    PrintWarnings(warnings);
+    for (const std::string& entry : SettingsAsToolTypes(settings))
+        std::printf("%s\n", entry.c_str());
+    return 0;
+}
+
+// The running bridge sees its icon replaced and applies the change itself.
+int SetSettings(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> warnings;
+    std::string error;
+    const bool changed = ChangeSettings(changes, error, warnings);
+    PrintWarnings(warnings);
+    if (!changed) {
+        std::fprintf(stderr, "vorbix-bridge: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int Quit()
@@ -80,14 +121,19 @@ bool Detach()
     return true;
 }
 
+void LogWarnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& warning : warnings)
+        LogNote("%s", warning.c_str());
+}
+
 int RunBridge(const Options& options)
 {
     SetLog(LogTarget::Stderr, options.verbose);
     const int signals = BlockTerminationSignals();
     std::vector<std::string> warnings;
     const Settings settings = LoadSettings(warnings);
-    for (const std::string& warning : warnings)
-        LogNote("%s", warning.c_str());
+    LogWarnings(warnings);
 
     std::string error;
     std::unique_ptr<UnitStore> store = UnitStore::Open(settings.unit, error);
@@ -132,5 +178,9 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 64;
     }
+    if (options.show)
+        return ShowSettings();
+    if (!options.changes.empty())
+        return SetSettings(options.changes);
     return options.quit ? Quit() : RunBridge(options);
 }

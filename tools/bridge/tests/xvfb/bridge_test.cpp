@@ -208,7 +208,7 @@ TEST_F(BridgeProgram, SixteenMebibytesGoBothWays)
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
 {
-    Start();
+    Start({"CLIPUNIT=0", "HISTORY=0"});  // clip ids count writes only without a history
     Copy("before");
     ASSERT_TRUE(WaitForUnitText("before"));
     const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
