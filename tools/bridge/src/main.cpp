@@ -127,6 +127,48 @@ void LogWarnings(const std::vector<std::string>& warnings)
         LogNote("%s", warning.c_str());
 }
 
+std::string SettingsLine(const Settings& settings)
+{
+    std::string line;
+    for (const std::string& entry : SettingsAsToolTypes(settings))
+        line += (line.empty() ? "" : " ") + entry;
+    return line;
+}
+
+// The store and the unit watcher move to another unit; false, with the
+// bridge left on its unit, when that one cannot be used.
+bool MoveToUnit(ULONG unit, UnitStore& store, std::unique_ptr<UnitWatcher>& watcher)
+{
+    std::string error;
+    std::unique_ptr<UnitStore> moved = UnitStore::Open(unit, error);
+    std::unique_ptr<UnitWatcher> movedWatcher =
+        moved ? UnitWatcher::Open(clip::ClipDirectory(), {unit}, error) : nullptr;
+    if (!movedWatcher) {
+        LogError("CLIPUNIT=%lu cannot be used: %s", static_cast<unsigned long>(unit), error.c_str());
+        return false;
+    }
+    store = *moved;
+    watcher = std::move(movedWatcher);
+    return true;
+}
+
+// The icon was written: its settings apply from now on.
+void ApplySettings(Bridge& bridge, UnitStore& store, std::unique_ptr<UnitWatcher>& watcher)
+{
+    const Settings& current = bridge.Current();
+    std::vector<std::string> warnings;
+    Settings changed = LoadSettings(warnings, current);
+    LogWarnings(warnings);
+    if (changed == current)
+        return;
+    if (changed.unit != current.unit && !MoveToUnit(changed.unit, store, watcher)) {
+        changed.unit = current.unit;
+        changed.history = current.history;
+    }
+    bridge.Apply(changed);
+    LogNote("settings applied: %s", SettingsLine(changed).c_str());
+}
+
 int RunBridge(const Options& options)
 {
     SetLog(LogTarget::Stderr, options.verbose);
@@ -143,8 +185,12 @@ int RunBridge(const Options& options)
         LogError("%s", error.c_str());
         return 1;
     }
+    std::unique_ptr<SettingsWatch> settingsWatch = SettingsWatch::Open(error);
+    if (!settingsWatch)
+        LogNote("%s; a changed icon applies at the next start", error.c_str());
     Bridge bridge(settings, *store);
-    X11Opened desktop = OpenX11Selections(bridge, {{}, settings.followPrimary, true});
+    // PRIMARY is always watched, so that PRIMARY=YES can apply while running.
+    X11Opened desktop = OpenX11Selections(bridge, {{}, true, true});
     if (desktop.status == X11Start::AlreadyRunning) {
         LogNote("a bridge already runs on this display");
         return 0;
@@ -160,7 +206,10 @@ int RunBridge(const Options& options)
     bridge.Attach(*desktop.backend);
     bridge.Start(desktop.backend->OwnedByOther(Selection::Clipboard));
     LogDetail("bridging unit %lu and CLIPBOARD", static_cast<unsigned long>(settings.unit));
-    const LoopEnd end = RunLoop(bridge, *desktop.backend, *watcher, signals);
+    LoopEnd end;
+    while ((end = RunLoop(bridge, *desktop.backend, *watcher, signals, settingsWatch.get())) ==
+           LoopEnd::SettingsChanged)
+        ApplySettings(bridge, *store, watcher);
     if (end == LoopEnd::DesktopGone)
         LogNote("the X server went away; ending");
     else if (end == LoopEnd::WatchLost)
