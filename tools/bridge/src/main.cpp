@@ -10,7 +10,10 @@
 #include "Settings.h"
 #include "X11Selection.h"
 
+#include <clip/BridgeLauncher.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -80,6 +83,13 @@ int SetSettings(const std::vector<std::string>& changes)
         return 1;
     }
     return 0;
+}
+
+// The display the X11 backend serves, as the environment names it.
+std::string DisplayServed()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display ? display : "";
 }
 
 int Quit()
@@ -199,6 +209,10 @@ int RunBridge(const Options& options)
         LogError("%s", desktop.message.c_str());
         return 1;
     }
+    // Other programs tell by this lock that a bridge runs for the display.
+    const platform::host::FileDescriptor running = clip::HoldBridgeLock(DisplayServed(), error);
+    if (!running)
+        LogNote("%s", error.c_str());
     if (!options.foreground && !Detach()) {
         LogError("cannot detach from the terminal");
         return 1;
