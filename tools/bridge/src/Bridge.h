@@ -22,6 +22,10 @@ public:
     void Start(bool clipboardOwned);
     // The unit's file changed.
     void UnitChanged();
+    // Settings read again from the icon. The store already stands for the
+    // new unit when CLIPUNIT changed; that unit's clip is offered at once.
+    void Apply(const Settings& changed);
+    const Settings& Current() const { return settings; }
     bool Running() const { return running; }
     void Stop() { running = false; }
 
