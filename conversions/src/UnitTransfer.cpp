@@ -246,9 +246,32 @@ public:
         return true;
     }
 
+    // The clip's bytes as they are; the clip is checked as they pass, and
+    // one that is not a whole IFF file fails once they are all written.
     bool Raw(Bytes start)
     {
-        return Put(start) && Stream(start.size(), LargestClip, [&](Bytes bytes) { return Put(bytes); });
+        IffChecker checker;
+        checker.Feed(start);
+        return Put(start) &&
+               Stream(start.size(), LargestClip,
+                      [&](Bytes bytes) {
+                          checker.Feed(bytes);
+                          return Put(bytes);
+                      }) &&
+               Whole(checker);
+    }
+
+    // Reads the whole clip once through the checker, before anything of it is written.
+    bool CheckWhole()
+    {
+        IffChecker checker;
+        ++walks_;
+        return Stream(0, LargestClip,
+                      [&](Bytes bytes) {
+                          checker.Feed(bytes);
+                          return true;
+                      }) &&
+               Whole(checker);
     }
 
     // The UTF8 chunk when the FTXT has one, else its CHRS chunks read as ISO-8859-1.
@@ -280,6 +303,14 @@ public:
     }
 
 private:
+    bool Whole(IffChecker& checker)
+    {
+        if (checker.Finish())
+            return true;
+        report_ = Failed(Failure::BadInput, "the clip is damaged: " + checker.Damage());
+        return false;
+    }
+
     // Visits the chunks of the FORM (ID, offset of the data, size) while the visitor returns true.
     template <typename Visit>
     bool Walk(std::uint64_t formEnd, Visit visit)
@@ -346,6 +377,10 @@ std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes he
         return std::nullopt;
     }
     std::string error;
+    if (!WholeIffLength(ilbm, error)) {
+        report = Failed(Failure::BadInput, "the clip is damaged: " + error);
+        return std::nullopt;
+    }
     std::optional<std::vector<std::uint8_t>> png = PngFromIlbm(ilbm, limits, error);
     if (!png)
         report = Failed(Failure::BadInput, error);
@@ -468,6 +503,10 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     const ClipId id = handle.ReadId();
     const bool text = IsTextClip(head);
     const bool picture = IsPictureClip(head);
+    if (format == PasteFormat::Automatic && !text && !picture && !IffChecker::LooksLikeIff(head)) {
+        report = Failed(Failure::BadInput, "the clip is not an IFF file (--raw gives its bytes)");
+        return std::nullopt;
+    }
     if (format == PasteFormat::Automatic)
         format = text ? PasteFormat::Text : picture ? PasteFormat::Png : PasteFormat::Raw;
     if ((format == PasteFormat::Text && !text) || (format == PasteFormat::Png && !picture)) {
@@ -479,7 +518,8 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     if (format == PasteFormat::Raw) {
         done = out.Raw(head);
     } else if (format == PasteFormat::Text) {
-        done = out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
+        done = out.CheckWhole() &&
+               out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
     } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
         done = out.Put(*png);
     }

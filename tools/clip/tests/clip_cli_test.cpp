@@ -1,6 +1,7 @@
 // vorbix-clip as a user runs it: pipelines through the shell, exit statuses
 // and messages, and clips that ClipFuncs and the Vorbix window read.
 #include "clip/Conversions.h"
+#include "clip/Units.h"
 
 #include <ClipFuncs.h>
 
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace {
@@ -105,6 +109,33 @@ TEST_F(ClipCli, DamagedInputLeavesTheUnitAsItWas)
         EXPECT_EQ(result.status, 3);
         EXPECT_NE(result.errors.find("unit 9"), std::string::npos) << result.errors;
         EXPECT_EQ(Shell("CLIP paste -u 9 --raw").out, ftxt);
+    }
+}
+
+TEST_F(ClipCli, AClipThatIsNotAWholeIffFileIsRefusedOnPaste)
+{
+    const std::string ftxt = testbytes::TextClip("a text that is cut short");
+    struct Case {
+        const char* name;
+        std::string clip;
+        const char* options;
+        std::string out;  // what still reaches standard output
+    } cases[] = {
+        {"cut text", ftxt.substr(0, ftxt.size() - 5), "", ""},
+        {"cut text as text", ftxt.substr(0, ftxt.size() - 5), "--text", ""},
+        {"random bytes", "\x13\x37 not an IFF file at all", "", ""},
+        {"cut text, raw", ftxt.substr(0, 30), "--raw", ftxt.substr(0, 30)},
+        {"random bytes, raw", "\x13\x37 not an IFF file at all", "--raw", "\x13\x37 not an IFF file at all"},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(
+            clip::WriteUnit(8, {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+        const Result result = Shell(std::string("CLIP paste -u 8 ") + test.options);
+        EXPECT_EQ(result.status, 3) << test.name;
+        EXPECT_EQ(result.out, test.out) << test.name;
+        EXPECT_NE(result.errors.find("unit 8"), std::string::npos) << test.name << ": " << result.errors;
     }
 }
 
