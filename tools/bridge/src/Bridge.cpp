@@ -180,11 +180,18 @@ bool Bridge::Keep(const std::string& target, const MemoryFile& data)
     std::string error;
     const std::span<const std::uint8_t> bytes = data.Data();
     if (target == RawTarget) {
-        if (!clip::IsTextClip(bytes) && !clip::IsPictureClip(bytes)) {
+        // The check vorbix-clip copy makes: one whole IFF file, anything after it left out.
+        const std::optional<std::size_t> length = clip::WholeIffLength(bytes, error);
+        if (!length) {
+            LogNote("the %s data was skipped: damaged IFF file: %s", target.c_str(), error.c_str());
+            return false;
+        }
+        const std::span<const std::uint8_t> iff = bytes.first(*length);
+        if (!clip::IsTextClip(iff) && !clip::IsPictureClip(iff)) {
             LogNote("the %s data was skipped: the IFF data is neither text nor a picture", target.c_str());
             return false;
         }
-        return StoreClip(clip::PasteFormat::Raw, bytes, [&](std::string& why) { return store.Write(bytes, why); });
+        return StoreClip(clip::PasteFormat::Raw, iff, [&](std::string& why) { return store.Write(iff, why); });
     }
     if (target == PngTarget) {
         std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(bytes, {settings.maxBytes}, error);

@@ -6,6 +6,7 @@
 #include "support/Processes.h"
 
 #include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <clip/Conversions.h>
 #include <clip/Units.h>
@@ -270,6 +271,21 @@ TEST_F(BridgeProgram, AnOwnerThatNeverAnswersDoesNotStopTheBridge)
     ASSERT_TRUE(bridge.alive());
     Copy("still here");
     EXPECT_TRUE(WaitForUnitText("still here", 3s));
+}
+
+
+TEST_F(BridgeProgram, ADamagedIffFromTheDesktopIsNotStored)
+{
+    Start();
+    Copy("before");
+    ASSERT_TRUE(WaitForUnitText("before"));
+    const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
+    // A FORM FTXT that claims 1,000 bytes and holds 26.
+    Copy("FORM" + testbytes::Long(1000) + "FTXTCHRS" + testbytes::Long(6) + "abcdef", "application/x-iff");
+    std::this_thread::sleep_for(500ms);
+    Copy("after");
+    ASSERT_TRUE(WaitForUnitText("after"));
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
 }
 
 TEST_F(BridgeProgram, OneRunsPerDisplayAndQuitEndsIt)
