@@ -17,7 +17,8 @@ namespace {
 constexpr const char* RawTarget = "application/x-iff";
 constexpr const char* PngTarget = "image/png";
 constexpr const char* SecretHint = "x-kde-passwordManagerHint";
-const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+// Plain text/plain without a charset is UTF-8 too, as desktop programs serve it.
+const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"};
 // In the order the bridge prefers them when fetching.
 const std::vector<std::string> Preferred = {RawTarget, PngTarget, "UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
 constexpr std::size_t ConversionBlock = 64 * 1024;
@@ -73,7 +74,7 @@ std::vector<std::string> TargetsFor(ClipKind kind)
 {
     std::vector<std::string> targets;
     if (kind == ClipKind::Text)
-        targets = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"};
+        targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
     else if (kind == ClipKind::Picture)
         targets = {PngTarget};
     targets.push_back(RawTarget);

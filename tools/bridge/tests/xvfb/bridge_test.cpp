@@ -154,6 +154,7 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     } cases[] = {
         {"utf-8", "h\xc3\xa9llo \xe2\x9c\x93\n\ttab\r\n", "UTF8_STRING", "h\xc3\xa9llo \xe2\x9c\x93\n\ttab\r\n"},
         {"mime text", "plain \xc3\xa9", "text/plain;charset=utf-8", "plain \xc3\xa9"},
+        {"mime text without charset", "plain \xe2\x82\xac", "text/plain", "plain \xe2\x82\xac"},
         {"latin-1", "caf\xc3\xa9 \xe2\x9c\x93", "STRING", "caf\xe9 ?"},
     };
     for (const Case& test : cases) {
@@ -163,7 +164,8 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     const std::vector<std::uint8_t> clip = Unit();
     EXPECT_EQ(Paste("application/x-iff").output, AsText(clip));
     EXPECT_EQ(Paste("TARGETS").output,
-              "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\nSTRING\nTEXT\napplication/x-iff\n");
+              "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\ntext/plain\nSTRING\nTEXT\napplication/x-"
+              "iff\n");
 }
 
 TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
