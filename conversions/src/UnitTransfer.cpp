@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace clip {
 
@@ -26,6 +27,13 @@ constexpr std::size_t PictureOverhead = 1 << 20;
 
 TransferReport Failed(Failure failure, std::string message) { return {failure, std::move(message), {}}; }
 
+// A failed write of the clip, with the host's reason (a full disk, a file
+// size limit) when the device gave one.
+TransferReport WriteFailed(const std::string& what, int error)
+{
+    return Failed(Failure::InputOutput, error ? what + ": " + std::strerror(error) : what);
+}
+
 std::array<std::uint8_t, 4> BigEndian(std::uint64_t value)
 {
     return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
@@ -35,7 +43,7 @@ std::optional<ClipId> Publish(UnitHandle& unit, TransferReport& report)
 {
     std::optional<ClipId> id = unit.Update();
     if (!id)
-        report = Failed(Failure::InputOutput, "cannot store the clip (the clipboard device refused the update)");
+        report = WriteFailed("cannot store the clip", unit.WriteError());
     return id;
 }
 
@@ -73,7 +81,7 @@ private:
     {
         if (unit_.WriteAt(offset, bytes.data(), bytes.size()))
             return true;
-        report_ = Failed(Failure::InputOutput, "cannot write the clip");
+        report_ = WriteFailed("cannot write the clip", unit_.WriteError());
         return false;
     }
 
@@ -173,7 +181,7 @@ std::optional<ClipId> WriteIff(UnitHandle& unit, int input, Bytes consumed, Tran
         return std::nullopt;
     }
     if (!written) {
-        report = Failed(Failure::InputOutput, "cannot write the clip");
+        report = WriteFailed("cannot write the clip", unit.WriteError());
         return std::nullopt;
     }
     if (leftOut > 0)
@@ -206,7 +214,7 @@ std::optional<ClipId> WritePng(UnitHandle& unit, int input, Bytes consumed, cons
     }
     report.warning = ilbm->warning;
     if (!unit.WriteAt(0, ilbm->ilbm.data(), ilbm->ilbm.size())) {
-        report = Failed(Failure::InputOutput, "cannot write the clip");
+        report = WriteFailed("cannot write the clip", unit.WriteError());
         return std::nullopt;
     }
     return Publish(unit, report);
@@ -443,7 +451,7 @@ std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
     if (!handle.IsOpen())
         report.message = "cannot open the unit";
     else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
-        report.message = "cannot write the clip";
+        report = WriteFailed("cannot write the clip", handle.WriteError());
     else
         id = Publish(handle, report);
     if (!id)

@@ -139,6 +139,16 @@ TEST_F(ClipCli, AClipThatIsNotAWholeIffFileIsRefusedOnPaste)
     }
 }
 
+TEST_F(ClipCli, AWriteOverTheFileSizeLimitFailsWithItsReason)
+{
+    // 16 blocks (of 512 or 1024 bytes, by the shell) hold the messages, not the clip.
+    const Result result = Shell("ulimit -f 16 && CLIP copy -u 3", std::string(64 * 1024, 'a'));
+    EXPECT_EQ(result.status, 4) << result.errors;
+    EXPECT_NE(result.errors.find("unit 3: cannot "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(std::strerror(EFBIG)), std::string::npos) << result.errors;
+    EXPECT_EQ(Shell("CLIP paste -u 3").status, 2);
+}
+
 TEST_F(ClipCli, ExitStatusesAndMessagesNameTheUnitOrFile)
 {
     struct Case {
