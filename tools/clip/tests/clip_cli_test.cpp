@@ -34,6 +34,14 @@ protected:
         return "'" + std::string(build ? build : ".") + "/" + relative + "'";
     }
     std::string Path(const std::string& name) const { return home.Path(name); }
+    // Shell commands that start "CLIP watch" with the arguments in the
+    // background as $watcher and wait until its inotify descriptor is open.
+    static std::string StartWatch(const std::string& arguments)
+    {
+        return "CLIP watch " + arguments +
+               " & watcher=$!; "
+               "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; done; ";
+    }
 
     // Runs a shell command line in which "CLIP" stands for the program,
     // with standard input from the given bytes.
@@ -223,21 +231,25 @@ TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
 {
     // The watcher runs in the background; the copies start once its inotify descriptor is open.
-    const Result result =
-        Shell("CLIP watch -u 5 > '" + Path("watched") +
-              "' & watcher=$!; "
-              "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; "
-              "done; "
-              "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
-              "for i in $(seq 100); do [ $(wc -l < '" +
-              Path("watched") +
-              "') -ge 2 ] && break; sleep 0.05; done; "
-              "kill -INT $watcher; wait $watcher");
+    const Result result = Shell(StartWatch("-u 5 > '" + Path("watched") + "'") +
+                                "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
+                                "for i in $(seq 100); do [ $(wc -l < '" +
+                                Path("watched") +
+                                "') -ge 2 ] && break; sleep 0.05; done; "
+                                "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
     EXPECT_NE(watched.find("  5  text"), std::string::npos) << watched;
     EXPECT_NE(watched.find("five\n  5  cleared\n"), std::string::npos) << watched;
     EXPECT_EQ(watched.find("  6"), std::string::npos) << watched;
+}
+
+TEST_F(ClipCli, WatchEndsWithSuccessOnEitherStopSignal)
+{
+    for (const char* signal : {"INT", "TERM"}) {
+        const Result result = Shell(StartWatch("-u 5") + "kill -" + signal + " $watcher; wait $watcher");
+        EXPECT_EQ(result.status, 0) << signal << ": " << result.errors;
+    }
 }
 
 }  // namespace
