@@ -214,6 +214,32 @@ TEST_F(ClipCli, ListInfoAndClearDescribeTheUnits)
     EXPECT_EQ(Shell("CLIP list -j").out, "[]\n");
 }
 
+TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
+{
+    using testbytes::Chunk;
+    struct Case {
+        int unit;
+        std::string clip;
+    } cases[] = {
+        {1, testbytes::TextClip("\x9b"
+                                "31mred \x1b]0;title\x07 \x85 next")},  // C1 controls as CHRS holds them
+        {2, testbytes::Group("FORM", "FTXT", Chunk("CHRS", "ab??") + Chunk("UTF8", "ab\xff\xfe\xc2\x9b"))},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(clip::WriteUnit(test.unit,
+                                    {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+    }
+    for (const char* command : {"CLIP list", "CLIP list --json", "CLIP info -u 1", "CLIP info -u 2"}) {
+        const Result result = Shell(command);
+        ASSERT_EQ(result.status, 0) << command << ": " << result.errors;
+        for (const char* control : {"\x1b", "\x07", "\x9b", "\x85"})
+            EXPECT_EQ(result.out.find(control), std::string::npos) << command << ": " << result.out;
+        EXPECT_EQ(Shell(std::string(command) + " | iconv -f UTF-8 -t UTF-8").status, 0) << command << ": not UTF-8";
+    }
+}
+
 TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 {
     ASSERT_EQ(Shell("printf 'from the shell' | CLIP copy -u 6").status, 0);
