@@ -157,6 +157,37 @@ TEST_F(ClipCli, AWriteOverTheFileSizeLimitFailsWithItsReason)
     EXPECT_EQ(Shell("CLIP paste -u 3").status, 2);
 }
 
+TEST_F(ClipCli, AnAssignedClipDirectoryThatIsNotTheUsersAloneIsRefused)
+{
+    struct Case {
+        const char* directory;
+        std::filesystem::perms mode;
+        bool foreign;        // owned by another user (needs root to set up)
+        const char* assign;  // how it is assigned: the variable or the assigns file
+        const char* reason;
+    } cases[] = {
+        {"shared", std::filesystem::perms::all, false, "variable", "other users may write into it"},
+        {"shared", std::filesystem::perms::all, false, "file", "other users may write into it"},
+        {"foreign", std::filesystem::perms::owner_all, true, "variable", "belongs to another user"},
+    };
+    for (const Case& test : cases) {
+        const std::string directory = Path(test.directory);
+        std::filesystem::create_directories(directory);
+        std::filesystem::permissions(directory, test.mode);
+        if (test.foreign && (geteuid() != 0 || chown(directory.c_str(), 65534, 65534) != 0))
+            continue;
+        const bool variable = std::string(test.assign) == "variable";
+        home.WriteFile("home/.config/vorbix/assigns", variable ? "" : "Assign CLIPS: " + directory + "\n");
+        const dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS",
+                                                  variable ? std::optional(directory) : std::nullopt);
+        const Result result = Shell("CLIP copy -u 1", "x");
+        EXPECT_EQ(result.status, 4) << test.directory << " by " << test.assign;
+        EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find(test.reason), std::string::npos) << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(directory + "/1")) << test.directory << " by " << test.assign;
+    }
+}
+
 TEST_F(ClipCli, ExitStatusesAndMessagesNameTheUnitOrFile)
 {
     struct Case {
