@@ -21,7 +21,8 @@ std::optional<std::size_t> ReadAllAt(int descriptor, void* data, std::size_t len
 
 // Opens a regular file for reading without ever blocking on a FIFO or a
 // device; anything else fails (errno ENXIO for a file that is not regular).
-FileDescriptor OpenRegularFile(const std::string& path);
+// extraFlags add to the open's (O_NOFOLLOW: a link fails with ELOOP).
+FileDescriptor OpenRegularFile(const std::string& path, int extraFlags = 0);
 
 // The bytes of a regular file of at most maxSize bytes; nullopt when it is
 // missing, unreadable, not a regular file or larger.

@@ -124,7 +124,8 @@ std::optional<ClipSummary> SummariseUnit(int unit, std::string& error)
     error.clear();
     struct stat status {};
     const std::string directory = clip::ClipDirectory();
-    if (directory.empty() || stat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
+    // lstat: a link at the unit's name tells nothing of the file it names.
+    if (directory.empty() || lstat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
         return std::nullopt;
     const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SummaryBytes, error);
     if (!clip || clip->bytes.empty())

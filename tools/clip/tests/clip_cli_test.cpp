@@ -157,6 +157,20 @@ TEST_F(ClipCli, AWriteOverTheFileSizeLimitFailsWithItsReason)
     EXPECT_EQ(Shell("CLIP paste -u 3").status, 2);
 }
 
+TEST_F(ClipCli, ALinkAtAUnitsNameIsNeverFollowed)
+{
+    home.WriteFile("private", testbytes::TextClip("private words"));
+    ASSERT_EQ(Shell("CLIP copy -u 1", "a clip").status, 0);
+    std::filesystem::create_symlink(Path("private"), Path("home/.local/share/vorbix/clips/4"));
+    for (const char* command : {"CLIP paste -u 4", "CLIP paste -u 4 --raw", "CLIP info -u 4", "CLIP list"}) {
+        const Result result = Shell(command);
+        EXPECT_EQ(result.out.find("private"), std::string::npos) << command << ": " << result.out;
+        if (std::string(command) != "CLIP list") {
+            EXPECT_NE(result.status, 0) << command;
+        }
+    }
+}
+
 TEST_F(ClipCli, AnAssignedClipDirectoryThatIsNotTheUsersAloneIsRefused)
 {
     struct Case {
