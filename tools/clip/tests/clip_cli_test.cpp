@@ -84,6 +84,20 @@ TEST_F(ClipCli, TextRoundTripsThroughAPipe)
     }
 }
 
+TEST_F(ClipCli, PipedTextNeedsNoRoomInT)
+{
+    // The euro sign needs the exact UTF-8 beside CHRS, so the pipe is read twice.
+    home.WriteFile("not-a-directory", "");
+    const std::string text = "\xE2\x82\xAC " + std::string(300 * 1024, 'x');
+    const Result result =
+        Shell("cat | VORBIX_ASSIGN_T='" + Path("not-a-directory") + "' CLIP copy -u 2 && CLIP paste -u 2", text);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(result.out == text);
+    const auto clips = std::filesystem::directory_iterator(Path("home/.local/share/vorbix/clips"));
+    EXPECT_EQ(std::count_if(begin(clips), end(clips), [](const auto& entry) { return entry.is_regular_file(); }), 1)
+        << "the spool left nothing behind";
+}
+
 TEST_F(ClipCli, BytesThatAreNotUtf8ComeBackReadAsLatin1)
 {
     const Result result = Shell("printf 'caf\\351' | CLIP copy --unit 2 && CLIP paste --unit 2 --text");
