@@ -204,13 +204,16 @@ bool X11Selections::Dispatch()
     return xcb_connection_has_error(connection) == 0;
 }
 
-// The server's time now: the time stamp of a change to our own window.
+// The server's time now: the time stamp of a change to our own window. The
+// wait has a limit, so that nothing can hold the bridge here; past it, the
+// last time the server told is used.
 xcb_timestamp_t X11Selections::ServerTime()
 {
     const xcb_atom_t property = Atom(TimeProperty);
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(connection);
-    while (XcbEvent event = XcbEvent(xcb_wait_for_event(connection))) {
+    const Clock::time_point deadline = Clock::now() + TransferPatience;
+    while (XcbEvent event = WaitForEvent(connection, deadline)) {
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == window &&
             change->atom == property) {
@@ -219,7 +222,8 @@ xcb_timestamp_t X11Selections::ServerTime()
         }
         heldEvents.push_back(std::move(event));
     }
-    return XCB_CURRENT_TIME;
+    LogNote("the X server did not tell its time in time");
+    return lastTime;
 }
 
 void X11Selections::HandleEvent(const xcb_generic_event_t& event)
@@ -390,6 +394,19 @@ void X11Selections::ExpireTransfers(Clock::time_point now)
     xcb_flush(connection);
 }
 
+XcbEvent WaitForEvent(xcb_connection_t* connection, Clock::time_point deadline)
+{
+    for (;;) {
+        if (XcbEvent event{xcb_poll_for_event(connection)})
+            return event;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(connection))
+            return nullptr;
+        pollfd input{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&input, 1, static_cast<int>(left));
+    }
+}
+
 // ---- Opening and quitting ---------------------------------------------------------
 
 X11Opened OpenX11Selections(SelectionListener& listener, const X11Options& options)
@@ -438,18 +455,13 @@ X11Quit QuitX11Bridge(const std::string& display, std::chrono::milliseconds wait
     xcb_flush(connection);
 
     const Clock::time_point deadline = Clock::now() + wait;
-    while (Clock::now() < deadline) {
-        while (XcbEvent event = XcbEvent(xcb_poll_for_event(connection))) {
-            const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
-            if ((event->response_type & 0x7f) == eventBase + XCB_XFIXES_SELECTION_NOTIFY && change->owner != owner)
-                return X11Quit::Ended;
-        }
-        if (xcb_connection_has_error(connection))
-            return X11Quit::NoDisplay;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd input{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&input, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    while (XcbEvent event = WaitForEvent(connection, deadline)) {
+        const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+        if ((event->response_type & 0x7f) == eventBase + XCB_XFIXES_SELECTION_NOTIFY && change->owner != owner)
+            return X11Quit::Ended;
     }
+    if (xcb_connection_has_error(connection))
+        return X11Quit::NoDisplay;
     return OwnerOf(connection, instance) == owner ? X11Quit::StillRunning : X11Quit::Ended;
 }
 

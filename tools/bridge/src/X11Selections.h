@@ -27,6 +27,10 @@ using XcbEvent = XcbPointer<xcb_generic_event_t>;
 // How long a transfer may wait for the other side before it is given up.
 constexpr std::chrono::milliseconds TransferPatience{2000};
 
+// The next event from the server; null once the deadline has passed or the
+// connection broke.
+XcbEvent WaitForEvent(xcb_connection_t* connection, Clock::time_point deadline);
+
 class X11Selections final : public SelectionBackend {
 public:
     X11Selections(xcb_connection_t* connection, int screenNumber, SelectionListener& listener);

@@ -40,24 +40,32 @@ clip::Bytes AsBytes(const std::string& text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Whether a bridge holds the display's instance selection.
-bool BridgeOnDisplay()
+xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// The window of the bridge on the display, the owner of its instance
+// selection (which any program can ask for), or none.
+xcb_window_t BridgeWindow()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool owned = false;
+    xcb_window_t window = XCB_NONE;
     if (!xcb_connection_has_error(connection)) {
-        const char name[] = "_VORBIX_BRIDGE_S0";
-        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        auto* owner =
-            atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
-                 : nullptr;
-        owned = owner && owner->owner != XCB_NONE;
+        const xcb_atom_t instance = Atom(connection, "_VORBIX_BRIDGE_S0");
+        auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, instance), nullptr);
+        window = owner ? owner->owner : XCB_NONE;
         std::free(owner);
-        std::free(atom);
     }
     xcb_disconnect(connection);
-    return owned;
+    return window;
 }
+
+bool BridgeOnDisplay() { return BridgeWindow() != XCB_NONE; }
 
 class BridgeProgram : public ::testing::Test {
 protected:
@@ -275,6 +283,25 @@ TEST_F(BridgeProgram, AnOwnerThatNeverAnswersDoesNotStopTheBridge)
     EXPECT_TRUE(WaitForUnitText("still here", 3s));
 }
 
+TEST_F(BridgeProgram, ARequestNamingTheBridgesOwnWindowCannotStopIt)
+{
+    Start();
+    const std::string large = Text(300 * 1024);  // answered by INCR
+    WriteUnit(clip::TextClipFromUtf8(large));
+    ASSERT_TRUE(WaitFor([&] { return Paste().output == large; }));
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_convert_selection(connection, BridgeWindow(), Atom(connection, "CLIPBOARD"), Atom(connection, "UTF8_STRING"),
+                          Atom(connection, "_VORBIX_TEST_PROPERTY"), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    std::this_thread::sleep_for(3s);  // past the time a transfer may wait
+    xcb_disconnect(connection);
+
+    // Both ways still work, and SIGTERM still ends it (in TearDown).
+    WriteUnit(clip::TextClipFromUtf8("written after"));
+    EXPECT_TRUE(WaitFor([&] { return Paste().output == "written after"; }));
+    Copy("copied after");
+    EXPECT_TRUE(WaitForUnitText("copied after"));
+}
 
 TEST_F(BridgeProgram, ADamagedIffFromTheDesktopIsNotStored)
 {
