@@ -92,12 +92,12 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
         if (start && xcb_get_property_value_length(start.get()) >= 4)
             std::memcpy(&lowerBound, xcb_get_property_value(start.get()), 4);
         transfer->incremental = true;
-        transfer->tooLarge = lowerBound > transfer->maxBytes;
+        transfer->tooLarge = transfer->tooLarge || lowerBound > transfer->maxBytes;
         transfer->deadline = Clock::now() + TransferPatience;
         xcb_flush(connection);
         return;
     }
-    if (header->bytes_after > transfer->maxBytes) {
+    if (transfer->tooLarge || header->bytes_after > transfer->maxBytes) {
         xcb_delete_property(connection, window, transfer->property);
         return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
     }
@@ -157,7 +157,27 @@ void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult r
 {
     FetchDone done = std::move(transfer->done);
     incoming.erase(transfer);
-    done(std::move(result));
+    if (done)
+        done(std::move(result));
+}
+
+// A new owner makes the fetches from the one before pointless: their data
+// goes at once, and their receivers are told (by the caller, with the
+// functions returned). What the old owner still sends is read and dropped
+// (as for data over the limit), so that it never lands in a later fetch
+// through the same property.
+std::vector<FetchDone> X11Selections::DropFetches(xcb_atom_t selection)
+{
+    std::vector<FetchDone> dropped;
+    for (Incoming& transfer : incoming) {
+        if (transfer.selection != selection || !transfer.done)
+            continue;
+        dropped.push_back(std::move(transfer.done));
+        transfer.done = nullptr;
+        transfer.data.reset();
+        transfer.tooLarge = true;
+    }
+    return dropped;
 }
 
 }  // namespace bridge

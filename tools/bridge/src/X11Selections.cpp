@@ -269,8 +269,11 @@ void X11Selections::OnOwnerChange(const xcb_xfixes_selection_notify_event_t& eve
     std::optional<Selection> which = SelectionOf(event.selection);
     if (!which || event.owner == window)
         return;
+    std::vector<FetchDone> dropped = DropFetches(event.selection);
     owned[static_cast<int>(*which)].reset();
     listener.OwnerChanged(*which, event.owner != XCB_NONE);
+    for (FetchDone& done : dropped)
+        done({nullptr, "a newer owner took the selection"});
 }
 
 void X11Selections::OnClientMessage(const xcb_client_message_event_t& event)

@@ -58,7 +58,9 @@ private:
         xcb_timestamp_t since = XCB_CURRENT_TIME;
     };
 
-    // A fetch from another owner, in our window's property.
+    // A fetch from another owner, in our window's property. One dropped for
+    // a newer owner has told its receiver already (done is empty) and keeps
+    // only its property, until the old owner's answer has been read away.
     struct Incoming {
         xcb_atom_t selection = XCB_NONE;
         xcb_atom_t target = XCB_NONE;
@@ -107,6 +109,7 @@ private:
     void ReadChunk(std::list<Incoming>::iterator transfer);
     void Finish(std::list<Incoming>::iterator transfer, FetchResult result);
     void Deliver(std::list<Incoming>::iterator transfer);
+    std::vector<FetchDone> DropFetches(xcb_atom_t selection);
 
     // Serving (X11Serve.cpp).
     void OnSelectionRequest(const xcb_selection_request_event_t& event);
