@@ -48,14 +48,10 @@ void X11Selections::FetchTargets(Selection selection, std::function<void(std::op
     Fetch(selection, "TARGETS", 64 * 1024, [this, done = std::move(done)](FetchResult result) {
         if (!result.data)
             return done(std::nullopt);
-        std::vector<std::string> names;
-        const std::span<const std::uint8_t> data = result.data->Data();
-        for (std::size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
-            xcb_atom_t atom;
-            std::memcpy(&atom, data.data() + offset, 4);
-            if (std::string name = AtomName(atom); !name.empty())
-                names.push_back(std::move(name));
-        }
+        std::vector<xcb_atom_t> list(result.data->Data().size() / 4);
+        std::memcpy(list.data(), result.data->Data().data(), list.size() * 4);
+        std::vector<std::string> names = AtomNames(list);
+        std::erase(names, std::string());
         done(std::move(names));
     });
 }

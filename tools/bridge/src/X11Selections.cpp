@@ -146,18 +146,29 @@ xcb_atom_t X11Selections::Atom(const std::string& name)
     return atom;
 }
 
-std::string X11Selections::AtomName(xcb_atom_t atom)
+std::string X11Selections::AtomName(xcb_atom_t atom) { return AtomNames({atom}).front(); }
+
+// The names of atoms: those the bridge uses from what it keeps, the others
+// asked for in one round trip and not kept, since the targets other programs
+// make up come and go (empty for an atom the server does not know).
+std::vector<std::string> X11Selections::AtomNames(const std::vector<xcb_atom_t>& list)
 {
-    if (auto known = atomNames.find(atom); known != atomNames.end())
-        return known->second;
-    XcbPointer<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    std::string name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-    atoms[name] = atom;
-    atomNames[atom] = name;
-    return name;
+    std::vector<xcb_get_atom_name_cookie_t> cookies(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index)
+        if (!atomNames.contains(list[index]))
+            cookies[index] = xcb_get_atom_name(connection, list[index]);
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        if (auto known = atomNames.find(list[index]); known != atomNames.end()) {
+            names.push_back(known->second);
+            continue;
+        }
+        XcbPointer<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, cookies[index], nullptr));
+        names.push_back(
+            reply ? std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+                  : std::string());
+    }
+    return names;
 }
 
 xcb_atom_t X11Selections::SelectionAtom(Selection selection) const

@@ -51,6 +51,9 @@ public:
     void Fetch(Selection selection, const std::string& target, std::uint64_t maxBytes, FetchDone done) override;
     void FetchTargets(Selection selection, std::function<void(std::optional<std::vector<std::string>>)> done) override;
 
+    // How many atoms the backend keeps by name (those it uses itself).
+    std::size_t KnownAtoms() const { return atoms.size(); }
+
 private:
     struct Owned {
         std::vector<std::string> targets;
@@ -87,6 +90,7 @@ private:
     void InternAtoms();
     xcb_atom_t Atom(const std::string& name);
     std::string AtomName(xcb_atom_t atom);
+    std::vector<std::string> AtomNames(const std::vector<xcb_atom_t>& list);
     xcb_atom_t SelectionAtom(Selection selection) const;
     std::optional<Selection> SelectionOf(xcb_atom_t atom) const;
     Owned* OwnedFor(xcb_atom_t selection);

@@ -349,6 +349,35 @@ TEST_F(X11Selection, ANewerOwnerDropsTheFetchFromTheOneBefore)
     EXPECT_TRUE(AsText(results[2]->data) == owners.text);
 }
 
+TEST_F(X11Selection, TheTargetNamesOfOtherProgramsAreNotKept)
+{
+    auto& x11 = dynamic_cast<X11Selections&>(*backend);
+    ScriptedOwner owner;
+    std::size_t known = 0;  // after the first round, which interns the atoms a fetch uses
+    for (int round = 0; round < 2; ++round) {
+        owner.targets.clear();
+        const std::string prefix = "_VORBIX_TEST_" + std::to_string(getpid()) + "_" + std::to_string(round) + "_";
+        for (int index = 0; index < 1000; ++index)
+            owner.targets.push_back(owner.Atom(prefix + std::to_string(index)));
+        recorder.owners.clear();
+        owner.TakeClipboard();
+        ASSERT_TRUE(Pump([&] { return HasOwner(); }, 5s));
+        std::optional<std::vector<std::string>> names;
+        backend->FetchTargets(Selection::Clipboard, [&](std::optional<std::vector<std::string>> got) {
+            names = std::move(got).value_or(std::vector<std::string>{});
+        });
+        ASSERT_TRUE(Pump([&] {
+            owner.Serve();
+            return names.has_value();
+        }));
+        ASSERT_EQ(names->size(), 1001u);
+        EXPECT_EQ(names->back(), prefix + "999");
+        if (round == 0)
+            known = x11.KnownAtoms();
+        EXPECT_EQ(x11.KnownAtoms(), known);
+    }
+}
+
 TEST_F(X11Selection, OneBridgePerDisplayAndQuitReachesIt)
 {
     Recorder second;
