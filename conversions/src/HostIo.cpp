@@ -62,14 +62,16 @@ bool InputReplay::Begin(int input, Bytes consumed, TransferReport& report)
         length_ = consumed.size();
         return true;
     }
-    const std::string directory = HostDirectoryOf("T:");
-    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/vorbix-clip-spool.XXXXXX";
-    spool_ = platform::host::FileDescriptor(directory.empty() ? -1 : mkostemp(pattern.data(), O_CLOEXEC));
+    // The spool lies beside the clips, on their file system, which has room
+    // for a clip of this size; T: is often memory. A file without a name is
+    // never listed as a unit's clip and goes with its descriptor.
+    const std::string directory = HostDirectoryOf("CLIPS:");
+    spool_ = platform::host::FileDescriptor(
+        directory.empty() ? -1 : open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (!spool_) {
-        report = {Failure::InputOutput, HostError("cannot make a spool file in T:"), {}};
+        report = {Failure::InputOutput, HostError("cannot make a spool file beside the clips"), {}};
         return false;
     }
-    unlink(pattern.c_str());
     return Record(consumed, report);
 }
 
@@ -79,7 +81,7 @@ bool InputReplay::Record(Bytes bytes, TransferReport& report)
     if (!spool_)
         return true;
     if (!WriteOutput(spool_.Get(), bytes)) {
-        report = {Failure::InputOutput, HostError("cannot write the spool file in T:"), {}};
+        report = {Failure::InputOutput, HostError("cannot write the spool file beside the clips"), {}};
         return false;
     }
     length_ += bytes.size();

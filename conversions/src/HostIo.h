@@ -1,7 +1,7 @@
 // Reading and writing host file descriptors for the streamed transfers, and
 // a replay of an input that must be read twice: the file itself when it can
-// seek, else a private spool file in T: (0600, created exclusively, removed
-// at once so that nothing stays behind).
+// seek, else a private spool file without a name (0600) in the clip
+// directory, so that nothing stays behind and the clips' file system holds it.
 #pragma once
 
 #include "clip/Units.h"

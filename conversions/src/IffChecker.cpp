@@ -161,4 +161,14 @@ bool IffChecker::Finish()
     return damage_.empty();
 }
 
+std::optional<std::size_t> WholeIffLength(Bytes bytes, std::string& damage)
+{
+    IffChecker checker;
+    const std::size_t length = checker.Feed(bytes);
+    if (checker.Finish())
+        return length;
+    damage = checker.Damage();
+    return std::nullopt;
+}
+
 }  // namespace clip

@@ -3,6 +3,7 @@
 #include "HostIo.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace clip {
 
@@ -71,7 +72,10 @@ bool UnitHandle::WriteAt(std::uint64_t offset, const void* data, std::size_t len
     if (!writing_)
         request_->io_ClipID = 0;
     request_->io_Offset = ULONG(offset);
+    errno = 0;
     const bool written = Run(CMD_WRITE, const_cast<void*>(data), length) == 0 && request_->io_Actual == length;
+    if (!written && writeError_ == 0)
+        writeError_ = errno;
     writing_ = true;
     written_ = std::max(written_, offset + length);
     return written;
@@ -83,8 +87,12 @@ std::optional<ClipId> UnitHandle::Update()
 {
     if (!writing_)
         request_->io_ClipID = 0;
-    if (!CBUpdate(request_))
+    errno = 0;
+    if (!CBUpdate(request_)) {
+        if (writeError_ == 0)
+            writeError_ = errno;
         return std::nullopt;
+    }
     writing_ = false;
     return request_->io_ClipID;
 }

@@ -37,6 +37,8 @@ public:
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t length);
     bool Append(const void* data, std::size_t length);
     std::uint64_t WrittenEnd() const { return written_; }
+    // The host's reason for the first write or update that failed (errno), 0 when none gave one.
+    int WriteError() const { return writeError_; }
     // Publishes what was written (nothing written empties the unit).
     std::optional<ClipId> Update();
 
@@ -50,6 +52,7 @@ private:
     bool writing_ = false;
     ClipId readId_ = 0;
     std::uint64_t written_ = 0;
+    int writeError_ = 0;
 };
 
 }  // namespace clip

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace clip {
 
@@ -26,6 +27,13 @@ constexpr std::size_t PictureOverhead = 1 << 20;
 
 TransferReport Failed(Failure failure, std::string message) { return {failure, std::move(message), {}}; }
 
+// A failed write of the clip, with the host's reason (a full disk, a file
+// size limit) when the device gave one.
+TransferReport WriteFailed(const std::string& what, int error)
+{
+    return Failed(Failure::InputOutput, error ? what + ": " + std::strerror(error) : what);
+}
+
 std::array<std::uint8_t, 4> BigEndian(std::uint64_t value)
 {
     return {std::uint8_t(value >> 24), std::uint8_t(value >> 16), std::uint8_t(value >> 8), std::uint8_t(value)};
@@ -35,7 +43,7 @@ std::optional<ClipId> Publish(UnitHandle& unit, TransferReport& report)
 {
     std::optional<ClipId> id = unit.Update();
     if (!id)
-        report = Failed(Failure::InputOutput, "cannot store the clip (the clipboard device refused the update)");
+        report = WriteFailed("cannot store the clip", unit.WriteError());
     return id;
 }
 
@@ -73,7 +81,7 @@ private:
     {
         if (unit_.WriteAt(offset, bytes.data(), bytes.size()))
             return true;
-        report_ = Failed(Failure::InputOutput, "cannot write the clip");
+        report_ = WriteFailed("cannot write the clip", unit_.WriteError());
         return false;
     }
 
@@ -173,7 +181,7 @@ std::optional<ClipId> WriteIff(UnitHandle& unit, int input, Bytes consumed, Tran
         return std::nullopt;
     }
     if (!written) {
-        report = Failed(Failure::InputOutput, "cannot write the clip");
+        report = WriteFailed("cannot write the clip", unit.WriteError());
         return std::nullopt;
     }
     if (leftOut > 0)
@@ -206,7 +214,7 @@ std::optional<ClipId> WritePng(UnitHandle& unit, int input, Bytes consumed, cons
     }
     report.warning = ilbm->warning;
     if (!unit.WriteAt(0, ilbm->ilbm.data(), ilbm->ilbm.size())) {
-        report = Failed(Failure::InputOutput, "cannot write the clip");
+        report = WriteFailed("cannot write the clip", unit.WriteError());
         return std::nullopt;
     }
     return Publish(unit, report);
@@ -246,9 +254,32 @@ public:
         return true;
     }
 
+    // The clip's bytes as they are; the clip is checked as they pass, and
+    // one that is not a whole IFF file fails once they are all written.
     bool Raw(Bytes start)
     {
-        return Put(start) && Stream(start.size(), LargestClip, [&](Bytes bytes) { return Put(bytes); });
+        IffChecker checker;
+        checker.Feed(start);
+        return Put(start) &&
+               Stream(start.size(), LargestClip,
+                      [&](Bytes bytes) {
+                          checker.Feed(bytes);
+                          return Put(bytes);
+                      }) &&
+               Whole(checker);
+    }
+
+    // Reads the whole clip once through the checker, before anything of it is written.
+    bool CheckWhole()
+    {
+        IffChecker checker;
+        ++walks_;
+        return Stream(0, LargestClip,
+                      [&](Bytes bytes) {
+                          checker.Feed(bytes);
+                          return true;
+                      }) &&
+               Whole(checker);
     }
 
     // The UTF8 chunk when the FTXT has one, else its CHRS chunks read as ISO-8859-1.
@@ -280,6 +311,14 @@ public:
     }
 
 private:
+    bool Whole(IffChecker& checker)
+    {
+        if (checker.Finish())
+            return true;
+        report_ = Failed(Failure::BadInput, "the clip is damaged: " + checker.Damage());
+        return false;
+    }
+
     // Visits the chunks of the FORM (ID, offset of the data, size) while the visitor returns true.
     template <typename Visit>
     bool Walk(std::uint64_t formEnd, Visit visit)
@@ -348,6 +387,10 @@ std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes he
         return std::nullopt;
     }
     std::string error;
+    if (!WholeIffLength(ilbm, error)) {
+        report = Failed(Failure::BadInput, "the clip is damaged: " + error);
+        return std::nullopt;
+    }
     std::optional<std::vector<std::uint8_t>> png = PngFromIlbm(ilbm, limits, error);
     if (!png)
         report = Failed(Failure::BadInput, error);
@@ -410,7 +453,7 @@ std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
     if (!handle.IsOpen())
         report.message = "cannot open the unit";
     else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
-        report.message = "cannot write the clip";
+        report = WriteFailed("cannot write the clip", handle.WriteError());
     else
         id = Publish(handle, report);
     if (!id)
@@ -470,6 +513,10 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     const ClipId id = handle.ReadId();
     const bool text = IsTextClip(head);
     const bool picture = IsPictureClip(head);
+    if (format == PasteFormat::Automatic && !text && !picture && !IffChecker::LooksLikeIff(head)) {
+        report = Failed(Failure::BadInput, "the clip is not an IFF file (--raw gives its bytes)");
+        return std::nullopt;
+    }
     if (format == PasteFormat::Automatic)
         format = text ? PasteFormat::Text : picture ? PasteFormat::Png : PasteFormat::Raw;
     if ((format == PasteFormat::Text && !text) || (format == PasteFormat::Png && !picture)) {
@@ -481,7 +528,8 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     if (format == PasteFormat::Raw) {
         done = out.Raw(head);
     } else if (format == PasteFormat::Text) {
-        done = out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
+        done = out.CheckWhole() &&
+               out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
     } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
         done = out.Put(*png);
     }

@@ -189,8 +189,9 @@ TEST_F(UnitTransferTest, PasteGivesWhatEachFormatAsksFor)
     const std::string exact = "\xE2\x82\xAC and \xC3\xA9";
     const ByteVector textClip = clip::TextClipFromUtf8(exact);
     const ByteVector latinClip = clip::TextClipFromUtf8("\xC3\xA9t\xC3\xA9");
-    const ByteVector other = Of("FORM\0\0\0\x04"
-                                "8SVX");
+    const ByteVector other = Of(std::string_view("FORM\0\0\0\x04"
+                                                 "8SVX",
+                                                 12));
     struct Case {
         const char* name;
         ByteVector clip;
@@ -203,7 +204,8 @@ TEST_F(UnitTransferTest, PasteGivesWhatEachFormatAsksFor)
         {"text from CHRS", latinClip, clip::PasteFormat::Text, Of("\xC3\xA9t\xC3\xA9"), clip::Failure::None},
         {"text raw", textClip, clip::PasteFormat::Raw, textClip, clip::Failure::None},
         {"other FORM", other, clip::PasteFormat::Automatic, other, clip::Failure::None},
-        {"short non-IFF", Of("abc"), clip::PasteFormat::Automatic, Of("abc"), clip::Failure::None},
+        {"short non-IFF", Of("abc"), clip::PasteFormat::Automatic, std::nullopt, clip::Failure::BadInput},
+        {"short non-IFF raw", Of("abc"), clip::PasteFormat::Raw, Of("abc"), clip::Failure::BadInput},
         {"text of a sound", other, clip::PasteFormat::Text, std::nullopt, clip::Failure::BadInput},
         {"picture of a text", textClip, clip::PasteFormat::Png, std::nullopt, clip::Failure::BadInput},
         {"empty unit", {}, clip::PasteFormat::Automatic, std::nullopt, clip::Failure::EmptyUnit},

@@ -239,7 +239,8 @@ TEST_F(ClipboardDevice, UnfinishedWritesNeverShowAndLeaveTheOldClip)
 TEST_F(ClipboardDevice, UserAssignedClipDirectoryIsUsedAsItIsAndStagesPrivately)
 {
     fs::create_directories(home.Path("shared/Clips"));
-    fs::permissions(home.Path("shared/Clips"), fs::perms::all);
+    fs::permissions(home.Path("shared/Clips"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                   fs::perms::others_read | fs::perms::others_exec);
     dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", home.Path("shared/Clips"));
     Unit writer(1);
     ASSERT_TRUE(writer.opened);
@@ -250,7 +251,7 @@ TEST_F(ClipboardDevice, UserAssignedClipDirectoryIsUsedAsItIsAndStagesPrivately)
     EXPECT_EQ(Listing(home.Path("home/.local/share/vorbix/staging")).size(), 1u);
     EXPECT_EQ(writer.Run(CMD_UPDATE), 0);
     EXPECT_EQ(Listing(home.Path("shared/Clips")), std::vector<std::string>{"1"});
-    EXPECT_EQ(ModeOf(home.Path("shared/Clips")), 0777u) << "a directory the user chose keeps its mode";
+    EXPECT_EQ(ModeOf(home.Path("shared/Clips")), 0755u) << "a directory the user chose keeps its mode";
 }
 
 // A writer that dies in the middle of its clip leaves its staging file

@@ -28,6 +28,11 @@ bool IsTextClip(Bytes clip);
 // when the clip holds no text.
 std::optional<std::string> Utf8FromTextClip(Bytes clip, std::string& error);
 
+// The length of the one whole, well-formed IFF file (FORM, LIST or CAT) the
+// bytes begin with; nullopt and a sentence in damage when they do not begin
+// with one or it is cut short. Bytes after its end are not looked at.
+std::optional<std::size_t> WholeIffLength(Bytes bytes, std::string& damage);
+
 // How many bytes of decoded pixels (width * height * 4) a picture may take.
 struct PictureLimits {
     std::uint64_t maxPixelBytes = 256ull << 20;

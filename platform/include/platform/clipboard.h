@@ -15,7 +15,8 @@
 #define CBERR_OBSOLETEID 1  // the request carries the id of a clip no longer being read or written
 // The host file system refused to read or store a clip (disk full, no
 // permission). Negative so that callers count it as a failure; the values
-// are those of the IFF stream read and write errors.
+// are those of the IFF stream read and write errors. A failed CMD_WRITE or
+// CMD_UPDATE leaves the host's reason in errno.
 #define CBERR_READFAILED (-5)
 #define CBERR_WRITEFAILED (-6)
 

@@ -14,6 +14,7 @@
 #include "platform/testing/clipboard.h"
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -147,7 +148,12 @@ void Write(IOClipReq* request, RequestState* state)
         request->io_Error = IOERR_BADADDRESS;
         return;
     }
-    if (Fitting(request) < length || !state->writer->write(request->io_Data, length, request->io_Offset)) {
+    if (Fitting(request) < length) {
+        request->io_Error = CBERR_WRITEFAILED;
+        errno = EFBIG;
+        return;
+    }
+    if (!state->writer->write(request->io_Data, length, request->io_Offset)) {
         request->io_Error = CBERR_WRITEFAILED;
         return;
     }
@@ -163,10 +169,14 @@ void Publish(IOClipReq* request, RequestState* state)
     LockedState shared(state->sharedDirectory);
     bool published = shared.usable() && state->writer->finish() &&
                      StoreWithHistory(shared, state->places, state->unit, *state->writer);
+    // A failed write leaves the host's reason (a full disk, a file size
+    // limit) in errno for the caller, past the clean-up.
+    const int hostError = errno;
     LONG id = state->writer->id();
     state->writer.reset();
     if (!published) {
         request->io_Error = CBERR_WRITEFAILED;
+        errno = hostError;
         return;
     }
     UnitRecord record = shared.unit(state->unit);

@@ -111,7 +111,9 @@ std::string ClipPlaces::stagingName(ULONG unit) const
 std::optional<ClipReader> ClipReader::Open(const std::string& path)
 {
     ClipReader reader;
-    reader.file = host::OpenRegularFile(path);
+    // A link at a unit's name is never followed: it would read whatever
+    // file its maker chose as the unit's clip.
+    reader.file = host::OpenRegularFile(path, O_NOFOLLOW);
     if (!reader.file)
         return errno == ENOENT ? std::optional<ClipReader>(std::move(reader)) : std::nullopt;
     struct stat status;

@@ -44,6 +44,18 @@ std::string_view AssignName(std::string_view word)
     return word;
 }
 
+// A user's assign in place of the existing one keeps its ownership and its
+// checks: a directory that replaces a private one must be the user's.
+AssignTarget ChosenInstead(const AssignTarget* existing)
+{
+    AssignTarget target;
+    if (existing) {
+        target.owned = existing->owned;
+        target.mustBeUsers = existing->mustBePrivate || existing->mustBeUsers;
+    }
+    return target;
+}
+
 std::string ApplyAssignLine(AssignTable& table, const CommandLine& words, const std::string& home)
 {
     if (!SameName(words.items[0].text, "Assign") || words.items.size() < 3)
@@ -51,9 +63,7 @@ std::string ApplyAssignLine(AssignTable& table, const CommandLine& words, const 
     std::string_view name = AssignName(words.items[1].text);
     if (name.empty())
         return "not an assign name: " + words.items[1].text;
-    AssignTarget target;
-    if (const AssignTarget* existing = table.find(name))
-        target.owned = existing->owned;
+    AssignTarget target = ChosenInstead(table.find(name));
     for (size_t i = 2; i < words.items.size(); ++i) {
         std::optional<std::string> directory = HostDirectory(words.items[i].text, home);
         if (!directory)
@@ -131,11 +141,16 @@ std::string CacheKey(const AssignSources& sources, const TestOverrides& override
 }
 
 // Creates the first directory of an owned assign; one that must be private is
-// checked, and refused with a message when it is not ours alone.
+// checked, and refused with a message when it is not ours alone (or, when the
+// user chose it, when others may write into it).
 bool PrepareOwnedDirectory(const AssignTarget& assign)
 {
     const std::string& directory = assign.directories.front();
-    return assign.mustBePrivate ? host::UsePrivateDirectory(directory) : MakePrivateDirectory(directory);
+    if (assign.mustBePrivate)
+        return host::UsePrivateDirectory(directory);
+    if (assign.mustBeUsers)
+        return host::UsePrivateDirectory(directory, nullptr, host::DirectoryUse::Chosen);
+    return MakePrivateDirectory(directory);
 }
 
 AssignTable BuildTable(const AssignSources& sources, const TestOverrides& overrides)
@@ -182,8 +197,9 @@ bool ApplyAssignOverride(AssignTable& table, std::string_view name, std::string_
     std::optional<std::string> hostDirectory = HostDirectory(directory, home);
     if (!hostDirectory || AssignName(name).empty())
         return false;
-    const AssignTarget* existing = table.find(name);
-    table.set(name, {{*hostDirectory}, existing && existing->owned});
+    AssignTarget target = ChosenInstead(table.find(name));
+    target.directories = {*hostDirectory};
+    table.set(name, std::move(target));
     return true;
 }
 

@@ -22,6 +22,9 @@ struct AssignTarget {
     std::vector<std::string> directories;
     bool owned = false;
     bool mustBePrivate = false;
+    // Set when the user points an assign that must be private elsewhere: the
+    // directory chosen must be the user's and closed to others' writes.
+    bool mustBeUsers = false;
 };
 
 using AssignTable = NameTable<AssignTarget>;

@@ -91,9 +91,9 @@ std::optional<std::size_t> ReadAllAt(int descriptor, void* data, std::size_t len
     return done;
 }
 
-FileDescriptor OpenRegularFile(const std::string& path)
+FileDescriptor OpenRegularFile(const std::string& path, int extraFlags)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags));
     struct stat status;
     if (!file || ::fstat(file.Get(), &status) != 0)
         return FileDescriptor();

@@ -21,7 +21,8 @@ std::optional<std::size_t> ReadAllAt(int descriptor, void* data, std::size_t len
 
 // Opens a regular file for reading without ever blocking on a FIFO or a
 // device; anything else fails (errno ENXIO for a file that is not regular).
-FileDescriptor OpenRegularFile(const std::string& path);
+// extraFlags add to the open's (O_NOFOLLOW: a link fails with ELOOP).
+FileDescriptor OpenRegularFile(const std::string& path, int extraFlags = 0);
 
 // The bytes of a regular file of at most maxSize bytes; nullopt when it is
 // missing, unreadable, not a regular file or larger.
@@ -66,16 +67,24 @@ HostResult SyncDirectory(int directory);
 // (0700); an existing one is used as it is.
 HostResult CreateDirectories(const std::string& path);
 
+enum class DirectoryUse {
+    Own,     // a directory of Vorbix's own: open to others, it is tightened
+    Chosen,  // one the user named instead: open to others, it is refused
+};
+
 // Makes path a directory of the user's own: created 0700 (with its missing
 // parents) when absent, tightened to 0700 when it is the user's and open to
-// others. A link (ELOOP), anything but a directory (ENOTDIR) or a directory
-// of another user (EPERM) is refused. The checked directory is left open in
-// opened when one is given.
-HostResult ClaimPrivateDirectory(const std::string& path, FileDescriptor* opened = nullptr);
+// others (refused when the user chose it and others may write into it). A
+// link (ELOOP), anything but a directory (ENOTDIR) or a directory of another
+// user (EPERM) is refused. The checked directory is left open in opened when
+// one is given.
+HostResult ClaimPrivateDirectory(const std::string& path, FileDescriptor* opened = nullptr,
+                                 DirectoryUse use = DirectoryUse::Own);
 
 // ClaimPrivateDirectory, with a refusal reported once on standard error,
 // naming the path and the reason.
-bool UsePrivateDirectory(const std::string& path, FileDescriptor* opened = nullptr);
+bool UsePrivateDirectory(const std::string& path, FileDescriptor* opened = nullptr,
+                         DirectoryUse use = DirectoryUse::Own);
 
 // The text of such a refusal: "<path>: <reason>; not used".
 std::string RefusalText(const std::string& path, HostResult result);

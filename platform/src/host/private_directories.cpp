@@ -28,14 +28,22 @@ FileDescriptor OpenDirectoryNoFollow(const std::string& path)
     return FileDescriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Checks an open directory and takes group and others off it.
-HostResult CheckPrivate(int directory)
+// The refusal of a directory that others may write into; no errno of the
+// host means that, so it has a value of its own.
+constexpr int OpenToOthers = -EACCES;
+
+// Checks an open directory: the user's, and then either made private (group
+// and others taken off) or, when the user chose it, refused while others may
+// write into it.
+HostResult CheckPrivate(int directory, DirectoryUse use)
 {
     struct stat status;
     if (::fstat(directory, &status) != 0)
         return HostResult::FromErrno();
     if (status.st_uid != ::geteuid())
         return HostResult::Failure(EPERM);
+    if (use == DirectoryUse::Chosen)
+        return (status.st_mode & 022) != 0 ? HostResult::Failure(OpenToOthers) : HostResult::Success();
     if ((status.st_mode & 077) != 0 && ::fchmod(directory, 0700) != 0)
         return HostResult::FromErrno();
     return HostResult::Success();
@@ -50,6 +58,8 @@ const char* Reason(int error)
         return "it is not a directory";
     case EPERM:
         return "it belongs to another user";
+    case OpenToOthers:
+        return "other users may write into it";
     default:
         return std::strerror(error);
     }
@@ -71,7 +81,7 @@ HostResult CreateDirectories(const std::string& path)
     return S_ISDIR(status.st_mode) ? HostResult::Success() : HostResult::Failure(ENOTDIR);
 }
 
-HostResult ClaimPrivateDirectory(const std::string& path, FileDescriptor* opened)
+HostResult ClaimPrivateDirectory(const std::string& path, FileDescriptor* opened, DirectoryUse use)
 {
     FileDescriptor directory = OpenDirectoryNoFollow(path);
     if (!directory && errno == ENOENT) {
@@ -88,7 +98,7 @@ HostResult ClaimPrivateDirectory(const std::string& path, FileDescriptor* opened
             error = ELOOP;
         return HostResult::Failure(error);
     }
-    if (HostResult checked = CheckPrivate(directory.Get()); !checked)
+    if (HostResult checked = CheckPrivate(directory.Get(), use); !checked)
         return checked;
     if (opened)
         *opened = std::move(directory);
@@ -100,9 +110,9 @@ std::string RefusalText(const std::string& path, HostResult result)
     return path + ": " + Reason(result.error) + "; not used";
 }
 
-bool UsePrivateDirectory(const std::string& path, FileDescriptor* opened)
+bool UsePrivateDirectory(const std::string& path, FileDescriptor* opened, DirectoryUse use)
 {
-    HostResult claimed = ClaimPrivateDirectory(path, opened);
+    HostResult claimed = ClaimPrivateDirectory(path, opened, use);
     if (claimed)
         return true;
     static std::mutex reportedMutex;
@@ -111,7 +121,7 @@ bool UsePrivateDirectory(const std::string& path, FileDescriptor* opened)
     std::lock_guard guard(reportedMutex);
     if (reported.insert(text).second)
         std::cerr << program_invocation_short_name << ": " << text << '\n';
-    errno = claimed.error;
+    errno = claimed.error == OpenToOthers ? EACCES : claimed.error;
     return false;
 }
 

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* RawTarget = "application/x-iff";
 constexpr const char* PngTarget = "image/png";
 constexpr const char* SecretHint = "x-kde-passwordManagerHint";
-const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"};
+// Plain text/plain without a charset is UTF-8 too, as desktop programs serve it.
+const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"};
 // In the order the bridge prefers them when fetching.
 const std::vector<std::string> Preferred = {RawTarget, PngTarget, "UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
 constexpr std::size_t ConversionBlock = 64 * 1024;
@@ -73,7 +74,7 @@ std::vector<std::string> TargetsFor(ClipKind kind)
 {
     std::vector<std::string> targets;
     if (kind == ClipKind::Text)
-        targets = {"UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT"};
+        targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"};
     else if (kind == ClipKind::Picture)
         targets = {PngTarget};
     targets.push_back(RawTarget);
@@ -201,11 +202,18 @@ bool Bridge::Keep(const std::string& target, const Payload& data)
     std::string error;
     const std::span<const std::uint8_t> bytes = data->Data();
     if (target == RawTarget) {
-        if (!clip::IsTextClip(bytes) && !clip::IsPictureClip(bytes)) {
+        // The check vorbix-clip copy makes: one whole IFF file, anything after it left out.
+        const std::optional<std::size_t> length = clip::WholeIffLength(bytes, error);
+        if (!length) {
+            LogNote("the %s data was skipped: damaged IFF file: %s", target.c_str(), error.c_str());
+            return false;
+        }
+        const std::span<const std::uint8_t> iff = bytes.first(*length);
+        if (!clip::IsTextClip(iff) && !clip::IsPictureClip(iff)) {
             LogNote("the %s data was skipped: the IFF data is neither text nor a picture", target.c_str());
             return false;
         }
-        return StoreClip(clip::PasteFormat::Raw, bytes, [&](std::string& why) { return store.Write(bytes, why); });
+        return StoreClip(clip::PasteFormat::Raw, iff, [&](std::string& why) { return store.Write(iff, why); });
     }
     if (target == PngTarget) {
         std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(bytes, {settings.maxBytes}, error);

@@ -34,6 +34,8 @@ int BlockTerminationSignals()
     if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0)
         return -1;
     std::signal(SIGPIPE, SIG_IGN);
+    // A clip past the file size limit fails as a write, it does not end the bridge.
+    std::signal(SIGXFSZ, SIG_IGN);
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 

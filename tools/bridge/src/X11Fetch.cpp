@@ -48,14 +48,10 @@ void X11Selections::FetchTargets(Selection selection, std::function<void(std::op
     Fetch(selection, "TARGETS", 64 * 1024, [this, done = std::move(done)](FetchResult result) {
         if (!result.data)
             return done(std::nullopt);
-        std::vector<std::string> names;
-        const std::span<const std::uint8_t> data = result.data->Data();
-        for (std::size_t offset = 0; offset + 4 <= data.size(); offset += 4) {
-            xcb_atom_t atom;
-            std::memcpy(&atom, data.data() + offset, 4);
-            if (std::string name = AtomName(atom); !name.empty())
-                names.push_back(std::move(name));
-        }
+        std::vector<xcb_atom_t> list(result.data->Data().size() / 4);
+        std::memcpy(list.data(), result.data->Data().data(), list.size() * 4);
+        std::vector<std::string> names = AtomNames(list);
+        std::erase(names, std::string());
         done(std::move(names));
     });
 }
@@ -92,12 +88,12 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
         if (start && xcb_get_property_value_length(start.get()) >= 4)
             std::memcpy(&lowerBound, xcb_get_property_value(start.get()), 4);
         transfer->incremental = true;
-        transfer->tooLarge = lowerBound > transfer->maxBytes;
+        transfer->tooLarge = transfer->tooLarge || lowerBound > transfer->maxBytes;
         transfer->deadline = Clock::now() + TransferPatience;
         xcb_flush(connection);
         return;
     }
-    if (header->bytes_after > transfer->maxBytes) {
+    if (transfer->tooLarge || header->bytes_after > transfer->maxBytes) {
         xcb_delete_property(connection, window, transfer->property);
         return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
     }
@@ -157,7 +153,27 @@ void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult r
 {
     FetchDone done = std::move(transfer->done);
     incoming.erase(transfer);
-    done(std::move(result));
+    if (done)
+        done(std::move(result));
+}
+
+// A new owner makes the fetches from the one before pointless: their data
+// goes at once, and their receivers are told (by the caller, with the
+// functions returned). What the old owner still sends is read and dropped
+// (as for data over the limit), so that it never lands in a later fetch
+// through the same property.
+std::vector<FetchDone> X11Selections::DropFetches(xcb_atom_t selection)
+{
+    std::vector<FetchDone> dropped;
+    for (Incoming& transfer : incoming) {
+        if (transfer.selection != selection || !transfer.done)
+            continue;
+        dropped.push_back(std::move(transfer.done));
+        transfer.done = nullptr;
+        transfer.data.reset();
+        transfer.tooLarge = true;
+    }
+    return dropped;
 }
 
 }  // namespace bridge

@@ -146,18 +146,29 @@ xcb_atom_t X11Selections::Atom(const std::string& name)
     return atom;
 }
 
-std::string X11Selections::AtomName(xcb_atom_t atom)
+std::string X11Selections::AtomName(xcb_atom_t atom) { return AtomNames({atom}).front(); }
+
+// The names of atoms: those the bridge uses from what it keeps, the others
+// asked for in one round trip and not kept, since the targets other programs
+// make up come and go (empty for an atom the server does not know).
+std::vector<std::string> X11Selections::AtomNames(const std::vector<xcb_atom_t>& list)
 {
-    if (auto known = atomNames.find(atom); known != atomNames.end())
-        return known->second;
-    XcbPointer<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, atom), nullptr));
-    if (!reply)
-        return {};
-    std::string name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-    atoms[name] = atom;
-    atomNames[atom] = name;
-    return name;
+    std::vector<xcb_get_atom_name_cookie_t> cookies(list.size());
+    for (std::size_t index = 0; index < list.size(); ++index)
+        if (!atomNames.contains(list[index]))
+            cookies[index] = xcb_get_atom_name(connection, list[index]);
+    std::vector<std::string> names;
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        if (auto known = atomNames.find(list[index]); known != atomNames.end()) {
+            names.push_back(known->second);
+            continue;
+        }
+        XcbPointer<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(connection, cookies[index], nullptr));
+        names.push_back(
+            reply ? std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()))
+                  : std::string());
+    }
+    return names;
 }
 
 xcb_atom_t X11Selections::SelectionAtom(Selection selection) const
@@ -204,13 +215,16 @@ bool X11Selections::Dispatch()
     return xcb_connection_has_error(connection) == 0;
 }
 
-// The server's time now: the time stamp of a change to our own window.
+// The server's time now: the time stamp of a change to our own window. The
+// wait has a limit, so that nothing can hold the bridge here; past it, the
+// last time the server told is used.
 xcb_timestamp_t X11Selections::ServerTime()
 {
     const xcb_atom_t property = Atom(TimeProperty);
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, property, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(connection);
-    while (XcbEvent event = XcbEvent(xcb_wait_for_event(connection))) {
+    const Clock::time_point deadline = Clock::now() + TransferPatience;
+    while (XcbEvent event = WaitForEvent(connection, deadline)) {
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && change->window == window &&
             change->atom == property) {
@@ -219,7 +233,8 @@ xcb_timestamp_t X11Selections::ServerTime()
         }
         heldEvents.push_back(std::move(event));
     }
-    return XCB_CURRENT_TIME;
+    LogNote("the X server did not tell its time in time");
+    return lastTime;
 }
 
 void X11Selections::HandleEvent(const xcb_generic_event_t& event)
@@ -265,8 +280,11 @@ void X11Selections::OnOwnerChange(const xcb_xfixes_selection_notify_event_t& eve
     std::optional<Selection> which = SelectionOf(event.selection);
     if (!which || event.owner == window)
         return;
+    std::vector<FetchDone> dropped = DropFetches(event.selection);
     owned[static_cast<int>(*which)].reset();
     listener.OwnerChanged(*which, event.owner != XCB_NONE);
+    for (FetchDone& done : dropped)
+        done({nullptr, "a newer owner took the selection"});
 }
 
 void X11Selections::OnClientMessage(const xcb_client_message_event_t& event)
@@ -390,6 +408,19 @@ void X11Selections::ExpireTransfers(Clock::time_point now)
     xcb_flush(connection);
 }
 
+XcbEvent WaitForEvent(xcb_connection_t* connection, Clock::time_point deadline)
+{
+    for (;;) {
+        if (XcbEvent event{xcb_poll_for_event(connection)})
+            return event;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || xcb_connection_has_error(connection))
+            return nullptr;
+        pollfd input{xcb_get_file_descriptor(connection), POLLIN, 0};
+        poll(&input, 1, static_cast<int>(left));
+    }
+}
+
 // ---- Opening and quitting ---------------------------------------------------------
 
 X11Opened OpenX11Selections(SelectionListener& listener, const X11Options& options)
@@ -438,18 +469,13 @@ X11Quit QuitX11Bridge(const std::string& display, std::chrono::milliseconds wait
     xcb_flush(connection);
 
     const Clock::time_point deadline = Clock::now() + wait;
-    while (Clock::now() < deadline) {
-        while (XcbEvent event = XcbEvent(xcb_poll_for_event(connection))) {
-            const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
-            if ((event->response_type & 0x7f) == eventBase + XCB_XFIXES_SELECTION_NOTIFY && change->owner != owner)
-                return X11Quit::Ended;
-        }
-        if (xcb_connection_has_error(connection))
-            return X11Quit::NoDisplay;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd input{xcb_get_file_descriptor(connection), POLLIN, 0};
-        poll(&input, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    while (XcbEvent event = WaitForEvent(connection, deadline)) {
+        const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+        if ((event->response_type & 0x7f) == eventBase + XCB_XFIXES_SELECTION_NOTIFY && change->owner != owner)
+            return X11Quit::Ended;
     }
+    if (xcb_connection_has_error(connection))
+        return X11Quit::NoDisplay;
     return OwnerOf(connection, instance) == owner ? X11Quit::StillRunning : X11Quit::Ended;
 }
 

@@ -27,6 +27,10 @@ using XcbEvent = XcbPointer<xcb_generic_event_t>;
 // How long a transfer may wait for the other side before it is given up.
 constexpr std::chrono::milliseconds TransferPatience{2000};
 
+// The next event from the server; null once the deadline has passed or the
+// connection broke.
+XcbEvent WaitForEvent(xcb_connection_t* connection, Clock::time_point deadline);
+
 class X11Selections final : public SelectionBackend {
 public:
     X11Selections(xcb_connection_t* connection, int screenNumber, SelectionListener& listener);
@@ -47,6 +51,9 @@ public:
     void Fetch(Selection selection, const std::string& target, std::uint64_t maxBytes, FetchDone done) override;
     void FetchTargets(Selection selection, std::function<void(std::optional<std::vector<std::string>>)> done) override;
 
+    // How many atoms the backend keeps by name (those it uses itself).
+    std::size_t KnownAtoms() const { return atoms.size(); }
+
 private:
     struct Owned {
         std::vector<std::string> targets;
@@ -54,7 +61,9 @@ private:
         xcb_timestamp_t since = XCB_CURRENT_TIME;
     };
 
-    // A fetch from another owner, in our window's property.
+    // A fetch from another owner, in our window's property. One dropped for
+    // a newer owner has told its receiver already (done is empty) and keeps
+    // only its property, until the old owner's answer has been read away.
     struct Incoming {
         xcb_atom_t selection = XCB_NONE;
         xcb_atom_t target = XCB_NONE;
@@ -81,6 +90,7 @@ private:
     void InternAtoms();
     xcb_atom_t Atom(const std::string& name);
     std::string AtomName(xcb_atom_t atom);
+    std::vector<std::string> AtomNames(const std::vector<xcb_atom_t>& list);
     xcb_atom_t SelectionAtom(Selection selection) const;
     std::optional<Selection> SelectionOf(xcb_atom_t atom) const;
     Owned* OwnedFor(xcb_atom_t selection);
@@ -103,6 +113,7 @@ private:
     void ReadChunk(std::list<Incoming>::iterator transfer);
     void Finish(std::list<Incoming>::iterator transfer, FetchResult result);
     void Deliver(std::list<Incoming>::iterator transfer);
+    std::vector<FetchDone> DropFetches(xcb_atom_t selection);
 
     // Serving (X11Serve.cpp).
     void OnSelectionRequest(const xcb_selection_request_event_t& event);

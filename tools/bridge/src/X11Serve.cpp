@@ -15,6 +15,13 @@ void X11Selections::OnSelectionRequest(const xcb_selection_request_event_t& even
     lastTime = event.time != XCB_CURRENT_TIME ? event.time : lastTime;
     // Requestors of the first ICCCM leave the property out: use the target.
     const xcb_atom_t property = event.property == XCB_NONE ? event.target : event.property;
+    // A request that names our own window as the requestor would have us
+    // answer ourselves, and by INCR watch and then unwatch our own window;
+    // only a hostile client sends it, and it gets nothing.
+    if (event.requestor == window) {
+        LogDetail("a request that names the bridge's own window as the requestor is ignored");
+        return;
+    }
     xcb_atom_t answered = XCB_NONE;
     if (event.owner != window) {
         answered = XCB_NONE;

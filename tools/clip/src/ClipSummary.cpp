@@ -4,7 +4,9 @@
 #include "Ilbm.h"
 #include "clip/Conversions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace clipcli {
@@ -14,13 +16,45 @@ namespace {
 // Enough of a clip for its first line and its picture header.
 constexpr std::size_t SummaryBytes = 16 * 1024;
 
+// The length of the UTF-8 sequence at the start of text and its code point;
+// 0 when the bytes there are not UTF-8.
+int DecodeUtf8(std::string_view text, std::uint32_t& codePoint)
+{
+    static const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || text.size() < std::size_t(length))
+        return 0;
+    codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (int index = 1; index < length; ++index) {
+        const auto next = static_cast<unsigned char>(text[std::size_t(index)]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    return codePoint >= lowest[length] && codePoint <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+// The first line as valid UTF-8 that cannot steer a terminal: bytes that are
+// not UTF-8 become U+FFFD, control characters (C0, DEL and C1, whose U+009B
+// a terminal takes for CSI) a space.
 std::string FirstLineOf(const std::string& text)
 {
-    std::string line = text.substr(0, text.find('\n'));
-    for (char& character : line)
-        if (static_cast<unsigned char>(character) < 0x20 || character == 0x7F)
-            character = ' ';
-    return line;
+    const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
+    std::string printable;
+    for (std::size_t at = 0; at < line.size();) {
+        std::uint32_t codePoint = 0;
+        const int length = DecodeUtf8(line.substr(at), codePoint);
+        if (length == 0)
+            printable += "\xEF\xBF\xBD";
+        else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F))
+            printable += ' ';
+        else
+            printable += line.substr(at, std::size_t(length));
+        at += std::size_t(std::max(length, 1));
+    }
+    return printable;
 }
 
 void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
@@ -90,7 +124,8 @@ std::optional<ClipSummary> SummariseUnit(int unit, std::string& error)
     error.clear();
     struct stat status {};
     const std::string directory = clip::ClipDirectory();
-    if (directory.empty() || stat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
+    // lstat: a link at the unit's name tells nothing of the file it names.
+    if (directory.empty() || lstat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
         return std::nullopt;
     const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SummaryBytes, error);
     if (!clip || clip->bytes.empty())

@@ -30,10 +30,15 @@ public:
         sigaddset(&signals_, SIGINT);
         sigaddset(&signals_, SIGTERM);
         sigprocmask(SIG_BLOCK, &signals_, nullptr);
-        descriptor_ = signalfd(-1, &signals_, SFD_CLOEXEC);
+        descriptor_ = signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK);
     }
+    // The signals that arrived are taken before they are unblocked, or the
+    // one that ended the loop would then end the program by its default action.
     ~StopSignals()
     {
+        signalfd_siginfo taken{};
+        while (descriptor_ >= 0 && read(descriptor_, &taken, sizeof taken) == sizeof taken) {
+        }
         if (descriptor_ >= 0)
             close(descriptor_);
         sigprocmask(SIG_UNBLOCK, &signals_, nullptr);

@@ -3,8 +3,13 @@
 #include "Commands.h"
 #include "Options.h"
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A write past the file size limit (ulimit -f) then fails with EFBIG and
+    // is reported like any other, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     const std::optional<clipcli::Options> options = clipcli::ParseOptions(argc, argv, error);
     if (!options) {

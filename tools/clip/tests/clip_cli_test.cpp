@@ -1,6 +1,7 @@
 // vorbix-clip as a user runs it: pipelines through the shell, exit statuses
 // and messages, and clips that ClipFuncs and the Vorbix window read.
 #include "clip/Conversions.h"
+#include "clip/Units.h"
 
 #include <ClipFuncs.h>
 #include <platform/icon.h>
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <sys/wait.h>
 
 namespace {
@@ -32,6 +36,14 @@ protected:
         return "'" + std::string(build ? build : ".") + "/" + relative + "'";
     }
     std::string Path(const std::string& name) const { return home.Path(name); }
+    // Shell commands that start "CLIP watch" with the arguments in the
+    // background as $watcher and wait until its inotify descriptor is open.
+    static std::string StartWatch(const std::string& arguments)
+    {
+        return "CLIP watch " + arguments +
+               " & watcher=$!; "
+               "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; done; ";
+    }
 
     // Runs a shell command line in which "CLIP" stands for the program,
     // with standard input from the given bytes.
@@ -74,6 +86,20 @@ TEST_F(ClipCli, TextRoundTripsThroughAPipe)
     }
 }
 
+TEST_F(ClipCli, PipedTextNeedsNoRoomInT)
+{
+    // The euro sign needs the exact UTF-8 beside CHRS, so the pipe is read twice.
+    home.WriteFile("not-a-directory", "");
+    const std::string text = "\xE2\x82\xAC " + std::string(300 * 1024, 'x');
+    const Result result =
+        Shell("cat | VORBIX_ASSIGN_T='" + Path("not-a-directory") + "' CLIP copy -u 2 && CLIP paste -u 2", text);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_TRUE(result.out == text);
+    const auto clips = std::filesystem::directory_iterator(Path("home/.local/share/vorbix/clips"));
+    EXPECT_EQ(std::count_if(begin(clips), end(clips), [](const auto& entry) { return entry.is_regular_file(); }), 1)
+        << "the spool left nothing behind";
+}
+
 TEST_F(ClipCli, BytesThatAreNotUtf8ComeBackReadAsLatin1)
 {
     const Result result = Shell("printf 'caf\\351' | CLIP copy --unit 2 && CLIP paste --unit 2 --text");
@@ -107,6 +133,88 @@ TEST_F(ClipCli, DamagedInputLeavesTheUnitAsItWas)
         EXPECT_EQ(result.status, 3);
         EXPECT_NE(result.errors.find("unit 9"), std::string::npos) << result.errors;
         EXPECT_EQ(Shell("CLIP paste -u 9 --raw").out, ftxt);
+    }
+}
+
+TEST_F(ClipCli, AClipThatIsNotAWholeIffFileIsRefusedOnPaste)
+{
+    const std::string ftxt = testbytes::TextClip("a text that is cut short");
+    struct Case {
+        const char* name;
+        std::string clip;
+        const char* options;
+        std::string out;  // what still reaches standard output
+    } cases[] = {
+        {"cut text", ftxt.substr(0, ftxt.size() - 5), "", ""},
+        {"cut text as text", ftxt.substr(0, ftxt.size() - 5), "--text", ""},
+        {"random bytes", "\x13\x37 not an IFF file at all", "", ""},
+        {"cut text, raw", ftxt.substr(0, 30), "--raw", ftxt.substr(0, 30)},
+        {"random bytes, raw", "\x13\x37 not an IFF file at all", "--raw", "\x13\x37 not an IFF file at all"},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(
+            clip::WriteUnit(8, {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+        const Result result = Shell(std::string("CLIP paste -u 8 ") + test.options);
+        EXPECT_EQ(result.status, 3) << test.name;
+        EXPECT_EQ(result.out, test.out) << test.name;
+        EXPECT_NE(result.errors.find("unit 8"), std::string::npos) << test.name << ": " << result.errors;
+    }
+}
+
+TEST_F(ClipCli, AWriteOverTheFileSizeLimitFailsWithItsReason)
+{
+    // 16 blocks (of 512 or 1024 bytes, by the shell) hold the messages, not the clip.
+    const Result result = Shell("ulimit -f 16 && CLIP copy -u 3", std::string(64 * 1024, 'a'));
+    EXPECT_EQ(result.status, 4) << result.errors;
+    EXPECT_NE(result.errors.find("unit 3: cannot "), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(std::strerror(EFBIG)), std::string::npos) << result.errors;
+    EXPECT_EQ(Shell("CLIP paste -u 3").status, 2);
+}
+
+TEST_F(ClipCli, ALinkAtAUnitsNameIsNeverFollowed)
+{
+    home.WriteFile("private", testbytes::TextClip("private words"));
+    ASSERT_EQ(Shell("CLIP copy -u 1", "a clip").status, 0);
+    std::filesystem::create_symlink(Path("private"), Path("home/.local/share/vorbix/clips/4"));
+    for (const char* command : {"CLIP paste -u 4", "CLIP paste -u 4 --raw", "CLIP info -u 4", "CLIP list"}) {
+        const Result result = Shell(command);
+        EXPECT_EQ(result.out.find("private"), std::string::npos) << command << ": " << result.out;
+        if (std::string(command) != "CLIP list") {
+            EXPECT_NE(result.status, 0) << command;
+        }
+    }
+}
+
+TEST_F(ClipCli, AnAssignedClipDirectoryThatIsNotTheUsersAloneIsRefused)
+{
+    struct Case {
+        const char* directory;
+        std::filesystem::perms mode;
+        bool foreign;        // owned by another user (needs root to set up)
+        const char* assign;  // how it is assigned: the variable or the assigns file
+        const char* reason;
+    } cases[] = {
+        {"shared", std::filesystem::perms::all, false, "variable", "other users may write into it"},
+        {"shared", std::filesystem::perms::all, false, "file", "other users may write into it"},
+        {"foreign", std::filesystem::perms::owner_all, true, "variable", "belongs to another user"},
+    };
+    for (const Case& test : cases) {
+        const std::string directory = Path(test.directory);
+        std::filesystem::create_directories(directory);
+        std::filesystem::permissions(directory, test.mode);
+        if (test.foreign && (geteuid() != 0 || chown(directory.c_str(), 65534, 65534) != 0))
+            continue;
+        const bool variable = std::string(test.assign) == "variable";
+        home.WriteFile("home/.config/vorbix/assigns", variable ? "" : "Assign CLIPS: " + directory + "\n");
+        const dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS",
+                                                  variable ? std::optional(directory) : std::nullopt);
+        const Result result = Shell("CLIP copy -u 1", "x");
+        EXPECT_EQ(result.status, 4) << test.directory << " by " << test.assign;
+        EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << result.errors;
+        EXPECT_NE(result.errors.find(test.reason), std::string::npos) << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(directory + "/1")) << test.directory << " by " << test.assign;
     }
 }
 
@@ -198,6 +306,32 @@ TEST_F(ClipCli, ListInfoAndClearDescribeTheUnits)
     EXPECT_EQ(Shell("CLIP list -j").out, "[]\n");
 }
 
+TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
+{
+    using testbytes::Chunk;
+    struct Case {
+        int unit;
+        std::string clip;
+    } cases[] = {
+        {1, testbytes::TextClip("\x9b"
+                                "31mred \x1b]0;title\x07 \x85 next")},  // C1 controls as CHRS holds them
+        {2, testbytes::Group("FORM", "FTXT", Chunk("CHRS", "ab??") + Chunk("UTF8", "ab\xff\xfe\xc2\x9b"))},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(clip::WriteUnit(test.unit,
+                                    {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+    }
+    for (const char* command : {"CLIP list", "CLIP list --json", "CLIP info -u 1", "CLIP info -u 2"}) {
+        const Result result = Shell(command);
+        ASSERT_EQ(result.status, 0) << command << ": " << result.errors;
+        for (const char* control : {"\x1b", "\x07", "\x9b", "\x85"})
+            EXPECT_EQ(result.out.find(control), std::string::npos) << command << ": " << result.out;
+        EXPECT_EQ(Shell(std::string(command) + " | iconv -f UTF-8 -t UTF-8").status, 0) << command << ": not UTF-8";
+    }
+}
+
 TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 {
     ASSERT_EQ(Shell("printf 'from the shell' | CLIP copy -u 6").status, 0);
@@ -215,16 +349,12 @@ TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
 {
     // The watcher runs in the background; the copies start once its inotify descriptor is open.
-    const Result result =
-        Shell("CLIP watch -u 5 > '" + Path("watched") +
-              "' & watcher=$!; "
-              "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; "
-              "done; "
-              "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
-              "for i in $(seq 100); do [ $(wc -l < '" +
-              Path("watched") +
-              "') -ge 2 ] && break; sleep 0.05; done; "
-              "kill -INT $watcher; wait $watcher");
+    const Result result = Shell(StartWatch("-u 5 > '" + Path("watched") + "'") +
+                                "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
+                                "for i in $(seq 100); do [ $(wc -l < '" +
+                                Path("watched") +
+                                "') -ge 2 ] && break; sleep 0.05; done; "
+                                "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
     EXPECT_NE(watched.find("  5  kept     text"), std::string::npos) << watched;
@@ -323,6 +453,14 @@ TEST_F(ClipCli, WatchPrintsOneLinePerCopyNotPerMovedUnit)
     EXPECT_EQ(std::count(watched.begin(), watched.end(), '\n'), 4) << watched;
     EXPECT_NE(watched.find("  0  history  text"), std::string::npos) << watched;
     EXPECT_NE(watched.find("three\n  9  kept"), std::string::npos) << watched;
+}
+
+TEST_F(ClipCli, WatchEndsWithSuccessOnEitherStopSignal)
+{
+    for (const char* signal : {"INT", "TERM"}) {
+        const Result result = Shell(StartWatch("-u 5") + "kill -" + signal + " $watcher; wait $watcher");
+        EXPECT_EQ(result.status, 0) << signal << ": " << result.errors;
+    }
 }
 
 }  // namespace

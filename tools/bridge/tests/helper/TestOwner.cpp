@@ -7,6 +7,8 @@
 //   vorbix-bridge-test-owner offer TEXT [secret]
 //   vorbix-bridge-test-owner silent
 //   vorbix-bridge-test-owner save TEXT      (status 0 when the manager kept it)
+#include "SelectionAnswer.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -72,14 +74,7 @@ void Answer(const xcb_selection_request_event_t& request, const Offer& offer)
     } else {
         property = XCB_NONE;
     }
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(connection, 0, request.requestor, 0, reinterpret_cast<const char*>(&notify));
+    SendSelectionNotify(connection, request, property);
     xcb_flush(connection);
 }
 

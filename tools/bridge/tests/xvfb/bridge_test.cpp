@@ -6,6 +6,7 @@
 #include "support/Processes.h"
 
 #include "dos_environment.h"
+#include "test_bytes.h"
 
 #include <clip/Conversions.h>
 #include <clip/Units.h>
@@ -39,24 +40,32 @@ clip::Bytes AsBytes(const std::string& text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Whether a bridge holds the display's instance selection.
-bool BridgeOnDisplay()
+xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return atom;
+}
+
+// The window of the bridge on the display, the owner of its instance
+// selection (which any program can ask for), or none.
+xcb_window_t BridgeWindow()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool owned = false;
+    xcb_window_t window = XCB_NONE;
     if (!xcb_connection_has_error(connection)) {
-        const char name[] = "_VORBIX_BRIDGE_S0";
-        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-        auto* owner =
-            atom ? xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr)
-                 : nullptr;
-        owned = owner && owner->owner != XCB_NONE;
+        const xcb_atom_t instance = Atom(connection, "_VORBIX_BRIDGE_S0");
+        auto* owner = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, instance), nullptr);
+        window = owner ? owner->owner : XCB_NONE;
         std::free(owner);
-        std::free(atom);
     }
     xcb_disconnect(connection);
-    return owned;
+    return window;
 }
+
+bool BridgeOnDisplay() { return BridgeWindow() != XCB_NONE; }
 
 class BridgeProgram : public ::testing::Test {
 protected:
@@ -173,6 +182,7 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     } cases[] = {
         {"utf-8", "h\xc3\xa9llo \xe2\x9c\x93\n\ttab\r\n", "UTF8_STRING", "h\xc3\xa9llo \xe2\x9c\x93\n\ttab\r\n"},
         {"mime text", "plain \xc3\xa9", "text/plain;charset=utf-8", "plain \xc3\xa9"},
+        {"mime text without charset", "plain \xe2\x82\xac", "text/plain", "plain \xe2\x82\xac"},
         {"latin-1", "caf\xc3\xa9 \xe2\x9c\x93", "STRING", "caf\xe9 ?"},
     };
     for (const Case& test : cases) {
@@ -182,7 +192,8 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     const std::vector<std::uint8_t> clip = Unit();
     EXPECT_EQ(Paste("application/x-iff").output, AsText(clip));
     EXPECT_EQ(Paste("TARGETS").output,
-              "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\nSTRING\nTEXT\napplication/x-iff\n");
+              "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\ntext/plain\nSTRING\nTEXT\napplication/x-"
+              "iff\n");
 }
 
 TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
@@ -352,6 +363,40 @@ TEST_F(BridgeProgram, ADamagedIconAtTheStartIsKeptAsideAndLoggedWithoutVerbose)
     EXPECT_TRUE(std::filesystem::exists(IconPath() + ".bad"));
     EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
               "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\n");
+}
+
+TEST_F(BridgeProgram, ARequestNamingTheBridgesOwnWindowCannotStopIt)
+{
+    Start();
+    const std::string large = Text(300 * 1024);  // answered by INCR
+    WriteUnit(clip::TextClipFromUtf8(large));
+    ASSERT_TRUE(WaitFor([&] { return Paste().output == large; }));
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_convert_selection(connection, BridgeWindow(), Atom(connection, "CLIPBOARD"), Atom(connection, "UTF8_STRING"),
+                          Atom(connection, "_VORBIX_TEST_PROPERTY"), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+    std::this_thread::sleep_for(3s);  // past the time a transfer may wait
+    xcb_disconnect(connection);
+
+    // Both ways still work, and SIGTERM still ends it (in TearDown).
+    WriteUnit(clip::TextClipFromUtf8("written after"));
+    EXPECT_TRUE(WaitFor([&] { return Paste().output == "written after"; }));
+    Copy("copied after");
+    EXPECT_TRUE(WaitForUnitText("copied after"));
+}
+
+TEST_F(BridgeProgram, ADamagedIffFromTheDesktopIsNotStored)
+{
+    Start();
+    Copy("before");
+    ASSERT_TRUE(WaitForUnitText("before"));
+    const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
+    // A FORM FTXT that claims 1,000 bytes and holds 26.
+    Copy("FORM" + testbytes::Long(1000) + "FTXTCHRS" + testbytes::Long(6) + "abcdef", "application/x-iff");
+    std::this_thread::sleep_for(500ms);
+    Copy("after");
+    ASSERT_TRUE(WaitForUnitText("after"));
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
 }
 
 TEST_F(BridgeProgram, OneRunsPerDisplayAndQuitEndsIt)

@@ -2,16 +2,22 @@
 // reads what it serves and offers what it fetches, small and by INCR; the
 // test owner stands for a program that never answers. Skipped (77) without
 // a display or xclip.
+#include "../helper/SelectionAnswer.h"
 #include "MemoryFile.h"
 #include "X11Selection.h"
+#include "X11Selections.h"
 #include "support/Processes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <future>
+#include <list>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +55,125 @@ Payload Holding(const std::string& text)
 }
 
 std::string AsText(const Payload& data) { return std::string(data->Data().begin(), data->Data().end()); }
+
+// The bytes held in this process's memory files, the backend's fetches among them.
+std::uint64_t MemoryFileBytes()
+{
+    std::uint64_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        struct stat status {};
+        if (std::filesystem::read_symlink(entry.path(), error).string().starts_with("/memfd:vorbix-bridge") &&
+            stat(entry.path().c_str(), &status) == 0)
+            total += std::uint64_t(status.st_size);
+    }
+    return total;
+}
+
+// A desktop program on a connection of its own that the test drives: each
+// TakeClipboard makes a new window of it the owner of CLIPBOARD. It offers
+// its targets and answers UTF8_STRING with its text by INCR, one chunk per
+// deletion of the property; past `release` bytes of an answer it sends one
+// byte every half second, which keeps the transfer alive without end.
+class ScriptedOwner {
+public:
+    ScriptedOwner() : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~ScriptedOwner() { xcb_disconnect(connection); }
+    ScriptedOwner(const ScriptedOwner&) = delete;
+    ScriptedOwner& operator=(const ScriptedOwner&) = delete;
+
+    xcb_atom_t Atom(const std::string& name)
+    {
+        XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.c_str()), nullptr));
+        return reply ? reply->atom : XCB_NONE;
+    }
+
+    void TakeClipboard()
+    {
+        const xcb_window_t owner = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, owner, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection, owner, Atom("CLIPBOARD"), XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+
+    // Answers what arrived, and sends the chunks that are due.
+    void Serve()
+    {
+        while (XcbEvent event{xcb_poll_for_event(connection)}) {
+            const auto& deleted = reinterpret_cast<const xcb_property_notify_event_t&>(*event);
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                Answer(reinterpret_cast<const xcb_selection_request_event_t&>(*event));
+            else if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && deleted.state == XCB_PROPERTY_DELETE)
+                for (Incremental& answer : answers)
+                    answer.due = answer.due || (answer.requestor == deleted.window && answer.property == deleted.atom);
+        }
+        for (auto answer = answers.begin(); answer != answers.end();)
+            answer = answer->due && SendChunk(*answer) ? answers.erase(answer) : std::next(answer);
+        xcb_flush(connection);
+    }
+
+    // The newest answer reached its release, and the other side took all of it.
+    bool Stalled() const { return !answers.empty() && answers.back().sent >= release && answers.back().due; }
+
+    std::vector<xcb_atom_t> targets;
+    std::string text;
+    std::size_t release = SIZE_MAX;
+
+private:
+    struct Incremental {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        std::size_t sent = 0;
+        bool due = false;  // the other side deleted the property: the next chunk may go
+        Clock::time_point last = Clock::now();
+    };
+
+    void Answer(const xcb_selection_request_event_t& request)
+    {
+        xcb_atom_t property = request.property;
+        if (request.target == Atom("TARGETS")) {
+            std::vector<xcb_atom_t> list = targets;
+            list.insert(list.begin(), Atom("TARGETS"));
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                std::uint32_t(list.size()), list.data());
+        } else if (request.target == Atom("UTF8_STRING")) {
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection, request.requestor, XCB_CW_EVENT_MASK, &mask);
+            const auto size = std::uint32_t(text.size());
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, request.requestor, property, Atom("INCR"), 32, 1,
+                                &size);
+            answers.push_back({request.requestor, property});
+        } else {
+            property = XCB_NONE;
+        }
+        SendSelectionNotify(connection, request, property);
+    }
+
+    // Sends the next chunk when it is time: true once the empty last one went.
+    bool SendChunk(Incremental& answer)
+    {
+        const bool held = answer.sent >= release;
+        if (held && Clock::now() - answer.last < 500ms)
+            return false;
+        const std::size_t piece =
+            std::min(text.size() - answer.sent, held ? 1 : std::min<std::size_t>(64 * 1024, release - answer.sent));
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, answer.requestor, answer.property, Atom("UTF8_STRING"),
+                            8, std::uint32_t(piece), text.data() + answer.sent);
+        answer.sent += piece;
+        answer.due = false;
+        answer.last = Clock::now();
+        return piece == 0;
+    }
+
+    xcb_connection_t* connection;
+    xcb_window_t root = XCB_NONE;
+    std::list<Incremental> answers;
+};
 
 class X11Selection : public ::testing::Test {
 protected:
@@ -183,6 +308,74 @@ TEST_F(X11Selection, AnOwnerThatNeverAnswersTimesOut)
     EXPECT_FALSE(fetched->data);
     EXPECT_GE(waited, 1900ms);
     EXPECT_LT(waited, 5s);
+}
+
+TEST_F(X11Selection, ANewerOwnerDropsTheFetchFromTheOneBefore)
+{
+    ScriptedOwner owners;
+    owners.text = Text(2 << 20);
+    owners.release = 1 << 20;
+    std::optional<FetchResult> results[3];
+    for (int round = 0; round < 3; ++round) {
+        recorder.owners.clear();
+        owners.TakeClipboard();
+        ASSERT_TRUE(Pump(
+            [&] {
+                owners.Serve();
+                return HasOwner();
+            },
+            5s));
+        if (round > 0) {
+            ASSERT_TRUE(results[round - 1]) << "the older fetch ends when the newer owner comes";
+            EXPECT_FALSE(results[round - 1]->data);
+        }
+        backend->Fetch(Selection::Clipboard, "UTF8_STRING", 64 << 20,
+                       [&results, round](FetchResult got) { results[round] = std::move(got); });
+        ASSERT_TRUE(Pump([&] {
+            owners.Serve();
+            return owners.Stalled();
+        })) << "round "
+            << round;
+    }
+    EXPECT_LT(MemoryFileBytes(), (1u << 20) + 64 * 1024) << "only the newest fetch holds its data";
+
+    // The older owners' answers, still coming, do not get into the newest.
+    owners.release = SIZE_MAX;
+    ASSERT_TRUE(Pump([&] {
+        owners.Serve();
+        return results[2].has_value();
+    }));
+    ASSERT_TRUE(results[2]->data) << results[2]->error;
+    EXPECT_TRUE(AsText(results[2]->data) == owners.text);
+}
+
+TEST_F(X11Selection, TheTargetNamesOfOtherProgramsAreNotKept)
+{
+    auto& x11 = dynamic_cast<X11Selections&>(*backend);
+    ScriptedOwner owner;
+    std::size_t known = 0;  // after the first round, which interns the atoms a fetch uses
+    for (int round = 0; round < 2; ++round) {
+        owner.targets.clear();
+        const std::string prefix = "_VORBIX_TEST_" + std::to_string(getpid()) + "_" + std::to_string(round) + "_";
+        for (int index = 0; index < 1000; ++index)
+            owner.targets.push_back(owner.Atom(prefix + std::to_string(index)));
+        recorder.owners.clear();
+        owner.TakeClipboard();
+        ASSERT_TRUE(Pump([&] { return HasOwner(); }, 5s));
+        std::optional<std::vector<std::string>> names;
+        backend->FetchTargets(Selection::Clipboard, [&](std::optional<std::vector<std::string>> got) {
+            names = std::move(got).value_or(std::vector<std::string>{});
+        });
+        ASSERT_TRUE(Pump([&] {
+            owner.Serve();
+            return names.has_value();
+        }));
+        ASSERT_EQ(names->size(), 1001u);
+        EXPECT_EQ(names->back(), prefix + "999");
+        if (round == 0)
+            known = x11.KnownAtoms();
+        EXPECT_EQ(x11.KnownAtoms(), known);
+    }
 }
 
 TEST_F(X11Selection, OneBridgePerDisplayAndQuitReachesIt)
