@@ -1,14 +1,17 @@
 // vorbix-bridge: unit 0 and the desktop's CLIPBOARD as one.
 //
-//   vorbix-bridge [--foreground] [--verbose]    start (one per display)
+//   vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland]
+//                                               start (one per display)
 //   vorbix-bridge --quit                        end the one running
 #include "Bridge.h"
 #include "EventLoop.h"
 #include "Log.h"
 #include "Settings.h"
+#include "WaylandSelection.h"
 #include "X11Selection.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,13 +20,27 @@ namespace {
 
 using namespace bridge;
 
+enum class BackendChoice { Automatic, X11, Wayland };
+
 struct Options {
     bool foreground = false;
     bool verbose = false;
     bool quit = false;
+    BackendChoice backend = BackendChoice::Automatic;
 };
 
-constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] | --quit\n";
+constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit\n";
+
+bool ParseBackend(std::string_view name, BackendChoice& choice)
+{
+    if (name == "x11")
+        choice = BackendChoice::X11;
+    else if (name == "wayland")
+        choice = BackendChoice::Wayland;
+    else
+        return false;
+    return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -35,14 +52,43 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.verbose = true;
         else if (option == "--quit")
             options.quit = true;
+        else if (option == "--backend" && index + 1 < argc && ParseBackend(argv[index + 1], options.backend))
+            ++index;
+        else if (option.starts_with("--backend=") && ParseBackend(option.substr(10), options.backend))
+            continue;
         else
             return false;
     }
     return true;
 }
 
-int Quit()
+bool Set(const char* variable)
 {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Whether to try Wayland first: when asked, or when a Wayland session runs.
+bool TryWayland(BackendChoice choice)
+{
+    return choice == BackendChoice::Wayland || (choice == BackendChoice::Automatic && Set("WAYLAND_DISPLAY"));
+}
+
+int Quit(BackendChoice choice)
+{
+    if (TryWayland(choice)) {
+        const WaylandQuit ended = QuitWaylandBridge(std::chrono::seconds(5));
+        if (ended == WaylandQuit::Ended)
+            return 0;
+        if (ended == WaylandQuit::StillRunning) {
+            std::fprintf(stderr, "vorbix-bridge: the running bridge did not end\n");
+            return 1;
+        }
+        if (choice == BackendChoice::Wayland || !Set("DISPLAY")) {
+            std::fprintf(stderr, "vorbix-bridge: no bridge runs on this display\n");
+            return 0;
+        }
+    }
     switch (QuitX11Bridge({}, std::chrono::seconds(5))) {
     case X11Quit::Ended:
         return 0;
@@ -80,6 +126,59 @@ bool Detach()
     return true;
 }
 
+// The desktop's selections, through the backend the options and the
+// session call for; exitStatus is set when the bridge is not to run.
+struct Desktop {
+    std::unique_ptr<SelectionBackend> backend;
+    const char* name = "";
+    std::optional<int> exitStatus;
+};
+
+Desktop OpenDesktop(Bridge& bridge, const Settings& settings, BackendChoice choice)
+{
+    Desktop desktop;
+    std::string why = choice == BackendChoice::X11 ? "--backend x11" : "WAYLAND_DISPLAY is not set";
+    if (TryWayland(choice)) {
+        WaylandOpened wayland = OpenWaylandSelections(bridge, {settings.followPrimary, !settings.skipSecrets});
+        if (wayland.status == WaylandStart::Started) {
+            LogDetail("using the Wayland backend (%s): %s", wayland.protocol.c_str(),
+                      choice == BackendChoice::Wayland ? "--backend wayland" : "WAYLAND_DISPLAY is set");
+            desktop.backend = std::move(wayland.backend);
+            desktop.name = "the Wayland compositor";
+            return desktop;
+        }
+        if (wayland.status == WaylandStart::AlreadyRunning) {
+            LogNote("a bridge already runs on this display");
+            desktop.exitStatus = 0;
+            return desktop;
+        }
+        if (choice == BackendChoice::Wayland) {
+            LogError("%s", wayland.message.c_str());
+            desktop.exitStatus = 1;
+            return desktop;
+        }
+        why = wayland.message;
+    }
+    if (choice == BackendChoice::Automatic && !Set("DISPLAY")) {
+        LogError("no desktop clipboard to bridge: %s, and DISPLAY is not set", why.c_str());
+        desktop.exitStatus = 1;
+        return desktop;
+    }
+    X11Opened x11 = OpenX11Selections(bridge, {{}, settings.followPrimary, true});
+    if (x11.status == X11Start::AlreadyRunning) {
+        LogNote("a bridge already runs on this display");
+        desktop.exitStatus = 0;
+    } else if (x11.status != X11Start::Started) {
+        LogError("%s", x11.message.c_str());
+        desktop.exitStatus = 1;
+    } else {
+        LogDetail("using the X11 backend: %s", why.c_str());
+        desktop.backend = std::move(x11.backend);
+        desktop.name = "the X server";
+    }
+    return desktop;
+}
+
 int RunBridge(const Options& options)
 {
     SetLog(LogTarget::Stderr, options.verbose);
@@ -98,15 +197,9 @@ int RunBridge(const Options& options)
         return 1;
     }
     Bridge bridge(settings, *store);
-    X11Opened desktop = OpenX11Selections(bridge, {{}, settings.followPrimary, true});
-    if (desktop.status == X11Start::AlreadyRunning) {
-        LogNote("a bridge already runs on this display");
-        return 0;
-    }
-    if (desktop.status != X11Start::Started) {
-        LogError("%s", desktop.message.c_str());
-        return 1;
-    }
+    Desktop desktop = OpenDesktop(bridge, settings, options.backend);
+    if (desktop.exitStatus)
+        return *desktop.exitStatus;
     if (!options.foreground && !Detach()) {
         LogError("cannot detach from the terminal");
         return 1;
@@ -116,7 +209,7 @@ int RunBridge(const Options& options)
     LogDetail("bridging unit %lu and CLIPBOARD", static_cast<unsigned long>(settings.unit));
     const LoopEnd end = RunLoop(bridge, *desktop.backend, *watcher, signals);
     if (end == LoopEnd::DesktopGone)
-        LogNote("the X server went away; ending");
+        LogNote("%s went away; ending", desktop.name);
     else if (end == LoopEnd::WatchLost)
         LogError("the clip directory went away; ending");
     desktop.backend.reset();
@@ -132,5 +225,5 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 64;
     }
-    return options.quit ? Quit() : RunBridge(options);
+    return options.quit ? Quit(options.backend) : RunBridge(options);
 }
