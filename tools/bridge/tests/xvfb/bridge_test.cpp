@@ -1,22 +1,22 @@
 // The real vorbix-bridge on an X server with xclip as the desktop program on
-// the other side: text and pictures both ways, 16 MiB by INCR, secrets kept
-// out, a history of three, a closing program's clipboard kept, an owner that
-// never answers, and starting, quitting and signals. Skipped (77) without a
-// display, xclip or netpbm.
+// the other side, in what is X11's own (pictures and 16 MiB by INCR run in
+// the table of both backends): text targets, secrets kept out, a history of
+// three, a closing program's clipboard kept, an owner that never answers, and
+// starting, quitting and signals. Skipped (77) without a display, xclip or
+// netpbm.
+#include "support/BridgeClips.h"
 #include "support/Processes.h"
 
 #include "dos_environment.h"
 
 #include <clip/Conversions.h>
 #include <clip/Units.h>
-#include <platform/icon.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <xcb/xcb.h>
 
 namespace {
@@ -24,20 +24,7 @@ namespace {
 using namespace bridgetest;
 using namespace std::chrono_literals;
 
-std::string Text(std::size_t size)
-{
-    std::string text;
-    for (std::size_t index = 0; text.size() < size; ++index)
-        text += "row " + std::to_string(index) + " ✓ héllo\n";
-    text.resize(size);
-    return text;
-}
-
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-clip::Bytes AsBytes(const std::string& text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 // Whether a bridge holds the display's instance selection.
 bool BridgeOnDisplay()
@@ -79,11 +66,7 @@ protected:
     void Start(std::vector<const char*> toolTypes = {})
     {
         if (!toolTypes.empty()) {
-            toolTypes.push_back(nullptr);
-            DiskObject* icon = GetDefDiskObject(WBTOOL);
-            icon->do_ToolTypes = const_cast<STRPTR*>(toolTypes.data());
-            ASSERT_TRUE(PutDiskObject("PROGDIR:vorbix-bridge", icon));
-            FreeDiskObject(icon);
+            ASSERT_TRUE(WriteBridgeToolTypes(toolTypes));
         }
         bridge = Running({Program(), "--foreground", "--verbose"});
         ASSERT_TRUE(WaitFor([] { return BridgeOnDisplay(); })) << "the bridge did not start";
@@ -91,18 +74,7 @@ protected:
     static std::string Program() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
 
-    std::vector<std::uint8_t> Unit(int unit = 0)
-    {
-        std::string error;
-        std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, 256 << 20, error);
-        return clip ? clip->bytes : std::vector<std::uint8_t>();
-    }
-    std::string UnitText(int unit = 0)
-    {
-        std::string error;
-        const std::vector<std::uint8_t> clip = Unit(unit);
-        return clip::Utf8FromTextClip(clip, error).value_or("");
-    }
+    std::vector<std::uint8_t> Unit(int unit = 0) { return UnitClip(unit); }
     bool WaitForUnitText(const std::string& text, std::chrono::milliseconds patience = 10s)
     {
         return WaitFor([&] { return UnitText() == text; }, patience);
@@ -122,7 +94,6 @@ protected:
     {
         return RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", target});
     }
-    std::string Scratch(const std::string& name) const { return home.Path(name); }
 
     dostest::ScratchHome home;
     Running bridge;
@@ -163,47 +134,6 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     EXPECT_EQ(Paste("application/x-iff").output, AsText(clip));
     EXPECT_EQ(Paste("TARGETS").output,
               "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\nSTRING\nTEXT\napplication/x-iff\n");
-}
-
-TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
-{
-    Start();
-    const std::string ppm =
-        "P6\n3 2\n255\n" + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff\0\0\0\x80\x80\x80", 18);
-    std::ofstream(Scratch("picture.ppm"), std::ios::binary) << ppm;
-    const Finished png = RunProgram({"pnmtopng", Scratch("picture.ppm")});
-    ASSERT_EQ(png.status, 0);
-    Copy(png.output, "image/png");
-    ASSERT_TRUE(WaitFor([&] { return clip::IsPictureClip(Unit()); })) << "no picture in unit 0";
-    std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(Unit());
-    EXPECT_EQ(RunProgram({"ilbmtoppm", Scratch("unit.ilbm")}).output, ppm);
-
-    // And back: a picture clip written by another program pastes as PNG.
-    copies.clear();
-    std::string error;
-    std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(AsBytes(png.output), {}, error);
-    ASSERT_TRUE(picture) << error;
-    picture->ilbm.back() ^= 0;  // the same picture, a new write
-    WriteUnit(picture->ilbm);
-    Finished pasted;
-    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0; }));
-    std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
-    EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
-}
-
-TEST_F(BridgeProgram, SixteenMebibytesGoBothWays)
-{
-    Start();
-    const std::string text = Text(16 << 20);
-    Copy(text);
-    ASSERT_TRUE(WaitFor([&] { return Unit().size() > text.size(); }, 30s));
-    EXPECT_TRUE(UnitText() == text);
-
-    copies.clear();
-    WriteUnit(clip::TextClipFromUtf8(text + "!"));
-    Finished pasted;
-    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste()).output.size() == text.size() + 1; }, 30s));
-    EXPECT_TRUE(pasted.output == text + "!");
 }
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
