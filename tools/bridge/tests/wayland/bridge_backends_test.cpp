@@ -5,6 +5,7 @@
 // missing is skipped.
 #include "support/BridgeClips.h"
 #include "support/Processes.h"
+#include "support/Sway.h"
 
 #include "dos_environment.h"
 
@@ -25,51 +26,6 @@ using namespace bridgetest;
 using namespace std::chrono_literals;
 
 std::string BridgeProgram() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
-
-// A headless sway in a runtime directory of its own. sway refuses to run
-// as root: then it runs as nobody, in a directory nobody owns.
-class Sway {
-public:
-    Sway()
-    {
-        namespace fs = std::filesystem;
-        runtime = directory.path + "/run";
-        fs::create_directories(runtime);
-        fs::permissions(directory.path, fs::perms::owner_all | fs::perms::others_exec);
-        std::ofstream(runtime + "/config") << "xwayland disable\noutput HEADLESS-1 resolution 640x480\n";
-        // sh starts it with its standard error, sway's log, left out.
-        std::vector<std::string> command = {"sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null"};
-        if (getuid() == 0) {
-            if (chown(runtime.c_str(), 65534, 65534) != 0)
-                return;
-            command.insert(command.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-        }
-        fs::permissions(runtime, fs::perms::owner_all);
-        for (const char* part : {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"})
-            command.push_back(part);
-        command.insert(command.end(), {"XDG_RUNTIME_DIR=" + runtime, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
-                                       "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c", runtime + "/config"});
-        server = Running(command);
-        WaitFor([&] { return !Socket().empty() || !server.alive(); });
-    }
-    // The compositor's socket, empty until it listens.
-    std::string Socket() const
-    {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(runtime, error)) {
-            const std::string name = entry.path().filename();
-            if (name.starts_with("wayland-") && !name.ends_with(".lock"))
-                return entry.path();
-        }
-        return {};
-    }
-    void Kill() { server.Stop(SIGKILL); }
-
-private:
-    dostest::TemporaryDirectory directory;
-    std::string runtime;
-    Running server;
-};
 
 // The desktop programs of one backend.
 class Desktop {
