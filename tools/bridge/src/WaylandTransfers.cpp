@@ -51,8 +51,11 @@ void WaylandSelections::Fetch(Selection selection, const std::string& target, st
     int pipe[2];
     if (!data)
         return done({nullptr, error});
-    if (pipe2(pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Only our end waits for nothing: the sending program may write as it
+    // likes, blocking included.
+    if (pipe2(pipe, O_CLOEXEC) != 0)
         return done({nullptr, std::string("cannot make a pipe: ") + std::strerror(errno)});
+    fcntl(pipe[0], F_SETFL, O_NONBLOCK);
     fcntl(pipe[0], F_SETPIPE_SZ, PipeBytes);
     // The request holds its own copy of the write end until it is sent.
     control_->Receive(current_[Index(selection)], type, pipe[1]);
