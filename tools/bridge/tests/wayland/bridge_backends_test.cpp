@@ -32,6 +32,8 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     virtual std::string Backend() const = 0;
+    // The bridge's --backend for it.
+    virtual std::string BridgeBackend() const { return Backend(); }
     // Empty when the desktop is there, else why it is not.
     virtual std::string Missing() = 0;
     // A copy that stays until another program takes the selection.
@@ -44,7 +46,9 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
-    virtual Sway* Compositor() { return nullptr; }
+    // Ends the desktop's server at once, as a crash would; false when the
+    // case is tested elsewhere.
+    virtual bool KillServer() { return false; }
 };
 
 class X11Desktop final : public Desktop {
@@ -111,7 +115,11 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
-    Sway* Compositor() override { return &*sway; }
+    bool KillServer() override
+    {
+        sway->Kill();
+        return true;
+    }
 
 private:
     static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
@@ -120,10 +128,62 @@ private:
     std::optional<dostest::EnvironmentVariable> display;
 };
 
+// The ext-data-control-v1 path, which no compositor of Debian 12 offers: a
+// small compositor of the tests with only that protocol, and the tests'
+// own data-control program for copying and pasting.
+class ExtDesktop final : public Desktop {
+public:
+    std::string Backend() const override { return "ext"; }
+    std::string BridgeBackend() const override { return "wayland"; }
+    std::string Missing() override
+    {
+        const std::string runtime = directory.path;
+        compositor =
+            Running({"env", "XDG_RUNTIME_DIR=" + runtime, BinaryDir() + "/tools/bridge/vorbix-bridge-test-compositor"});
+        const std::string socket = compositor.ReadLine(10s);
+        if (socket.empty())
+            return "the test compositor did not start";
+        display.emplace("WAYLAND_DISPLAY", runtime + "/" + socket);
+        return {};
+    }
+    Running Copy(const std::string& data, const std::string& type, bool primary) override
+    {
+        return Running({Source(), "copy", type, primary ? "primary" : "clipboard"}, data);
+    }
+    std::vector<std::string> PasteCommand(const std::string& type, bool primary) override
+    {
+        return {Source(), "paste", type, primary ? "primary" : "clipboard"};
+    }
+    std::string TextType() const override { return "text/plain;charset=utf-8"; }
+    std::optional<Running> CopyOnce(const std::string& text) override
+    {
+        return Running({Source(), "copy", TextType(), "once"}, text);
+    }
+    Running OfferWithHint(const std::string& text, const std::string& hint) override
+    {
+        return Running({Source(), "offer", text, hint});
+    }
+    Running Silent() override { return Running({Source(), "silent"}); }
+    bool KillServer() override
+    {
+        compositor.Stop(SIGKILL);
+        return true;
+    }
+
+private:
+    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
+
+    dostest::TemporaryDirectory directory;
+    Running compositor;
+    std::optional<dostest::EnvironmentVariable> display;
+};
+
 std::unique_ptr<Desktop> MakeDesktop(const std::string& backend)
 {
     if (backend == "x11")
         return std::make_unique<X11Desktop>();
+    if (backend == "ext")
+        return std::make_unique<ExtDesktop>();
     return std::make_unique<WaylandDesktop>();
 }
 
@@ -153,7 +213,7 @@ protected:
             ASSERT_TRUE(WriteBridgeToolTypes(toolTypes));
         }
         bridge = Running({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BridgeProgram(), "--foreground", "--verbose",
-                          "--backend", GetParam()});
+                          "--backend", desktop->BridgeBackend()});
         ASSERT_TRUE(AwaitLine({"bridging unit"})) << "the bridge did not start";
     }
     // Reads the bridge's log until a line holds one of the texts.
@@ -339,14 +399,12 @@ TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
 
 TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
 {
-    Sway* sway = desktop->Compositor();
-    if (!sway)
-        GTEST_SKIP() << "the X server's end is tested on a server of its own";
     Start();
     Copy(Unicode);
     ASSERT_TRUE(WaitForUnitText(Unicode));
     copies.clear();
-    sway->Kill();
+    if (!desktop->KillServer())
+        GTEST_SKIP() << "the X server's end is tested on a server of its own";
     EXPECT_TRUE(AwaitLine({"went away"}));
     EXPECT_EQ(bridge.Wait(10s), 0);
     EXPECT_EQ(UnitText(), Unicode);
@@ -355,15 +413,15 @@ TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
 TEST_P(BridgeOnADesktop, OneRunsPerSessionAndQuitEndsIt)
 {
     Start();
-    const std::vector<std::string> second = {BridgeProgram(), "--foreground", "--backend", GetParam()};
+    const std::vector<std::string> second = {BridgeProgram(), "--foreground", "--backend", desktop->BridgeBackend()};
     EXPECT_EQ(RunProgram(second).status, 0);
     EXPECT_TRUE(bridge.alive());
-    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", GetParam()}).status, 0);
+    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0);
     EXPECT_EQ(bridge.Wait(5s), 0);
-    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", GetParam()}).status, 0) << "none runs";
+    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0) << "none runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BridgeOnADesktop, ::testing::Values("x11", "wayland"),
+INSTANTIATE_TEST_SUITE_P(Backends, BridgeOnADesktop, ::testing::Values("x11", "wayland", "ext"),
                          [](const auto& info) { return info.param; });
 
 // Without a desktop the bridge says so and fails; a wrong option is a
