@@ -161,10 +161,11 @@ int main()
     wl_global_create(compositor.display, &wl_seat_interface, 1, nullptr, &BindSeat);
     wl_global_create(compositor.display, &ext_data_control_manager_v1_interface, 1, nullptr, &BindManager);
     wl_event_loop* loop = wl_display_get_event_loop(compositor.display);
-    wl_event_loop_add_signal(loop, SIGTERM, &Terminate, nullptr);
+    wl_event_source* terminate = wl_event_loop_add_signal(loop, SIGTERM, &Terminate, nullptr);
     std::printf("%s\n", socket);
     std::fflush(stdout);
     wl_display_run(compositor.display);
+    wl_event_source_remove(terminate);
     wl_display_destroy_clients(compositor.display);
     wl_display_destroy(compositor.display);
     return 0;

@@ -93,6 +93,23 @@ int Paste(wl_display* display, DataControl& control, Program& program)
     return 0;
 }
 
+int Serve(wl_display* display, DataControl& control, Program& program)
+{
+    std::vector<std::string> types = {program.type};
+    if (!program.hint.empty())
+        types.push_back("x-kde-passwordManagerHint");
+    const SourceHandle source = control.SetSelection(program.selection, types);
+    wl_display_roundtrip(display);
+    std::printf("owning\n");
+    std::fflush(stdout);
+    while (!program.ended && wl_display_dispatch(display) >= 0) {
+    }
+    for (int descriptor : program.held)
+        close(descriptor);
+    control.DestroySource(source);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,19 +148,11 @@ int main(int argc, char** argv)
     if (!control)
         return 1;
     wl_display_roundtrip(display);
-    if (mode == "paste")
-        return Paste(display, *control, program);
-
-    std::vector<std::string> types = {program.type};
-    if (!program.hint.empty())
-        types.push_back("x-kde-passwordManagerHint");
-    control->SetSelection(program.selection, types);
-    wl_display_roundtrip(display);
-    std::printf("owning\n");
-    std::fflush(stdout);
-    while (!program.ended && wl_display_dispatch(display) >= 0) {
-    }
+    const int status = mode == "paste" ? Paste(display, *control, program) : Serve(display, *control, program);
+    for (auto& [offer, types] : program.offers)
+        control->DestroyOffer(offer);
     control.reset();
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return 0;
+    return status;
 }
