@@ -15,6 +15,7 @@ PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               hyperfine time fonts-dejavu-core xfonts-base clang-format \
               libspng-dev \
               libxcb1-dev libxcb-xfixes0-dev xclip \
+              libwayland-dev libwayland-bin sway wl-clipboard \
               scdoc lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2

@@ -1,6 +1,7 @@
 // vorbix-bridge: unit 0 and the desktop's CLIPBOARD as one.
 //
-//   vorbix-bridge [--foreground] [--verbose]    start (one per display)
+//   vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland]
+//                                               start (one per display)
 //   vorbix-bridge --quit                        end the one running
 //   vorbix-bridge --set KEY=VALUE...            change settings (the running one applies them)
 //   vorbix-bridge --settings                    show the settings
@@ -8,6 +9,7 @@
 #include "EventLoop.h"
 #include "Log.h"
 #include "Settings.h"
+#include "WaylandSelection.h"
 #include "X11Selection.h"
 
 #include <clip/BridgeLauncher.h>
@@ -22,16 +24,30 @@ namespace {
 
 using namespace bridge;
 
+enum class BackendChoice { Automatic, X11, Wayland };
+
 struct Options {
     bool foreground = false;
     bool verbose = false;
     bool quit = false;
     bool show = false;
     std::vector<std::string> changes;  // --set
+    BackendChoice backend = BackendChoice::Automatic;
 };
 
-constexpr const char* Usage =
-    "usage: vorbix-bridge [--foreground] [--verbose] | --quit | --set KEY=VALUE... | --settings\n";
+constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
+                              "KEY=VALUE... | --settings\n";
+
+bool ParseBackend(std::string_view name, BackendChoice& choice)
+{
+    if (name == "x11")
+        choice = BackendChoice::X11;
+    else if (name == "wayland")
+        choice = BackendChoice::Wayland;
+    else
+        return false;
+    return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -48,6 +64,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (option == "--set" && index + 1 < argc)
             while (index + 1 < argc && !std::string_view(argv[index + 1]).starts_with("--"))
                 options.changes.emplace_back(argv[++index]);
+        else if (option == "--backend" && index + 1 < argc && ParseBackend(argv[index + 1], options.backend))
+            ++index;
+        else if (option.starts_with("--backend=") && ParseBackend(option.substr(10), options.backend))
+            continue;
         else
             return false;
     }
@@ -85,15 +105,33 @@ int SetSettings(const std::vector<std::string>& changes)
     return 0;
 }
 
-// The display the X11 backend serves, as the environment names it.
-std::string DisplayServed()
+bool Set(const char* variable)
 {
-    const char* display = std::getenv("DISPLAY");
-    return display ? display : "";
+    const char* value = std::getenv(variable);
+    return value && *value;
 }
 
-int Quit()
+// Whether to try Wayland first: when asked, or when a Wayland session runs.
+bool TryWayland(BackendChoice choice)
 {
+    return choice == BackendChoice::Wayland || (choice == BackendChoice::Automatic && Set("WAYLAND_DISPLAY"));
+}
+
+int Quit(BackendChoice choice)
+{
+    if (TryWayland(choice)) {
+        const WaylandQuit ended = QuitWaylandBridge(std::chrono::seconds(5));
+        if (ended == WaylandQuit::Ended)
+            return 0;
+        if (ended == WaylandQuit::StillRunning) {
+            std::fprintf(stderr, "vorbix-bridge: the running bridge did not end\n");
+            return 1;
+        }
+        if (choice == BackendChoice::Wayland || !Set("DISPLAY")) {
+            std::fprintf(stderr, "vorbix-bridge: no bridge runs on this display\n");
+            return 0;
+        }
+    }
     switch (QuitX11Bridge({}, std::chrono::seconds(5))) {
     case X11Quit::Ended:
         return 0;
@@ -179,6 +217,62 @@ void ApplySettings(Bridge& bridge, UnitStore& store, std::unique_ptr<UnitWatcher
     LogNote("settings applied: %s", SettingsLine(changed).c_str());
 }
 
+// The desktop's selections, through the backend the options and the
+// session call for; exitStatus is set when the bridge is not to run.
+struct Desktop {
+    std::unique_ptr<SelectionBackend> backend;
+    const char* name = "";
+    std::string display;  // as the environment names it, for the bridge's lock
+    std::optional<int> exitStatus;
+};
+
+Desktop OpenDesktop(Bridge& bridge, const Settings& settings, BackendChoice choice)
+{
+    Desktop desktop;
+    std::string why = choice == BackendChoice::X11 ? "--backend x11" : "WAYLAND_DISPLAY is not set";
+    if (TryWayland(choice)) {
+        WaylandOpened wayland = OpenWaylandSelections(bridge, {true, !settings.skipSecrets});
+        if (wayland.status == WaylandStart::Started) {
+            LogDetail("using the Wayland backend (%s): %s", wayland.protocol.c_str(),
+                      choice == BackendChoice::Wayland ? "--backend wayland" : "WAYLAND_DISPLAY is set");
+            desktop.backend = std::move(wayland.backend);
+            desktop.name = "the Wayland compositor";
+            desktop.display = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+            return desktop;
+        }
+        if (wayland.status == WaylandStart::AlreadyRunning) {
+            LogNote("a bridge already runs on this display");
+            desktop.exitStatus = 0;
+            return desktop;
+        }
+        if (choice == BackendChoice::Wayland) {
+            LogError("%s", wayland.message.c_str());
+            desktop.exitStatus = 1;
+            return desktop;
+        }
+        why = wayland.message;
+    }
+    if (choice == BackendChoice::Automatic && !Set("DISPLAY")) {
+        LogError("no desktop clipboard to bridge: %s, and DISPLAY is not set", why.c_str());
+        desktop.exitStatus = 1;
+        return desktop;
+    }
+    X11Opened x11 = OpenX11Selections(bridge, {{}, true, true});
+    if (x11.status == X11Start::AlreadyRunning) {
+        LogNote("a bridge already runs on this display");
+        desktop.exitStatus = 0;
+    } else if (x11.status != X11Start::Started) {
+        LogError("%s", x11.message.c_str());
+        desktop.exitStatus = 1;
+    } else {
+        LogDetail("using the X11 backend: %s", why.c_str());
+        desktop.backend = std::move(x11.backend);
+        desktop.name = "the X server";
+        desktop.display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    }
+    return desktop;
+}
+
 int RunBridge(const Options& options)
 {
     SetLog(LogTarget::Stderr, options.verbose);
@@ -199,18 +293,11 @@ int RunBridge(const Options& options)
     if (!settingsWatch)
         LogNote("%s; a changed icon applies at the next start", error.c_str());
     Bridge bridge(settings, *store);
-    // PRIMARY is always watched, so that PRIMARY=YES can apply while running.
-    X11Opened desktop = OpenX11Selections(bridge, {{}, true, true});
-    if (desktop.status == X11Start::AlreadyRunning) {
-        LogNote("a bridge already runs on this display");
-        return 0;
-    }
-    if (desktop.status != X11Start::Started) {
-        LogError("%s", desktop.message.c_str());
-        return 1;
-    }
+    Desktop desktop = OpenDesktop(bridge, settings, options.backend);
+    if (desktop.exitStatus)
+        return *desktop.exitStatus;
     // Other programs tell by this lock that a bridge runs for the display.
-    const platform::host::FileDescriptor running = clip::HoldBridgeLock(DisplayServed(), error);
+    const platform::host::FileDescriptor running = clip::HoldBridgeLock(desktop.display, error);
     if (!running)
         LogNote("%s", error.c_str());
     if (!options.foreground && !Detach()) {
@@ -225,7 +312,7 @@ int RunBridge(const Options& options)
            LoopEnd::SettingsChanged)
         ApplySettings(bridge, *store, watcher);
     if (end == LoopEnd::DesktopGone)
-        LogNote("the X server went away; ending");
+        LogNote("%s went away; ending", desktop.name);
     else if (end == LoopEnd::WatchLost)
         LogError("the clip directory went away; ending");
     desktop.backend.reset();
@@ -245,5 +332,5 @@ int main(int argc, char** argv)
         return ShowSettings();
     if (!options.changes.empty())
         return SetSettings(options.changes);
-    return options.quit ? Quit() : RunBridge(options);
+    return options.quit ? Quit(options.backend) : RunBridge(options);
 }

@@ -1,8 +1,11 @@
 // The real vorbix-bridge on an X server with xclip as the desktop program on
-// the other side: text and pictures both ways, 16 MiB by INCR, secrets kept
-// out, a history of three shared with other writers, a closing program's clipboard kept, an owner that
-// never answers, settings changed while it runs, and starting, quitting and signals. Skipped (77) without a
-// display, xclip or netpbm.
+// the other side, in what is X11's own (16 MiB by INCR runs in the table of
+// both backends): text targets, pictures with the PNG they came as, secrets kept
+// out, a history of three shared with other writers, a closing program's
+// clipboard kept, an owner that never answers, settings changed while it runs,
+// and starting, quitting and signals. Skipped (77) without a display, xclip or
+// netpbm.
+#include "support/BridgeClips.h"
 #include "support/Processes.h"
 
 #include "dos_environment.h"
@@ -10,29 +13,18 @@
 
 #include <clip/Conversions.h>
 #include <clip/Units.h>
-#include <platform/icon.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <xcb/xcb.h>
 
 namespace {
 
 using namespace bridgetest;
 using namespace std::chrono_literals;
-
-std::string Text(std::size_t size)
-{
-    std::string text;
-    for (std::size_t index = 0; text.size() < size; ++index)
-        text += "row " + std::to_string(index) + " ✓ héllo\n";
-    text.resize(size);
-    return text;
-}
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 clip::Bytes AsBytes(const std::string& text)
@@ -120,18 +112,7 @@ protected:
     static std::string Program() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
 
-    std::vector<std::uint8_t> Unit(int unit = 0)
-    {
-        std::string error;
-        std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, 256 << 20, error);
-        return clip ? clip->bytes : std::vector<std::uint8_t>();
-    }
-    std::string UnitText(int unit = 0)
-    {
-        std::string error;
-        const std::vector<std::uint8_t> clip = Unit(unit);
-        return clip::Utf8FromTextClip(clip, error).value_or("");
-    }
+    std::vector<std::uint8_t> Unit(int unit = 0) { return UnitClip(unit); }
     bool WaitForUnitText(const std::string& text, std::chrono::milliseconds patience = 10s)
     {
         return WaitFor([&] { return UnitText() == text; }, patience);
@@ -151,7 +132,6 @@ protected:
     {
         return RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", target});
     }
-    std::string Scratch(const std::string& name) const { return home.Path(name); }
 
     dostest::ScratchHome home;
     Running bridge;
@@ -226,21 +206,6 @@ TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
     ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0; }));
     std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
     EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
-}
-
-TEST_F(BridgeProgram, SixteenMebibytesGoBothWays)
-{
-    Start();
-    const std::string text = Text(16 << 20);
-    Copy(text);
-    ASSERT_TRUE(WaitFor([&] { return Unit().size() > text.size(); }, 30s));
-    EXPECT_TRUE(UnitText() == text);
-
-    copies.clear();
-    WriteUnit(clip::TextClipFromUtf8(text + "!"));
-    Finished pasted;
-    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste()).output.size() == text.size() + 1; }, 30s));
-    EXPECT_TRUE(pasted.output == text + "!");
 }
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
@@ -368,7 +333,7 @@ TEST_F(BridgeProgram, ADamagedIconAtTheStartIsKeptAsideAndLoggedWithoutVerbose)
 TEST_F(BridgeProgram, ARequestNamingTheBridgesOwnWindowCannotStopIt)
 {
     Start();
-    const std::string large = Text(300 * 1024);  // answered by INCR
+    const std::string large = SampleText(300 * 1024);  // answered by INCR
     WriteUnit(clip::TextClipFromUtf8(large));
     ASSERT_TRUE(WaitFor([&] { return Paste().output == large; }));
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);

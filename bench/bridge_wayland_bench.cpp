@@ -1,0 +1,323 @@
+// The desktop bridge on Wayland, against a headless sway of its own: latency
+// from a wl-copy to unit 0's file being replaced (50 copies of 1 KiB), with
+// the bridge's own share (from the compositor's selection event to the
+// file) split out, beside a `wl-paste --watch vorbix-clip copy` pipeline
+// doing the same job; 16 MiB of text each way against wl-copy to wl-paste
+// alone; and the idle cost (resident memory, CPU ticks, wake-ups over 10
+// quiet seconds).
+#include "startup_measure.h"
+#include "support/Processes.h"
+#include "support/Sway.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <clip/Conversions.h>
+#include <clip/Units.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/inotify.h>
+#include <wayland-client.h>
+
+namespace {
+
+using namespace bridgetest;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int Copies = 50;
+constexpr double BridgeShareGoalMs = 5, IdleMemoryGoalKb = 6 * 1024, TransferGoal = 1.5;
+
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+long StatusValue(pid_t pid, const std::string& key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+long CpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index)
+        if (index >= 14)
+            ticks += std::stol(field);
+    return ticks;
+}
+
+// Waits for unit 0's file to be replaced or written; false after patience.
+bool AwaitUnitFile(int watch, std::chrono::milliseconds patience)
+{
+    const auto deadline = Clock::now() + patience;
+    alignas(inotify_event) char buffer[4096];
+    while (Clock::now() < deadline) {
+        pollfd input{watch, POLLIN, 0};
+        if (poll(&input, 1, static_cast<int>(Milliseconds(deadline - Clock::now())) + 1) <= 0)
+            return false;
+        const ssize_t got = read(watch, buffer, sizeof buffer);
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->len && std::string(event->name) == "0")
+                return true;
+        }
+    }
+    return false;
+}
+
+// Sees new clipboard offers the moment the compositor announces them, as
+// the bridge does, through the wlr data-control protocol.
+class SelectionWatch {
+public:
+    SelectionWatch() : display(wl_display_connect(nullptr))
+    {
+        if (!display)
+            return;
+        static const wl_registry_listener registryEvents = {&OnGlobal, [](void*, wl_registry*, std::uint32_t) {}};
+        wl_registry_add_listener(wl_display_get_registry(display), &registryEvents, this);
+        wl_display_roundtrip(display);
+        if (!manager || !seat)
+            return;
+        static const zwlr_data_control_device_v1_listener deviceEvents = {
+            [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}, &OnSelection,
+            [](void*, zwlr_data_control_device_v1*) {},
+            [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+                if (offer)
+                    zwlr_data_control_offer_v1_destroy(offer);
+            }};
+        zwlr_data_control_device_v1_add_listener(zwlr_data_control_manager_v1_get_data_device(manager, seat),
+                                                 &deviceEvents, this);
+        wl_display_roundtrip(display);
+        ready = true;
+    }
+    ~SelectionWatch()
+    {
+        if (display)
+            wl_display_disconnect(display);
+    }
+    bool Ready() const { return ready; }
+    // When the next offer arrived; nullopt after patience.
+    std::optional<Clock::time_point> AwaitOffer(std::chrono::milliseconds patience)
+    {
+        const auto deadline = Clock::now() + patience;
+        offered.reset();
+        while (!offered && Clock::now() < deadline) {
+            wl_display_flush(display);
+            pollfd input{wl_display_get_fd(display), POLLIN, 0};
+            if (poll(&input, 1, static_cast<int>(Milliseconds(deadline - Clock::now())) + 1) > 0)
+                wl_display_dispatch(display);
+        }
+        return offered;
+    }
+    void Drain() { wl_display_roundtrip(display); }
+
+private:
+    static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t)
+    {
+        auto* self = static_cast<SelectionWatch*>(data);
+        if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
+            self->manager = static_cast<zwlr_data_control_manager_v1*>(
+                wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 2));
+        else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat)
+            self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    }
+    static void OnSelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
+    {
+        auto* self = static_cast<SelectionWatch*>(data);
+        if (self->last)
+            zwlr_data_control_offer_v1_destroy(self->last);
+        self->last = offer;
+        if (offer)
+            self->offered = Clock::now();
+    }
+
+    wl_display* display;
+    zwlr_data_control_manager_v1* manager = nullptr;
+    wl_seat* seat = nullptr;
+    zwlr_data_control_offer_v1* last = nullptr;
+    std::optional<Clock::time_point> offered;
+    bool ready = false;
+};
+
+double Percentile(std::vector<double> values, int percent)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() * static_cast<std::size_t>(percent) / 100];
+}
+
+std::string Text(std::size_t size, int seed)
+{
+    std::string text;
+    for (int index = 0; text.size() < size; ++index)
+        text += "copy " + std::to_string(seed) + " line " + std::to_string(index) + " ✓\n";
+    text.resize(size);
+    return text;
+}
+
+std::vector<std::string> CopyCommand() { return {"wl-copy", "--foreground", "-t", "text/plain;charset=utf-8"}; }
+
+double PasteMilliseconds(std::size_t expected)
+{
+    const auto start = Clock::now();
+    const Finished pasted = RunProgram({"wl-paste", "-n", "-t", "text/plain;charset=utf-8"}, {}, 60s);
+    const double time = Milliseconds(Clock::now() - start);
+    return pasted.output.size() == expected ? time : -1;
+}
+
+struct Latencies {
+    std::vector<double> whole, afterOffer;
+};
+
+// Copies of 1 KiB until each replaced unit 0's file: the whole time, and
+// the time from the compositor's offer on.
+std::optional<Latencies> MeasureCopies(SelectionWatch& offers, int watch, int seedBase)
+{
+    Latencies latencies;
+    std::vector<Running> copies;
+    for (int copy = 0; copy < Copies; ++copy) {
+        offers.Drain();
+        while (AwaitUnitFile(watch, 0ms)) {
+        }
+        const auto start = Clock::now();
+        copies.emplace_back(CopyCommand(), Text(1024, seedBase + copy));
+        const std::optional<Clock::time_point> offered = offers.AwaitOffer(5s);
+        if (!offered || !AwaitUnitFile(watch, 5s))
+            return std::nullopt;
+        while (AwaitUnitFile(watch, 0ms)) {
+        }
+        const auto stored = Clock::now();
+        latencies.whole.push_back(Milliseconds(stored - start));
+        latencies.afterOffer.push_back(Milliseconds(stored - *offered));
+        if (copies.size() > 2)
+            copies.erase(copies.begin());
+    }
+    return latencies;
+}
+
+void ReportGoal(const char* what, double value, const char* unit, double goal)
+{
+    std::printf("  %-48s %9.1f %-3s (goal under %.0f)%s\n", what, value, unit, goal, value < goal ? "" : "  MISSED");
+}
+
+void ReportSpread(const char* what, const std::vector<double>& values)
+{
+    std::printf("  %-48s %9.1f ms median, %.1f ms 95th percentile\n", what, Percentile(values, 50),
+                Percentile(values, 95));
+}
+
+}  // namespace
+
+int main()
+{
+    if (!HasProgram("sway") || !HasProgram("wl-copy")) {
+        std::printf("bridge_wayland_bench: skipped, needs sway and wl-clipboard\n");
+        return 0;
+    }
+    Sway sway;
+    if (sway.Socket().empty()) {
+        std::printf("bridge_wayland_bench: skipped, sway did not start\n");
+        return 0;
+    }
+    char scratch[] = "/tmp/vorbix-bridge-wayland-bench-XXXXXX";
+    if (!mkdtemp(scratch))
+        return 1;
+    const std::string root = scratch;
+    setenv("WAYLAND_DISPLAY", sway.Socket().c_str(), 1);
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    std::filesystem::create_directories(root + "/data/vorbix/clips");
+    std::filesystem::create_directories(root + "/run");
+    std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
+    SelectionWatch offers;
+    if (!offers.Ready()) {
+        std::printf("bridge_wayland_bench: skipped, the compositor offers no data control\n");
+        return 0;
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, (root + "/data/vorbix/clips").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+
+    // The reference: wl-copy to wl-paste alone, before the bridge runs.
+    const std::string big = Text(16 << 20, 0);
+    double reference;
+    {
+        Running owner(CopyCommand(), big);
+        offers.AwaitOffer(5s);
+        reference = PasteMilliseconds(big.size());
+    }
+
+    // The pipeline the bridge replaces.
+    std::optional<Latencies> pipeline;
+    {
+        Running watcher({"wl-paste", "--watch", VORBIX_CLIP_PROGRAM, "copy"});
+        std::this_thread::sleep_for(500ms);
+        pipeline = MeasureCopies(offers, watch, 1000);
+    }
+
+    Running bridge({VORBIX_BRIDGE_PATH, "--foreground", "--backend", "wayland"});
+    std::this_thread::sleep_for(500ms);
+    const std::optional<Latencies> bridged = MeasureCopies(offers, watch, 1);
+    if (!bridged || !pipeline) {
+        std::printf("bridge_wayland_bench: a copy never reached unit 0\n");
+        return 1;
+    }
+
+    std::this_thread::sleep_for(1s);
+    const long ticksBefore = CpuTicks(bridge.pid());
+    const long wakeupsBefore = StatusValue(bridge.pid(), "voluntary_ctxt_switches");
+    std::this_thread::sleep_for(10s);
+    const long idleTicks = CpuTicks(bridge.pid()) - ticksBefore;
+    const long idleWakeups = StatusValue(bridge.pid(), "voluntary_ctxt_switches") - wakeupsBefore;
+    const long idleRss = StatusValue(bridge.pid(), "VmRSS");
+
+    // 16 MiB from a wl-copy into the unit (from the offer on, as the
+    // reference counts from its paste on), then from the unit to wl-paste.
+    std::vector<Running> copies;
+    copies.emplace_back(CopyCommand(), big);
+    const std::optional<Clock::time_point> offered = offers.AwaitOffer(60s);
+    const std::string unitFile = root + "/data/vorbix/clips/0";
+    bool stored = false;
+    while (offered && !stored && AwaitUnitFile(watch, 60s))
+        stored = std::filesystem::file_size(unitFile) > big.size();
+    const double intoUnit = stored ? Milliseconds(Clock::now() - *offered) : -1;
+    copies.clear();
+    std::string error;
+    const std::string other = Text(16 << 20, 1);
+    clip::WriteUnit(0, clip::TextClipFromUtf8(other), error);
+    offers.AwaitOffer(5s);
+    const double outOfUnit = PasteMilliseconds(other.size());
+    const long peakRss = StatusValue(bridge.pid(), "VmHWM");
+    bridge.Stop(SIGTERM);
+    std::filesystem::remove_all(root);
+
+    std::printf("Desktop bridge on Wayland (vorbix-bridge, sway headless):\n");
+    ReportSpread("wl-copy to unit file replaced, 50 copies", bridged->whole);
+    ReportGoal("  of which the bridge, offer to unit file (median)", Percentile(bridged->afterOffer, 50), "ms",
+               BridgeShareGoalMs);
+    ReportSpread("  of which the bridge, offer to unit file", bridged->afterOffer);
+    ReportSpread("wl-paste --watch vorbix-clip copy, the same", pipeline->whole);
+    startup_measure::ReportRatio("bridge/pipe", Percentile(bridged->whole, 50) / Percentile(pipeline->whole, 50), 1.0);
+    ReportGoal("resident memory when idle", idleRss / 1024.0, "MiB", IdleMemoryGoalKb / 1024);
+    std::printf("  %-48s %9ld ticks, %ld wake-ups (goal 0)%s\n", "CPU time over 10 idle seconds", idleTicks,
+                idleWakeups, idleTicks == 0 && idleWakeups == 0 ? "" : "  MISSED");
+    std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy to wl-paste (reference)", reference);
+    std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy offer to unit written", intoUnit);
+    std::printf("  %-48s %9.1f ms\n", "16 MiB unit to wl-paste", outOfUnit);
+    startup_measure::ReportRatio("into unit", intoUnit > 0 ? intoUnit / reference : 99, TransferGoal);
+    startup_measure::ReportRatio("out of unit", outOfUnit > 0 ? outOfUnit / reference : 99, TransferGoal);
+    std::printf("  peak resident memory of the bridge: %.1f MiB (MAXSIZE 64 MiB)\n", peakRss / 1024.0);
+    return 0;
+}

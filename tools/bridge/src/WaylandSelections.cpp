@@ -1,0 +1,395 @@
+// The Wayland backend's connection: the registry, the data-control device
+// of the first seat, the offers it announces and the sources the bridge
+// sets, one bridge per display through a lock file.
+#include "WaylandSelections.h"
+
+#include "Log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/epoll.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+#include <wayland-client.h>
+
+namespace bridge {
+namespace {
+
+constexpr const char* Utf8MimeType = "text/plain;charset=utf-8";
+constexpr const char* PlainMimeType = "text/plain";
+constexpr const char* SecretHint = "x-kde-passwordManagerHint";
+
+// The lock of the bridge on this Wayland display, in the user's runtime
+// directory; empty when there is none.
+std::string LockPath()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!runtime || !*runtime)
+        return {};
+    std::string name = display && *display ? display : "wayland-0";
+    std::replace(name.begin(), name.end(), '/', '_');
+    return std::string(runtime) + "/vorbix-bridge-" + name + ".lock";
+}
+
+int OpenLock(const std::string& path) { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600); }
+
+void OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    static_cast<DataControlGlobals*>(data)->Announced(name, interface, version);
+}
+void OnGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+constexpr wl_registry_listener RegistryEvents = {&OnGlobal, &OnGlobalRemoved};
+
+}  // namespace
+
+bool WaylandSelections::Offer::Has(const std::string& type) const
+{
+    return std::find(mimeTypes.begin(), mimeTypes.end(), type) != mimeTypes.end();
+}
+
+WaylandSelections::WaylandSelections(SelectionListener& listener, const WaylandOptions& options)
+    : listener_(listener), options_(options)
+{
+}
+
+WaylandSelections::~WaylandSelections()
+{
+    for (Incoming& transfer : incoming_)
+        close(transfer.descriptor);
+    for (Outgoing& transfer : outgoing_)
+        close(transfer.descriptor);
+    if (control_) {
+        for (std::optional<Owned>& owned : owned_)
+            if (owned)
+                control_->DestroySource(owned->source);
+        for (auto& [offer, state] : offers_)
+            control_->DestroyOffer(offer);
+        control_.reset();
+    }
+    if (registry_)
+        wl_registry_destroy(registry_);
+    if (display_) {
+        wl_display_flush(display_);
+        wl_display_disconnect(display_);
+    }
+    if (events_ >= 0)
+        close(events_);
+    if (lock_ >= 0)
+        close(lock_);
+}
+
+// ---- Starting -------------------------------------------------------------
+
+bool WaylandSelections::Connect(std::string& message)
+{
+    display_ = wl_display_connect(nullptr);
+    if (!display_) {
+        message = "cannot connect to the Wayland display";
+        return false;
+    }
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &RegistryEvents, &globals_);
+    if (wl_display_roundtrip(display_) < 0) {
+        message = "the Wayland compositor did not answer";
+        return false;
+    }
+    return true;
+}
+
+WaylandStart WaylandSelections::Start(std::string& message)
+{
+    if (!Connect(message))
+        return WaylandStart::NoDisplay;
+    if (!globals_.Any()) {
+        message = "the Wayland compositor offers no data-control protocol (ext-data-control-v1 or "
+                  "zwlr_data_control_manager_v1)";
+        return WaylandStart::NoDataControl;
+    }
+    const std::string lockPath = LockPath();
+    lock_ = lockPath.empty() ? -1 : OpenLock(lockPath);
+    if (lock_ < 0) {
+        message = "cannot make the bridge's lock file in XDG_RUNTIME_DIR";
+        return WaylandStart::Failed;
+    }
+    if (flock(lock_, LOCK_EX | LOCK_NB) != 0)
+        return WaylandStart::AlreadyRunning;
+    control_ = BindDataControl(registry_, globals_, *this);
+    events_ = epoll_create1(EPOLL_CLOEXEC);
+    // The first selection events come now; they are the state the bridge
+    // starts from, not copies.
+    if (!control_ || events_ < 0 || wl_display_roundtrip(display_) < 0 || finished_) {
+        message = "the Wayland compositor refused its clipboard device";
+        return WaylandStart::Failed;
+    }
+    Watch(wl_display_get_fd(display_), EPOLLIN, true);
+    started_ = true;
+    return WaylandStart::Started;
+}
+
+// ---- The connection --------------------------------------------------------
+
+void WaylandSelections::Watch(int descriptor, std::uint32_t events, bool add)
+{
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = descriptor;
+    epoll_ctl(events_, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, descriptor, &event);
+}
+
+void WaylandSelections::Unwatch(int descriptor) { epoll_ctl(events_, EPOLL_CTL_DEL, descriptor, nullptr); }
+
+// Reads what the compositor sent, without waiting, and handles it.
+bool WaylandSelections::ReadDisplay()
+{
+    while (wl_display_prepare_read(display_) != 0)
+        if (wl_display_dispatch_pending(display_) < 0)
+            return false;
+    if (wl_display_read_events(display_) < 0)
+        return false;
+    return wl_display_dispatch_pending(display_) >= 0;
+}
+
+// Sends the queued requests; what the socket does not take now goes once
+// it is writable again.
+bool WaylandSelections::Flush()
+{
+    const bool blocked = wl_display_flush(display_) < 0;
+    if (blocked && errno != EAGAIN)
+        return false;
+    if (blocked != writeBlocked_) {
+        writeBlocked_ = blocked;
+        Watch(wl_display_get_fd(display_), blocked ? EPOLLIN | EPOLLOUT : EPOLLIN, false);
+    }
+    return true;
+}
+
+bool WaylandSelections::Dispatch()
+{
+    if (!pidWritten_ && lock_ >= 0) {
+        // Written here, once the bridge has left the terminal, for --quit.
+        const std::string pid = std::to_string(getpid()) + "\n";
+        pidWritten_ = ftruncate(lock_, 0) == 0 && pwrite(lock_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
+    }
+    if (!ReadDisplay()) {
+        LogDetail("the Wayland connection ended: %s", std::strerror(wl_display_get_error(display_)));
+        return false;
+    }
+    ServePipes();
+    return Flush() && !finished_;
+}
+
+// ---- Offers ------------------------------------------------------------------
+
+const WaylandSelections::Offer* WaylandSelections::CurrentOffer(Selection selection) const
+{
+    auto found = offers_.find(current_[Index(selection)]);
+    return found == offers_.end() ? nullptr : &found->second;
+}
+
+bool WaylandSelections::Ours(Selection selection) const
+{
+    const Offer* offer = CurrentOffer(selection);
+    return offer && offer->Has(OwnMimeType);
+}
+
+void WaylandSelections::OfferIntroduced(OfferHandle offer) { offers_[offer]; }
+
+void WaylandSelections::OfferType(OfferHandle offer, const char* mimeType)
+{
+    offers_[offer].mimeTypes.emplace_back(mimeType);
+}
+
+void WaylandSelections::ForgetOffer(OfferHandle offer)
+{
+    if (!offer || offer == current_[0] || offer == current_[1])
+        return;
+    offers_.erase(offer);
+    control_->DestroyOffer(offer);
+}
+
+void WaylandSelections::SelectionOffered(Selection selection, OfferHandle offer)
+{
+    const OfferHandle previous = current_[Index(selection)];
+    const bool previousSecret = previous && offers_[previous].Has(SecretHint);
+    current_[Index(selection)] = offer;
+    if (previous != offer)
+        ForgetOffer(previous);
+    if (!started_ || (selection == Selection::Primary && !options_.watchPrimary))
+        return;
+    if (selection == Selection::Clipboard)
+        refillAt_.reset();
+    if (!offer) {
+        if (selection == Selection::Primary)
+            return listener_.OwnerChanged(selection, false);
+        return ClipboardEmptied(previousSecret);
+    }
+    if (Ours(selection))
+        return LogDetail("the bridge's own offer is the %s",
+                         selection == Selection::Primary ? "primary selection" : "clipboard");
+    listener_.OwnerChanged(selection, true);
+}
+
+// The clipboard became empty, mostly because the program that copied
+// closed: after a pause the bridge offers the unit again, unless what went
+// was a secret.
+void WaylandSelections::ClipboardEmptied(bool secretLeft)
+{
+    if (secretLeft && !options_.keepSecrets)
+        return LogDetail("a secret left CLIPBOARD; it stays empty");
+    LogDetail("CLIPBOARD has no owner");
+    refillAt_ = Clock::now() + RefillPause;
+}
+
+void WaylandSelections::DeviceFinished()
+{
+    LogNote("the Wayland compositor ended the clipboard device");
+    finished_ = true;
+}
+
+// ---- Ownership -------------------------------------------------------------
+
+bool WaylandSelections::Own(Selection selection, std::vector<std::string> targets, Producer producer)
+{
+    if (selection == Selection::Primary && !control_->HasPrimary())
+        return false;
+    // MIME types first; plain text is also offered under its bare name.
+    std::stable_partition(targets.begin(), targets.end(),
+                          [](const std::string& type) { return type.find('/') != std::string::npos; });
+    if (auto utf8 = std::find(targets.begin(), targets.end(), Utf8MimeType); utf8 != targets.end())
+        targets.insert(std::next(utf8), PlainMimeType);
+    targets.push_back(OwnMimeType);
+    std::optional<Owned>& owned = owned_[Index(selection)];
+    if (owned)
+        control_->DestroySource(owned->source);
+    owned = Owned{control_->SetSelection(selection, targets), std::move(producer)};
+    return Flush();
+}
+
+void WaylandSelections::Disown(Selection selection)
+{
+    std::optional<Owned>& owned = owned_[Index(selection)];
+    if (!owned)
+        return;
+    control_->ClearSelection(selection);
+    control_->DestroySource(owned->source);
+    owned.reset();
+    Flush();
+}
+
+bool WaylandSelections::Owns(Selection selection) const { return owned_[Index(selection)].has_value(); }
+
+bool WaylandSelections::OwnedByOther(Selection selection)
+{
+    return current_[Index(selection)] != nullptr && !Ours(selection);
+}
+
+void WaylandSelections::SourceCancelled(SourceHandle source)
+{
+    for (std::optional<Owned>& owned : owned_)
+        if (owned && owned->source == source)
+            owned.reset();
+    control_->DestroySource(source);
+}
+
+void WaylandSelections::FetchTargets(Selection selection,
+                                     std::function<void(std::optional<std::vector<std::string>>)> done)
+{
+    const Offer* offer = CurrentOffer(selection);
+    if (!offer || Ours(selection))
+        return done(std::nullopt);
+    std::vector<std::string> types = offer->mimeTypes;
+    // Bare text/plain is UTF-8 on Wayland.
+    if (!offer->Has(Utf8MimeType) && offer->Has(PlainMimeType))
+        types.push_back(Utf8MimeType);
+    done(std::move(types));
+}
+
+// ---- Timers ----------------------------------------------------------------
+
+std::optional<Clock::time_point> WaylandSelections::NextDeadline() const
+{
+    std::optional<Clock::time_point> nearest = refillAt_;
+    for (const Incoming& transfer : incoming_)
+        if (!nearest || transfer.deadline < *nearest)
+            nearest = transfer.deadline;
+    for (const Outgoing& transfer : outgoing_)
+        if (!nearest || transfer.deadline < *nearest)
+            nearest = transfer.deadline;
+    return nearest;
+}
+
+void WaylandSelections::ExpireTransfers(Clock::time_point now)
+{
+    for (auto transfer = incoming_.begin(); transfer != incoming_.end();) {
+        auto next = std::next(transfer);
+        if (transfer->deadline <= now)
+            Finish(transfer, {nullptr, "the owner sent nothing for 2 s"});
+        transfer = next;
+    }
+    for (auto transfer = outgoing_.begin(); transfer != outgoing_.end();) {
+        auto next = std::next(transfer);
+        if (transfer->deadline <= now) {
+            LogDetail("a program stopped taking its data; the transfer is dropped");
+            EndOutgoing(transfer);
+        }
+        transfer = next;
+    }
+    if (refillAt_ && *refillAt_ <= now) {
+        // What the closing program sent last is kept first.
+        if (Fetching(Selection::Clipboard)) {
+            refillAt_ = now + std::chrono::milliseconds(50);
+        } else {
+            refillAt_.reset();
+            listener_.OwnerChanged(Selection::Clipboard, false);
+        }
+    }
+    Flush();
+}
+
+// ---- Opening and quitting -----------------------------------------------------
+
+WaylandOpened OpenWaylandSelections(SelectionListener& listener, const WaylandOptions& options)
+{
+    WaylandOpened opened;
+    auto selections = std::make_unique<WaylandSelections>(listener, options);
+    opened.status = selections->Start(opened.message);
+    if (opened.status == WaylandStart::Started) {
+        opened.protocol = selections->Protocol();
+        opened.backend = std::move(selections);
+    }
+    return opened;
+}
+
+WaylandQuit QuitWaylandBridge(std::chrono::milliseconds wait)
+{
+    const std::string path = LockPath();
+    const int lock = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (lock < 0)
+        return path.empty() ? WaylandQuit::NoDisplay : WaylandQuit::NoneRunning;
+    auto released = [lock] { return flock(lock, LOCK_EX | LOCK_NB) == 0; };
+    WaylandQuit result = WaylandQuit::NoneRunning;
+    if (!released()) {
+        pid_t pid = 0;
+        std::ifstream(path) >> pid;
+        std::string name;
+        std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+        result = WaylandQuit::StillRunning;
+        if (pid > 0 && name == "vorbix-bridge" && kill(pid, SIGTERM) == 0) {
+            for (auto deadline = Clock::now() + wait; Clock::now() < deadline && result != WaylandQuit::Ended;)
+                if (released())
+                    result = WaylandQuit::Ended;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    close(lock);
+    return result;
+}
+
+}  // namespace bridge

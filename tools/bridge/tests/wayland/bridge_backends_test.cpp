@@ -1,0 +1,453 @@
+// The real vorbix-bridge against each desktop it serves, one table of cases
+// run on both backends where the case exists on both: X11 with xclip (on
+// the display of the test run) and Wayland with wl-copy and wl-paste (on a
+// headless sway of the test's own). A backend whose desktop or programs are
+// missing is skipped.
+#include "support/BridgeClips.h"
+#include "support/Processes.h"
+#include "support/Sway.h"
+
+#include "dos_environment.h"
+
+#include <clip/Conversions.h>
+#include <clip/Units.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace bridgetest;
+using namespace std::chrono_literals;
+
+std::string BridgeProgram() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
+
+// The desktop programs of one backend.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual std::string Backend() const = 0;
+    // The bridge's --backend for it.
+    virtual std::string BridgeBackend() const { return Backend(); }
+    // Empty when the desktop is there, else why it is not.
+    virtual std::string Missing() = 0;
+    // A copy that stays until another program takes the selection.
+    virtual Running Copy(const std::string& data, const std::string& type, bool primary = false) = 0;
+    virtual std::vector<std::string> PasteCommand(const std::string& type, bool primary = false) = 0;
+    virtual std::string TextType() const = 0;
+    // A copy that serves one paste and ends; empty when the desktop has none.
+    virtual std::optional<Running> CopyOnce(const std::string& text) = 0;
+    // A program offering text with a password manager's hint, and one that
+    // never sends what it offers.
+    virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
+    virtual Running Silent() = 0;
+    // Ends the desktop's server at once, as a crash would; false when the
+    // case is tested elsewhere.
+    virtual bool KillServer() { return false; }
+};
+
+class X11Desktop final : public Desktop {
+public:
+    std::string Backend() const override { return "x11"; }
+    std::string Missing() override
+    {
+        return std::getenv("DISPLAY") && HasProgram("xclip") ? "" : "needs DISPLAY and xclip";
+    }
+    Running Copy(const std::string& data, const std::string& type, bool primary) override
+    {
+        return Running({"xclip", "-quiet", "-i", "-selection", primary ? "primary" : "clipboard", "-t", type}, data);
+    }
+    std::vector<std::string> PasteCommand(const std::string& type, bool primary) override
+    {
+        return {"xclip", "-o", "-selection", primary ? "primary" : "clipboard", "-t", type};
+    }
+    std::string TextType() const override { return "UTF8_STRING"; }
+    std::optional<Running> CopyOnce(const std::string&) override { return std::nullopt; }
+    Running OfferWithHint(const std::string& text, const std::string& hint) override
+    {
+        return Running({Owner(), "offer", text, hint});
+    }
+    Running Silent() override { return Running({Owner(), "silent"}); }
+
+private:
+    static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
+};
+
+class WaylandDesktop final : public Desktop {
+public:
+    std::string Backend() const override { return "wayland"; }
+    std::string Missing() override
+    {
+        if (!HasProgram("sway") || !HasProgram("wl-copy"))
+            return "needs sway and wl-clipboard";
+        sway.emplace();
+        if (sway->Socket().empty())
+            return "sway did not start";
+        display.emplace("WAYLAND_DISPLAY", sway->Socket());
+        return {};
+    }
+    Running Copy(const std::string& data, const std::string& type, bool primary) override
+    {
+        std::vector<std::string> command = {"wl-copy", "--foreground", "-t", type};
+        if (primary)
+            command.push_back("--primary");
+        return Running(command, data);
+    }
+    std::vector<std::string> PasteCommand(const std::string& type, bool primary) override
+    {
+        std::vector<std::string> command = {"wl-paste", "-n", "-t", type};
+        if (primary)
+            command.push_back("--primary");
+        return command;
+    }
+    std::string TextType() const override { return "text/plain;charset=utf-8"; }
+    std::optional<Running> CopyOnce(const std::string& text) override
+    {
+        return Running({"wl-copy", "--foreground", "-o", "-t", TextType()}, text);
+    }
+    Running OfferWithHint(const std::string& text, const std::string& hint) override
+    {
+        return Running({Source(), "offer", text, hint});
+    }
+    Running Silent() override { return Running({Source(), "silent"}); }
+    bool KillServer() override
+    {
+        sway->Kill();
+        return true;
+    }
+
+private:
+    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
+
+    std::optional<Sway> sway;
+    std::optional<dostest::EnvironmentVariable> display;
+};
+
+// The ext-data-control-v1 path, which no compositor of Debian 12 offers: a
+// small compositor of the tests with only that protocol, and the tests'
+// own data-control program for copying and pasting.
+class ExtDesktop final : public Desktop {
+public:
+    std::string Backend() const override { return "ext"; }
+    std::string BridgeBackend() const override { return "wayland"; }
+    std::string Missing() override
+    {
+        const std::string runtime = directory.path;
+        compositor =
+            Running({"env", "XDG_RUNTIME_DIR=" + runtime, BinaryDir() + "/tools/bridge/vorbix-bridge-test-compositor"});
+        const std::string socket = compositor.ReadLine(10s);
+        if (socket.empty())
+            return "the test compositor did not start";
+        display.emplace("WAYLAND_DISPLAY", runtime + "/" + socket);
+        return {};
+    }
+    Running Copy(const std::string& data, const std::string& type, bool primary) override
+    {
+        return Running({Source(), "copy", type, primary ? "primary" : "clipboard"}, data);
+    }
+    std::vector<std::string> PasteCommand(const std::string& type, bool primary) override
+    {
+        return {Source(), "paste", type, primary ? "primary" : "clipboard"};
+    }
+    std::string TextType() const override { return "text/plain;charset=utf-8"; }
+    std::optional<Running> CopyOnce(const std::string& text) override
+    {
+        return Running({Source(), "copy", TextType(), "once"}, text);
+    }
+    Running OfferWithHint(const std::string& text, const std::string& hint) override
+    {
+        return Running({Source(), "offer", text, hint});
+    }
+    Running Silent() override { return Running({Source(), "silent"}); }
+    bool KillServer() override
+    {
+        compositor.Stop(SIGKILL);
+        return true;
+    }
+
+private:
+    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
+
+    dostest::TemporaryDirectory directory;
+    Running compositor;
+    std::optional<dostest::EnvironmentVariable> display;
+};
+
+std::unique_ptr<Desktop> MakeDesktop(const std::string& backend)
+{
+    if (backend == "x11")
+        return std::make_unique<X11Desktop>();
+    if (backend == "ext")
+        return std::make_unique<ExtDesktop>();
+    return std::make_unique<WaylandDesktop>();
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class BridgeOnADesktop : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        desktop = MakeDesktop(GetParam());
+        if (const std::string missing = desktop->Missing(); !missing.empty())
+            GTEST_SKIP() << missing;
+    }
+    void TearDown() override
+    {
+        copies.clear();
+        if (bridge.pid() > 0 && bridge.alive()) {
+            EXPECT_EQ(bridge.Stop(SIGTERM), 0) << "SIGTERM ends the bridge cleanly";
+        }
+    }
+
+    // Starts the bridge with the tool types (the defaults when none), its
+    // log on its standard output.
+    void Start(std::vector<const char*> toolTypes = {})
+    {
+        if (!toolTypes.empty()) {
+            ASSERT_TRUE(WriteBridgeToolTypes(toolTypes));
+        }
+        bridge = Running({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BridgeProgram(), "--foreground", "--verbose",
+                          "--backend", desktop->BridgeBackend()});
+        ASSERT_TRUE(AwaitLine({"bridging unit"})) << "the bridge did not start";
+    }
+    // Reads the bridge's log until a line holds one of the texts.
+    bool AwaitLine(std::vector<std::string> texts, std::chrono::milliseconds patience = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string line = bridge.ReadLine(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            for (const std::string& text : texts)
+                if (line.find(text) != std::string::npos)
+                    return true;
+        }
+        return false;
+    }
+
+    std::vector<std::uint8_t> Unit(int unit = 0) { return UnitClip(unit); }
+    bool WaitForUnitText(const std::string& text, std::chrono::milliseconds patience = 10s)
+    {
+        return WaitFor([&] { return UnitText() == text; }, patience);
+    }
+    void WriteUnit(const std::vector<std::uint8_t>& clip)
+    {
+        std::string error;
+        ASSERT_TRUE(clip::WriteUnit(0, clip, error)) << error;
+    }
+    void Copy(const std::string& data, const std::string& type = {}, bool primary = false)
+    {
+        copies.push_back(desktop->Copy(data, type.empty() ? desktop->TextType() : type, primary));
+    }
+    Finished Paste(const std::string& type = {}, bool primary = false)
+    {
+        return RunProgram(desktop->PasteCommand(type.empty() ? desktop->TextType() : type, primary));
+    }
+    bool WaitForPaste(const std::string& expected, const std::string& type = {},
+                      std::chrono::milliseconds patience = 10s)
+    {
+        return WaitFor([&] { return Paste(type).output == expected; }, patience);
+    }
+    std::string Scratch(const std::string& name) const { return home.Path(name); }
+
+    dostest::ScratchHome home;
+    std::unique_ptr<Desktop> desktop;
+    Running bridge;
+    std::vector<Running> copies;
+};
+
+const std::string Unicode = "h\xc3\xa9llo \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\n\ttab";
+
+TEST_P(BridgeOnADesktop, TextBeyondLatin1GoesBothWays)
+{
+    Start();
+    Copy(Unicode);
+    ASSERT_TRUE(WaitForUnitText(Unicode)) << "got: " << UnitText();
+    EXPECT_TRUE(copies.back().alive()) << "the bridge's own write is not offered back";
+
+    copies.clear();
+    WriteUnit(clip::TextClipFromUtf8(Unicode + "!"));
+    EXPECT_TRUE(WaitForPaste(Unicode + "!"));
+    const std::vector<std::uint8_t> clip = Unit();
+    EXPECT_EQ(Paste("application/x-iff").output, AsText(clip));
+}
+
+TEST_P(BridgeOnADesktop, PicturesGoBothWaysWithTheirPixels)
+{
+    if (!HasProgram("pnmtopng") || !HasProgram("ilbmtoppm"))
+        GTEST_SKIP() << "needs netpbm";
+    Start();
+    const std::string ppm = SamplePpm();
+    std::ofstream(Scratch("picture.ppm"), std::ios::binary) << ppm;
+    const Finished png = RunProgram({"pnmtopng", Scratch("picture.ppm")});
+    ASSERT_EQ(png.status, 0);
+    Copy(png.output, "image/png");
+    ASSERT_TRUE(WaitFor([&] { return clip::IsPictureClip(Unit()); })) << "no picture in unit 0";
+    std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(Unit());
+    EXPECT_EQ(RunProgram({"ilbmtoppm", Scratch("unit.ilbm")}).output, ppm);
+
+    copies.clear();
+    WriteUnit(Unit());  // the same picture, a new write
+    Finished pasted;
+    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0 && !pasted.output.empty(); }));
+    std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
+    EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
+}
+
+TEST_P(BridgeOnADesktop, SixteenMebibytesGoBothWays)
+{
+    Start();
+    const std::string text = SampleText(16 << 20);
+    Copy(text);
+    ASSERT_TRUE(WaitFor([&] { return Unit().size() > text.size(); }, 30s));
+    EXPECT_TRUE(UnitText() == text);
+
+    copies.clear();
+    WriteUnit(clip::TextClipFromUtf8(text + "!"));
+    Finished pasted;
+    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste()).output.size() == text.size() + 1; }, 30s));
+    EXPECT_TRUE(pasted.output == text + "!");
+}
+
+TEST_P(BridgeOnADesktop, ASecretOfferIsNotStored)
+{
+    Start();
+    Copy("before");
+    ASSERT_TRUE(WaitForUnitText("before"));
+    const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
+    Running secret = desktop->OfferWithHint("hunter2", "secret");
+    ASSERT_EQ(secret.ReadLine(5s), "owning");
+    ASSERT_TRUE(AwaitLine({"secret"}));
+    EXPECT_EQ(UnitText(), "before");
+
+    Running plain = desktop->OfferWithHint("no secret", "plain");
+    ASSERT_EQ(plain.ReadLine(5s), "owning");
+    EXPECT_TRUE(WaitForUnitText("no secret"));
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
+}
+
+TEST_P(BridgeOnADesktop, ASourceThatNeverSendsHoldsNothingUp)
+{
+    Start();
+    Running silent = desktop->Silent();
+    ASSERT_EQ(silent.ReadLine(5s), "owning");
+    Copy("before the silent one's end");  // while its fetch waits
+    EXPECT_TRUE(WaitForUnitText("before the silent one's end"));
+    silent = desktop->Silent();
+    ASSERT_EQ(silent.ReadLine(5s), "owning");
+    // Given up: on X11 already when asked what it offers.
+    ASSERT_TRUE(AwaitLine({"was not taken", "did not say what it offers"})) << "the fetch is given up";
+    Copy("after it");
+    EXPECT_TRUE(WaitForUnitText("after it"));
+}
+
+TEST_P(BridgeOnADesktop, APasterThatNeverReadsHoldsNothingUp)
+{
+    Start();
+    const std::string text = SampleText(8 << 20);
+    WriteUnit(clip::TextClipFromUtf8(text));
+    ASSERT_TRUE(WaitFor([&] { return Paste().output.size() == text.size(); }, 30s));
+    // Its standard output is never read: it stops taking data.
+    Running stalled(desktop->PasteCommand(desktop->TextType()));
+    Copy("after the stalled paste");
+    EXPECT_TRUE(WaitForUnitText("after the stalled paste"));
+    EXPECT_TRUE(WaitForPaste("after the stalled paste"));
+}
+
+TEST_P(BridgeOnADesktop, WhatAClosingProgramCopiedStillPastes)
+{
+    std::optional<Running> once = desktop->CopyOnce("kept after exit");
+    if (!once)
+        GTEST_SKIP() << "no program that serves one paste and ends";
+    once.reset();
+    Start();
+    once = desktop->CopyOnce("kept after exit");
+    ASSERT_TRUE(WaitForUnitText("kept after exit"));
+    ASSERT_EQ(once->Wait(10s), 0) << "the program ends after the bridge's paste";
+    EXPECT_TRUE(WaitForPaste("kept after exit"));
+}
+
+TEST_P(BridgeOnADesktop, EachCopyIsOneHistoryEntry)
+{
+    Start({"CLIPUNIT=0", "HISTORY=3"});
+    for (const char* text : {"one", "two"}) {
+        Copy(text);
+        ASSERT_TRUE(WaitForUnitText(text)) << text;
+    }
+    // The bridge's own offer, pasted, is not read back as a new copy.
+    copies.clear();
+    ASSERT_TRUE(WaitForPaste("two"));
+    const clip::ClipId written = clip::CurrentClipId(0).value_or(0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), written);
+    EXPECT_EQ(UnitText(0), "two");
+    EXPECT_EQ(UnitText(1), "one");
+    EXPECT_TRUE(Unit(2).empty());
+}
+
+TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
+{
+    Start({"CLIPUNIT=0", "PRIMARY=YES"});
+    Copy("selected text", {}, true);
+    EXPECT_TRUE(WaitForUnitText("selected text"));
+}
+
+TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
+{
+    Start();
+    Copy(Unicode);
+    ASSERT_TRUE(WaitForUnitText(Unicode));
+    copies.clear();
+    if (!desktop->KillServer())
+        GTEST_SKIP() << "the X server's end is tested on a server of its own";
+    EXPECT_TRUE(AwaitLine({"went away"}));
+    EXPECT_EQ(bridge.Wait(10s), 0);
+    EXPECT_EQ(UnitText(), Unicode);
+}
+
+TEST_P(BridgeOnADesktop, OneRunsPerSessionAndQuitEndsIt)
+{
+    Start();
+    const std::vector<std::string> second = {BridgeProgram(), "--foreground", "--backend", desktop->BridgeBackend()};
+    EXPECT_EQ(RunProgram(second).status, 0);
+    EXPECT_TRUE(bridge.alive());
+    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0);
+    EXPECT_EQ(bridge.Wait(5s), 0);
+    EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0) << "none runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BridgeOnADesktop, ::testing::Values("x11", "wayland", "ext"),
+                         [](const auto& info) { return info.param; });
+
+// Without a desktop the bridge says so and fails; a wrong option is a
+// usage error.
+TEST(BridgeBackendChoice, NoDesktopOrAWrongOptionFailsClearly)
+{
+    dostest::ScratchHome home;
+    dostest::EnvironmentVariable noWayland("WAYLAND_DISPLAY", std::nullopt), noX11("DISPLAY", std::nullopt);
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{}, 1, "no desktop clipboard to bridge"},
+        {{"--backend", "wayland"}, 1, "Wayland display"},
+        {{"--backend", "x11"}, 1, "X display"},
+        {{"--backend", "mir"}, 64, "usage"},
+        {{"--backend"}, 64, "usage"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> command = {"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BridgeProgram(), "--foreground"};
+        command.insert(command.end(), test.options.begin(), test.options.end());
+        const Finished run = RunProgram(command);
+        EXPECT_EQ(run.status, test.status) << run.output;
+        EXPECT_NE(run.output.find(test.message), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// A desktop program for the Wayland tests, on whichever data-control
+// protocol the compositor offers (through the bridge's own protocol layer,
+// so that it also speaks to the test compositor that offers only the ext
+// one):
+//   vorbix-bridge-test-source offer TEXT HINT    sets CLIPBOARD to TEXT, also
+//                                                offering the password manager
+//                                                hint HINT
+//   vorbix-bridge-test-source silent             sets CLIPBOARD and never sends
+//   vorbix-bridge-test-source copy TYPE [primary|once]
+//                                                sets the selection to standard
+//                                                input as TYPE; once: ends after
+//                                                one paste
+//   vorbix-bridge-test-source paste TYPE [primary]
+//                                                writes the selection as TYPE
+// The sources print "owning" once the compositor has the selection and run
+// until another program takes it.
+#include "WaylandDataControl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+#include <wayland-client.h>
+
+namespace {
+
+using namespace bridge;
+
+void WriteAll(int descriptor, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (put <= 0)
+            return;
+        done += std::size_t(put);
+    }
+}
+
+class Program final : public DataControlEvents {
+public:
+    std::string text, hint, type = "text/plain;charset=utf-8";
+    bool silent = false, once = false, ended = false;
+    Selection selection = Selection::Clipboard;
+    std::map<OfferHandle, std::vector<std::string>> offers;
+    OfferHandle current[2] = {nullptr, nullptr};
+    std::vector<int> held;  // the silent mode's pipes, never written
+
+    void OfferIntroduced(OfferHandle) override {}
+    void OfferType(OfferHandle offer, const char* mimeType) override { offers[offer].push_back(mimeType); }
+    void SelectionOffered(Selection which, OfferHandle offer) override { current[int(which)] = offer; }
+    void DeviceFinished() override { ended = true; }
+    void SendRequested(SourceHandle, const char* mimeType, int descriptor) override
+    {
+        if (silent) {
+            held.push_back(descriptor);
+            return;
+        }
+        WriteAll(descriptor, std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0 ? hint : text);
+        close(descriptor);
+        ended = once;
+    }
+    void SourceCancelled(SourceHandle) override { ended = true; }
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
+                         "paste TYPE [primary]\n");
+    return 64;
+}
+
+int Paste(wl_display* display, DataControl& control, Program& program)
+{
+    const OfferHandle offer = program.current[int(program.selection)];
+    if (!offer)
+        return 1;
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0)
+        return 1;
+    control.Receive(offer, program.type, pipe[1]);
+    wl_display_flush(display);
+    close(pipe[1]);
+    char buffer[65536];
+    for (ssize_t got; (got = read(pipe[0], buffer, sizeof buffer)) > 0;)
+        std::fwrite(buffer, 1, std::size_t(got), stdout);
+    close(pipe[0]);
+    return 0;
+}
+
+int Serve(wl_display* display, DataControl& control, Program& program)
+{
+    std::vector<std::string> types = {program.type};
+    if (!program.hint.empty())
+        types.push_back("x-kde-passwordManagerHint");
+    const SourceHandle source = control.SetSelection(program.selection, types);
+    wl_display_roundtrip(display);
+    std::printf("owning\n");
+    std::fflush(stdout);
+    while (!program.ended && wl_display_dispatch(display) >= 0) {
+    }
+    for (int descriptor : program.held)
+        close(descriptor);
+    control.DestroySource(source);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Program program;
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const std::string option = argc > 3 ? argv[3] : "";
+    if (mode == "offer" && argc == 4) {
+        program.text = argv[2];
+        program.hint = argv[3];
+    } else if (mode == "silent" && argc == 2) {
+        program.silent = true;
+    } else if ((mode == "copy" || mode == "paste") && (argc == 3 || argc == 4)) {
+        program.type = argv[2];
+        program.once = option == "once";
+        if (option == "primary")
+            program.selection = Selection::Primary;
+        if (mode == "copy")
+            program.text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else {
+        return Usage();
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display)
+        return 1;
+    DataControlGlobals globals;
+    static const wl_registry_listener registryEvents = {
+        [](void* data, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+            static_cast<DataControlGlobals*>(data)->Announced(name, interface, version);
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryEvents, &globals);
+    wl_display_roundtrip(display);
+    std::unique_ptr<DataControl> control = BindDataControl(registry, globals, program);
+    if (!control)
+        return 1;
+    wl_display_roundtrip(display);
+    const int status = mode == "paste" ? Paste(display, *control, program) : Serve(display, *control, program);
+    for (auto& [offer, types] : program.offers)
+        control->DestroyOffer(offer);
+    control.reset();
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return status;
+}
