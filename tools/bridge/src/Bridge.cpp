@@ -246,6 +246,13 @@ bool Bridge::KeepText(const MemoryFile& text)
 
 // Whether the unit holds that content already: known without reading it
 // while the unit holds the bridge's own last write, else compared.
+bool Bridge::UnitHoldsAClip() const
+{
+    std::string error;
+    std::optional<UnitHead> head = store.Head(error);
+    return head && head->kind != ClipKind::Empty;
+}
+
 bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const
 {
     if (writtenId != 0 && store.CurrentId() == writtenId)

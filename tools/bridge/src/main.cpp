@@ -35,8 +35,9 @@ struct Options {
     BackendChoice backend = BackendChoice::Automatic;
 };
 
-constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
-                              "KEY=VALUE... | --settings\n";
+constexpr const char* Usage =
+    "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
+    "KEY=VALUE... | --settings\n";
 
 bool ParseBackend(std::string_view name, BackendChoice& choice)
 {

@@ -100,15 +100,9 @@ protected:
                 return true;
         return false;
     }
-    void WriteIcon(std::vector<const char*> toolTypes)
-    {
-        toolTypes.push_back(nullptr);
-        DiskObject* icon = GetDefDiskObject(WBTOOL);
-        icon->do_ToolTypes = const_cast<STRPTR*>(toolTypes.data());
-        ASSERT_TRUE(PutDiskObject("PROGDIR:vorbix-bridge", icon));
-        FreeDiskObject(icon);
-    }
+    void WriteIcon(std::vector<const char*> toolTypes) { ASSERT_TRUE(WriteBridgeToolTypes(toolTypes)); }
     std::string IconPath() const { return home.Path("home/.config/vorbix/vorbix-bridge.info"); }
+    std::string Scratch(const std::string& name) const { return home.Path(name); }
     static std::string Program() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
 
