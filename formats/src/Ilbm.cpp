@@ -306,11 +306,14 @@ bool CheckSizes(const Header& header, const Layout& layout, Bytes body, std::str
     return true;
 }
 
-bool DecodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks,
+// Every row is unpacked (ByteRun1 rows follow one another), but only every
+// step-th row and column is turned into colours: step 1 gives the whole picture.
+bool DecodeBody(const Header& header, const Layout& layout, const ColourMap& map, const IlbmChunks& chunks, int step,
                 Picture& picture, std::string& error)
 {
     const Bytes body = *chunks.body;
     std::vector<std::uint8_t> row(layout.rowBytes);
+    std::vector<Rgba> colours(step > 1 ? std::size_t(header.width) : 0);
     RowDecoder decoder(header, layout, map, chunks.chunky);
     const std::size_t parts = chunks.chunky ? 1 : layout.rowBytes / layout.planeRowBytes;
     std::size_t position = 0;
@@ -328,7 +331,13 @@ bool DecodeBody(const Header& header, const Layout& layout, const ColourMap& map
                 position += target.size();
             }
         }
-        decoder.Decode(row, &picture.At(0, y));
+        if (step == 1) {
+            decoder.Decode(row, &picture.At(0, y));
+        } else if (y % step == 0) {
+            decoder.Decode(row, colours.data());
+            for (int x = 0; x < picture.width; ++x)
+                picture.At(x, y / step) = colours[std::size_t(x) * std::size_t(step)];
+        }
     }
     return true;
 }
@@ -387,6 +396,11 @@ IlbmChunks CollectIlbmChunks(const IffForm& form)
 
 std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error)
 {
+    return DecodeIlbmReduced(chunks, 0, error);
+}
+
+std::optional<Picture> DecodeIlbmReduced(const IlbmChunks& chunks, int largestSide, std::string& error)
+{
     if (!chunks.header || chunks.header->size() < 20) {
         error = "the picture has no complete header (BMHD)";
         return std::nullopt;
@@ -419,10 +433,12 @@ std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error)
         chunks.chunky ? layout.planeRowBytes : layout.planeRowBytes * std::size_t(header.planes + maskPlane);
     if (!CheckSizes(header, layout, *chunks.body, error))
         return std::nullopt;
-    picture.width = header.width;
-    picture.height = header.height;
-    picture.pixels.resize(width * std::size_t(header.height));
-    if (!DecodeBody(header, layout, map, chunks, picture, error))
+    const int side = std::max(header.width, header.height);
+    const int step = largestSide > 0 && side > largestSide ? (side + largestSide - 1) / largestSide : 1;
+    picture.width = (header.width + step - 1) / step;
+    picture.height = (header.height + step - 1) / step;
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    if (!DecodeBody(header, layout, map, chunks, step, picture, error))
         return std::nullopt;
     ApplyPixelShape(header, chunks.displayMode, picture);
     return picture;
