@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core xfonts-base clang-format \
-              libspng-dev \
+              libspng-dev libunistring-dev \
               libxcb1-dev libxcb-xfixes0-dev xclip \
               scdoc lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
