@@ -1,23 +1,33 @@
-// History in consecutive units: ShiftClipUnits moves each clip up one unit,
-// drops the oldest, empties the first, and gives every changed unit a new
-// clip id, so that readers and watchers see the change.
+// The history the device keeps from CLIPUNIT: every new clip stored there
+// moves the history's clips up one unit in the same step, nothing moves for
+// an identical clip, a failed store or a range past unit 255, and a move cut
+// short by a crash is completed or undone by the next user of the device.
 #include "platform/clipboard.h"
 #include "platform/exec.h"
 #include "platform/testing.h"
 
 #include "dos_environment.h"
+#include "history_icon.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using testbytes::ReadHostFile;
+using Units = std::map<ULONG, std::string>;
 
-// Stores text as the unit's whole clip through the device; its clip id.
+// Stores text as the unit's whole clip through the device; its clip id, 0
+// when the store failed.
 LONG Store(ULONG unitNumber, const std::string& text)
 {
     MsgPort* port = CreateMsgPort();
@@ -56,57 +66,177 @@ LONG CurrentId(ULONG unitNumber)
     return id;
 }
 
-class ClipHistory : public ::testing::Test {
+class DeviceHistory : public ::testing::Test {
 protected:
-    ClipHistory() { Testing_ResetClipboard(); }
-    std::string FileOf(ULONG unit) const
+    DeviceHistory() { Testing_ResetClipboard(); }
+    ~DeviceHistory() override { Testing_ResetClipboard(); }
+
+    std::string ClipDirectory() const { return home.Path("home/.local/share/vorbix/clips"); }
+    // Every unit file there is, by unit.
+    Units Files() const
     {
-        return ReadHostFile(home.Path("home/.local/share/vorbix/clips/" + std::to_string(unit)));
+        Units units;
+        for (const auto& entry : fs::directory_iterator(ClipDirectory()))
+            if (entry.is_regular_file())
+                units[std::stoul(entry.path().filename().string())] = ReadHostFile(entry.path().string());
+        return units;
     }
+    void Fill(const Units& units)
+    {
+        fs::create_directories(ClipDirectory());
+        for (const auto& entry : fs::directory_iterator(ClipDirectory()))
+            fs::remove(entry.path());
+        for (const auto& [unit, text] : units)
+            ASSERT_NE(Store(unit, text), 0);
+    }
+
     dostest::ScratchHome home;
 };
 
-TEST_F(ClipHistory, ClipsMoveUpOneUnitAndTheOldestIsDropped)
+TEST_F(DeviceHistory, ANewClipInClipUnitMovesTheHistoryUp)
 {
     struct Case {
         const char* name;
-        std::map<ULONG, std::string> before;
+        std::vector<std::string> toolTypes;  // empty: no icon
+        Units before;
         ULONG unit;
-        ULONG count;
-        std::map<ULONG, std::string> after;  // every unit from 0 to 9 not named is empty
+        Units after;
     } cases[] = {
-        {"three of three", {{0, "a"}, {1, "b"}, {2, "c"}, {3, "x"}}, 0, 3, {{1, "a"}, {2, "b"}, {3, "x"}}},
-        {"a gap moves as a gap", {{4, "a"}, {6, "c"}}, 4, 4, {{5, "a"}, {7, "c"}}},
-        {"one unit is no history", {{0, "a"}, {1, "b"}}, 0, 1, {{0, "a"}, {1, "b"}}},
-        {"none", {{0, "a"}}, 0, 0, {{0, "a"}}},
-        {"history of two", {{2, "a"}, {3, "b"}}, 2, 2, {{3, "a"}}},
+        {"up one, the oldest dropped",
+         {"CLIPUNIT=0", "HISTORY=3"},
+         {{0, "c"}, {1, "b"}, {2, "a"}, {3, "kept"}},
+         0,
+         {{0, "new"}, {1, "c"}, {2, "b"}, {3, "kept"}}},
+        {"a gap moves as a gap",
+         {"CLIPUNIT=4", "HISTORY=4"},
+         {{4, "b"}, {6, "a"}},
+         4,
+         {{4, "new"}, {5, "b"}, {7, "a"}}},
+        {"the same clip again moves nothing",
+         {"CLIPUNIT=0", "HISTORY=3"},
+         {{0, "new"}, {1, "b"}},
+         0,
+         {{0, "new"}, {1, "b"}}},
+        {"an empty clip unit is filled", {"CLIPUNIT=0", "HISTORY=3"}, {{1, "b"}}, 0, {{0, "new"}, {1, "b"}}},
+        {"another unit moves nothing",
+         {"CLIPUNIT=0", "HISTORY=3"},
+         {{0, "c"}, {1, "b"}},
+         5,
+         {{0, "c"}, {1, "b"}, {5, "new"}}},
+        {"no icon, no history", {}, {{0, "c"}, {1, "b"}}, 0, {{0, "new"}, {1, "b"}}},
+        {"HISTORY=1 keeps one", {"CLIPUNIT=0", "HISTORY=1"}, {{0, "c"}}, 0, {{0, "new"}}},
+        {"HISTORY=0 keeps none", {"CLIPUNIT=0", "HISTORY=0"}, {{0, "c"}, {1, "b"}}, 0, {{0, "new"}, {1, "b"}}},
+        {"no HISTORY: twenty", {"CLIPUNIT=0"}, {{0, "c"}, {19, "t"}, {20, "k"}}, 0, {{0, "new"}, {1, "c"}, {20, "k"}}},
+        {"up to unit 255", {"CLIPUNIT=254", "HISTORY=2"}, {{254, "b"}, {255, "a"}}, 254, {{254, "new"}, {255, "b"}}},
+        {"past unit 255 refused",
+         {"CLIPUNIT=250", "HISTORY=10"},
+         {{250, "b"}, {251, "a"}},
+         250,
+         {{250, "new"}, {251, "a"}}},
     };
     for (const Case& test : cases) {
-        for (ULONG unit = 0; unit < 10; ++unit)
-            Store(unit, "");
-        for (const auto& [unit, text] : test.before)
-            ASSERT_NE(Store(unit, text), 0);
-        EXPECT_TRUE(ShiftClipUnits(test.unit, test.count)) << test.name;
-        for (ULONG unit = 0; unit < 10; ++unit) {
-            auto expected = test.after.find(unit);
-            EXPECT_EQ(FileOf(unit), expected == test.after.end() ? "" : expected->second)
-                << test.name << ", unit " << unit;
+        fs::remove(home.Path("home/.config/vorbix/vorbix-bridge.info"));
+        if (!test.toolTypes.empty()) {
+            ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes)) << test.name;
         }
+        Fill(test.before);
+        EXPECT_NE(Store(test.unit, "new"), 0) << test.name;
+        EXPECT_EQ(Files(), test.after) << test.name;
     }
 }
 
-TEST_F(ClipHistory, ChangedUnitsGetNewIdsAndTheLastUnitCaps)
+TEST_F(DeviceHistory, TheSettingSaysWhatIsRefused)
 {
-    ASSERT_NE(Store(254, "old"), 0);
-    const LONG untouched = Store(253, "below");
-    const LONG before = CurrentId(255);
-    EXPECT_TRUE(ShiftClipUnits(254, 5));
-    EXPECT_EQ(FileOf(255), "old");
-    EXPECT_EQ(FileOf(254), "");
-    EXPECT_GT(CurrentId(255), before);
-    EXPECT_GT(CurrentId(254), CurrentId(253));
-    EXPECT_EQ(CurrentId(253), untouched);
-    EXPECT_FALSE(ShiftClipUnits(256, 2));
+    struct Case {
+        std::vector<std::string> toolTypes;
+        ::ClipHistory expected;
+    } cases[] = {
+        {{"CLIPUNIT=250", "HISTORY=10"}, {250, 0, 10, TRUE}},
+        {{"CLIPUNIT=246", "HISTORY=10"}, {246, 10, 10, FALSE}},
+        {{"CLIPUNIT=0", "HISTORY=256"}, {0, 256, 256, FALSE}},
+        {{"CLIPUNIT=3", "HISTORY=many"}, {3, 20, 20, FALSE}},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes));
+        ::ClipHistory setting{};
+        GetClipHistory(&setting);
+        EXPECT_EQ(setting.ch_Unit, test.expected.ch_Unit) << test.toolTypes[1];
+        EXPECT_EQ(setting.ch_Length, test.expected.ch_Length) << test.toolTypes[1];
+        EXPECT_EQ(setting.ch_Asked, test.expected.ch_Asked) << test.toolTypes[1];
+        EXPECT_EQ(setting.ch_Refused, test.expected.ch_Refused) << test.toolTypes[1];
+    }
+}
+
+TEST_F(DeviceHistory, MovedUnitsGetNewIdsAndTheNewClipKeepsItsOwn)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 3));
+    Fill({{0, "b"}, {1, "a"}, {3, "kept"}});
+    const LONG kept = CurrentId(3);
+    const LONG before = CurrentId(2);
+    const LONG id = Store(0, "new");
+    EXPECT_EQ(CurrentId(0), id);
+    EXPECT_FALSE(ClipUnitMoved(0));
+    for (ULONG unit : {1, 2}) {
+        EXPECT_GT(CurrentId(unit), before) << unit;
+        EXPECT_TRUE(ClipUnitMoved(unit)) << unit;
+    }
+    EXPECT_EQ(CurrentId(3), kept);
+    EXPECT_FALSE(ClipUnitMoved(3));
+}
+
+TEST_F(DeviceHistory, AFailedStoreMovesNothing)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 3));
+    Fill({{0, "b"}, {1, "a"}});
+    Testing_FailClipStorage(TRUE);
+    EXPECT_EQ(Store(0, "new"), 0);
+    Testing_FailClipStorage(FALSE);
+    EXPECT_EQ(Files(), (Units{{0, "b"}, {1, "a"}}));
+}
+
+// A child process stores a clip or rotates and is killed after some renames
+// of the move; the next opening of a unit completes the move, or undoes it
+// when the new clip was lost with the process.
+TEST_F(DeviceHistory, AMoveCutShortIsCompletedOrUndone)
+{
+    const Units before = {{0, "c"}, {1, "b"}, {2, "a"}, {3, "old"}};
+    struct Case {
+        const char* name;
+        bool rotate;
+        unsigned renames;
+        bool loseNewClip;
+        Units after;
+    } cases[] = {
+        {"shift, after setting the oldest aside", false, 1, false, {{0, "new"}, {1, "c"}, {2, "b"}, {3, "a"}}},
+        {"shift, half-way", false, 3, false, {{0, "new"}, {1, "c"}, {2, "b"}, {3, "a"}}},
+        {"shift, before the new clip", false, 4, false, {{0, "new"}, {1, "c"}, {2, "b"}, {3, "a"}}},
+        {"shift, the new clip lost", false, 3, true, before},
+        {"rotation, half-way", true, 2, false, {{0, "b"}, {1, "c"}, {2, "a"}, {3, "old"}}},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(historytest::WriteHistory(0, 4));
+        Fill(before);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            Testing_InterruptClipMoves(test.renames);
+            if (test.rotate)
+                RotateClipUnits(0, 1);
+            else
+                Store(0, "new");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << test.name;
+        if (test.loseNewClip)
+            for (const auto& entry : fs::directory_iterator(home.Path("home/.local/share/vorbix/staging")))
+                if (entry.path().filename().string().rfind("0.", 0) == 0)
+                    fs::remove(entry.path());
+        CurrentId(0);
+        EXPECT_EQ(Files(), test.after) << test.name;
+        EXPECT_FALSE(fs::exists(home.Path("run/clipboard/moves"))) << test.name;
+    }
 }
 
 }  // namespace

@@ -43,9 +43,36 @@ struct SatisfyMsg {
     LONG sm_ClipID;
 };
 
-// Not in the original device: keeps a history in consecutive units. Moves
-// the clips of units unit .. unit+count-2 up one unit each, by renames under
-// the device's lock; the clip of unit+count-1 (or of unit 255) is dropped
-// and unit is left empty for the next clip. Every unit changed gets a new
-// clip id. TRUE on success; count below 2 changes nothing.
-BOOL ShiftClipUnits(ULONG unit, ULONG count);
+// Not in the original device: a history in consecutive units. With a
+// history of n units from CLIPUNIT, every new clip stored in CLIPUNIT first
+// moves the clips of CLIPUNIT..CLIPUNIT+n-2 up one unit (the clip of the last
+// history unit is dropped), in one step with the store: a reader sees the
+// units before or after it, never a clip in two units or in none. A clip
+// identical to CLIPUNIT's moves nothing. The setting is the CLIPUNIT and
+// HISTORY tool types of PROGDIR:vorbix-bridge.info (HISTORY 20 when the icon
+// names none); without that icon there is no history.
+struct ClipHistory {
+    ULONG ch_Unit;    // CLIPUNIT
+    ULONG ch_Length;  // the units of the history from ch_Unit on; 0: none
+    ULONG ch_Asked;   // the HISTORY the icon asks for
+    BOOL ch_Refused;  // that range reaches past unit 255, so there is no history
+};
+void GetClipHistory(struct ClipHistory* history);
+
+// The moves below are each one step under the device's lock, like the
+// history's own; every unit they change gets a new clip id.
+
+// The clip of unit from becomes the clip of unit first; the clips of
+// first..from-1 move one unit up. FALSE (nothing moved) when from holds no
+// clip or from is not above first.
+BOOL RotateClipUnits(ULONG first, ULONG from);
+// Moves the clip of unit to target, which must hold no clip and lie outside
+// unit..last, and closes the gap: the clips of unit+1..last move one unit
+// down. FALSE (nothing moved) otherwise.
+BOOL MoveClipUnit(ULONG unit, ULONG target, ULONG last);
+// Removes the unit's clip file (a unit without a file holds no clip) and
+// closes the gap: the clips of unit+1..last move one unit down.
+BOOL RemoveClipUnit(ULONG unit, ULONG last);
+// Whether the unit's clip came there by one of these moves or by the
+// history's, rather than as a new clip.
+BOOL ClipUnitMoved(ULONG unit);

@@ -4,9 +4,11 @@
 // through the shared state file; clips through the files in CLIPS:.
 #include "clipboard/device.h"
 
+#include "clipboard/history.h"
 #include "clipboard/posts.h"
 #include "clipboard/shared_state.h"
 #include "clipboard/store.h"
+#include "clipboard/unit_moves.h"
 #include "dos/host.h"
 #include "platform/clipboard.h"
 #include "platform/testing/clipboard.h"
@@ -154,11 +156,13 @@ void Write(IOClipReq* request, RequestState* state)
 }
 
 // Makes the written clip the unit's clip. The rename happens under the
-// shared lock, so that the unit's clip id always names the file's clip.
+// shared lock, so that the unit's clip id always names the file's clip; the
+// clip is staged whole before, so that a failed write moves no history.
 void Publish(IOClipReq* request, RequestState* state)
 {
     LockedState shared(state->sharedDirectory);
-    bool published = shared.usable() && state->writer->publish(state->places.clipPath(state->unit));
+    bool published = shared.usable() && state->writer->finish() &&
+                     StoreWithHistory(shared, state->places, state->unit, *state->writer);
     LONG id = state->writer->id();
     state->writer.reset();
     if (!published) {
@@ -168,6 +172,7 @@ void Publish(IOClipReq* request, RequestState* state)
     UnitRecord record = shared.unit(state->unit);
     if (id >= record.postId) {
         record.clipId = id;
+        record.moved = false;
         record.ClearPost();
     }
     shared.setUnit(state->unit, record);
@@ -232,6 +237,7 @@ void PostClip(IOClipReq* request, RequestState* state)
     record.postId = id;
     record.postProcess = getpid();
     record.postStarted = ProcessStartTime(getpid());
+    record.moved = false;
     shared.setUnit(state->unit, record);
     request->io_ClipID = id;
 }
@@ -250,11 +256,10 @@ public:
         if (unit >= UnitCount)
             return IOERR_OPENFAIL;
         std::optional<std::string> clipDirectory = HostPathOf("CLIPS:");
-        std::optional<ClipPlaces> places = clipDirectory ? ClipPlaces::For(*clipDirectory) : std::nullopt;
-        if (!places)
-            return IOERR_OPENFAIL;
         std::optional<std::string> sharedDirectory = SharedDirectory();
-        if (!sharedDirectory || !LockedState(*sharedDirectory).usable())
+        std::optional<ClipPlaces> places =
+            clipDirectory && sharedDirectory ? ClipPlaces::For(*clipDirectory, *sharedDirectory) : std::nullopt;
+        if (!places)
             return IOERR_OPENFAIL;
         auto state = std::make_unique<RequestState>();
         state->unit = unit;
@@ -332,8 +337,11 @@ void Testing_SetClipPostTimeout(ULONG milliseconds) { platform::clip::SetPostTim
 
 void Testing_FailClipStorage(BOOL on) { platform::clip::SetStorageFailing(on != 0); }
 
+void Testing_InterruptClipMoves(ULONG renames) { platform::clip::InterruptUnitMovesAfter(renames); }
+
 void Testing_ResetClipboard()
 {
+    Testing_InterruptClipMoves(0);
     Testing_RecordClipCommands(FALSE);
     Testing_SetClipPostTimeout(10000);
     Testing_FailClipStorage(FALSE);

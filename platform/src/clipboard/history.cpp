@@ -1,63 +1,233 @@
-// Clip history in consecutive units: the newest clip in the first unit, older
-// ones above it. Moving them is a rename per unit under the shared lock, so a
-// reader sees each unit either before or after the move, never half a clip.
-#include "clipboard/shared_state.h"
-#include "clipboard/store.h"
+// Clip history in consecutive units: the newest clip in CLIPUNIT, older ones
+// above it. Every move of clips between units is one journaled step under
+// the shared lock (unit_moves.h), so that a reader sees each clip in exactly
+// one unit, before or after the move. The setting lives in the tool types of
+// the bridge's icon, read again only when that file changes.
+#include "clipboard/history.h"
+
+#include "clipboard/unit_moves.h"
 #include "dos/host.h"
 #include "platform/clipboard.h"
+#include "platform/icon.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <unistd.h>
+#include <charconv>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace platform::clip {
 namespace {
 
-// Moves the clip file of one unit onto the next; an empty unit empties it.
-bool MoveUp(const ClipPlaces& places, ULONG from)
+constexpr const char* SettingsIcon = "PROGDIR:vorbix-bridge";
+// The length of the history when the icon names none.
+constexpr ULONG DefaultHistory = 20;
+
+struct Setting {
+    ULONG unit = 0;
+    ULONG length = 0;
+    ULONG asked = 0;
+    bool refused = false;
+};
+
+std::optional<ULONG> Number(CONST_STRPTR text)
 {
-    const std::string source = places.clipPath(from);
-    const std::string target = places.clipPath(from + 1);
-    if (std::rename(source.c_str(), target.c_str()) == 0)
-        return true;
-    if (errno != ENOENT)
-        return false;
-    return unlink(target.c_str()) == 0 || errno == ENOENT;
+    if (!text)
+        return std::nullopt;
+    std::string_view digits(text);
+    ULONG value = 0;
+    auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (problem != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+Setting SettingOf(const DiskObject& icon)
+{
+    CONST_STRPTR const* toolTypes = const_cast<CONST_STRPTR const*>(icon.do_ToolTypes);
+    Setting setting;
+    if (!toolTypes)
+        return setting;
+    std::optional<ULONG> unit = Number(FindToolType(toolTypes, "CLIPUNIT"));
+    setting.unit = unit && *unit < UnitCount ? *unit : 0;
+    setting.asked = Number(FindToolType(toolTypes, "HISTORY")).value_or(DefaultHistory);
+    setting.refused = setting.asked > UnitCount - setting.unit;
+    setting.length = setting.refused ? 0 : setting.asked;
+    return setting;
+}
+
+// The setting, read from the icon when its file changed since the last read.
+Setting CurrentSetting()
+{
+    static std::mutex lock;
+    static struct {
+        std::string path;
+        struct stat status {};
+        Setting setting;
+    } cache;
+    std::optional<std::string> path = HostPathOf(std::string(SettingsIcon) + ".info");
+    struct stat status;
+    if (!path || stat(path->c_str(), &status) != 0)
+        return {};
+    std::lock_guard guard(lock);
+    if (cache.path == *path && cache.status.st_dev == status.st_dev && cache.status.st_ino == status.st_ino &&
+        cache.status.st_size == status.st_size && cache.status.st_mtim.tv_sec == status.st_mtim.tv_sec &&
+        cache.status.st_mtim.tv_nsec == status.st_mtim.tv_nsec)
+        return cache.setting;
+    DiskObject* icon = GetDiskObject(SettingsIcon);
+    Setting setting = icon ? SettingOf(*icon) : Setting{};
+    FreeDiskObject(icon);
+    cache = {*path, status, setting};
+    return setting;
+}
+
+bool HoldsClip(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && status.st_size > 0;
+}
+
+bool HoldsFile(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+// The places of the clips and the lock, as a call from outside the device
+// needs them.
+struct Clipboard {
+    ClipPlaces places;
+    std::string sharedDirectory;
+
+    static std::optional<Clipboard> Open()
+    {
+        std::optional<std::string> clipDirectory = HostPathOf("CLIPS:");
+        std::optional<std::string> sharedDirectory = SharedDirectory();
+        if (!clipDirectory || !sharedDirectory)
+            return std::nullopt;
+        std::optional<ClipPlaces> places = ClipPlaces::For(*clipDirectory, *sharedDirectory);
+        if (!places)
+            return std::nullopt;
+        return Clipboard{std::move(*places), std::move(*sharedDirectory)};
+    }
+};
+
+// Moves the clips of first..last-1 one unit up each; the plan's caller adds
+// what leaves last and what comes into first.
+void AddMovesUp(UnitMovePlan& plan, const ClipPlaces& places, ULONG first, ULONG last)
+{
+    for (ULONG to = last; to > first; --to)
+        plan.moves.push_back({places.clipPath(to - 1), places.clipPath(to)});
+    for (ULONG unit = first; unit <= last; ++unit)
+        plan.units.push_back(unit);
+}
+
+// Moves the clips of first+1..last one unit down each.
+void AddMovesDown(UnitMovePlan& plan, const ClipPlaces& places, ULONG first, ULONG last)
+{
+    for (ULONG to = first; to < last; ++to)
+        plan.moves.push_back({places.clipPath(to + 1), places.clipPath(to)});
+    for (ULONG unit = first; unit <= last; ++unit)
+        plan.units.push_back(unit);
+}
+
+std::string AsidePath(const ClipPlaces& places, ULONG unit)
+{
+    return places.stagingDirectory + "/" + places.stagingName(unit);
 }
 
 }  // namespace
+
+bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
+{
+    const Setting setting = CurrentSetting();
+    const std::string path = places.clipPath(unit);
+    if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
+        return writer.publish(path);
+    const ULONG last = unit + setting.length - 1;
+    UnitMovePlan plan;
+    plan.incoming = writer.stagedPath();
+    plan.discard = AsidePath(places, last);
+    plan.moves.push_back({places.clipPath(last), plan.discard});
+    AddMovesUp(plan, places, unit, last);
+    plan.moves.push_back({plan.incoming, path});
+    plan.freshUnit = static_cast<LONG>(unit);
+    return MoveUnits(shared, plan);
+}
+
 }  // namespace platform::clip
 
-BOOL ShiftClipUnits(ULONG unit, ULONG count)
+void GetClipHistory(struct ClipHistory* history)
+{
+    const platform::clip::Setting setting = platform::clip::CurrentSetting();
+    history->ch_Unit = setting.unit;
+    history->ch_Length = setting.length;
+    history->ch_Asked = setting.asked;
+    history->ch_Refused = setting.refused ? TRUE : FALSE;
+}
+
+BOOL RotateClipUnits(ULONG first, ULONG from)
 {
     using namespace platform::clip;
-    if (count < 2)
+    std::optional<Clipboard> clipboard = first < from && from < UnitCount ? Clipboard::Open() : std::nullopt;
+    if (!clipboard)
+        return FALSE;
+    LockedState shared(clipboard->sharedDirectory);
+    const ClipPlaces& places = clipboard->places;
+    if (!shared.usable() || !HoldsFile(places.clipPath(from)))
+        return FALSE;
+    UnitMovePlan plan;
+    const std::string aside = AsidePath(places, from);
+    plan.moves.push_back({places.clipPath(from), aside});
+    AddMovesUp(plan, places, first, from);
+    plan.moves.push_back({aside, places.clipPath(first)});
+    plan.freshUnit = static_cast<LONG>(first);
+    return MoveUnits(shared, plan) ? TRUE : FALSE;
+}
+
+BOOL MoveClipUnit(ULONG unit, ULONG target, ULONG last)
+{
+    using namespace platform::clip;
+    const bool fits = unit <= last && last < UnitCount && target < UnitCount && (target < unit || target > last);
+    std::optional<Clipboard> clipboard = fits ? Clipboard::Open() : std::nullopt;
+    if (!clipboard)
+        return FALSE;
+    LockedState shared(clipboard->sharedDirectory);
+    const ClipPlaces& places = clipboard->places;
+    if (!shared.usable() || !HoldsFile(places.clipPath(unit)) || HoldsFile(places.clipPath(target)))
+        return FALSE;
+    UnitMovePlan plan;
+    plan.moves.push_back({places.clipPath(unit), places.clipPath(target)});
+    AddMovesDown(plan, places, unit, last);
+    plan.units.push_back(target);
+    return MoveUnits(shared, plan) ? TRUE : FALSE;
+}
+
+BOOL RemoveClipUnit(ULONG unit, ULONG last)
+{
+    using namespace platform::clip;
+    std::optional<Clipboard> clipboard = unit <= last && last < UnitCount ? Clipboard::Open() : std::nullopt;
+    if (!clipboard)
+        return FALSE;
+    LockedState shared(clipboard->sharedDirectory);
+    const ClipPlaces& places = clipboard->places;
+    if (!shared.usable())
+        return FALSE;
+    if (!HoldsFile(places.clipPath(unit)))
         return TRUE;
-    if (unit >= UnitCount)
-        return FALSE;
-    const ULONG last = static_cast<ULONG>(std::min<uint64_t>(uint64_t{unit} + count - 1, UnitCount - 1));
-    std::optional<std::string> clipDirectory = platform::HostPathOf("CLIPS:");
-    std::optional<ClipPlaces> places = clipDirectory ? ClipPlaces::For(*clipDirectory) : std::nullopt;
-    if (!places)
-        return FALSE;
-    std::optional<std::string> sharedDirectory = SharedDirectory();
+    UnitMovePlan plan;
+    plan.discard = AsidePath(places, unit);
+    plan.moves.push_back({places.clipPath(unit), plan.discard});
+    AddMovesDown(plan, places, unit, last);
+    plan.freshUnit = unit == last ? static_cast<LONG>(unit) : -1;
+    return MoveUnits(shared, plan) ? TRUE : FALSE;
+}
+
+BOOL ClipUnitMoved(ULONG unit)
+{
+    using namespace platform::clip;
+    std::optional<std::string> sharedDirectory = unit < UnitCount ? SharedDirectory() : std::nullopt;
     if (!sharedDirectory)
         return FALSE;
     LockedState shared(*sharedDirectory);
-    if (!shared.usable())
-        return FALSE;
-    for (ULONG to = last; to > unit; --to) {
-        if (!MoveUp(*places, to - 1))
-            return FALSE;
-        UnitRecord record = shared.unit(to);
-        record.clipId = record.writeId = shared.newId();
-        record.postId = 0;
-        record.postProcess = 0;
-        shared.setUnit(to, record);
-    }
-    UnitRecord first = shared.unit(unit);
-    first.clipId = first.writeId = shared.newId();
-    shared.setUnit(unit, first);
-    return TRUE;
+    return shared.unit(unit).moved ? TRUE : FALSE;
 }

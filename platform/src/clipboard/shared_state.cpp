@@ -2,6 +2,8 @@
 // record per unit, read and written in place under an exclusive flock.
 #include "clipboard/shared_state.h"
 
+#include "clipboard/unit_moves.h"
+
 #include "dos/host.h"
 #include "host/files.h"
 
@@ -37,6 +39,9 @@ off_t StartTimeOffset(ULONG unitNumber)
     return RecordOffset(UnitCount) + static_cast<off_t>(unitNumber * sizeof(uint64_t));
 }
 
+// One byte per unit after the start times: 1 when its clip was moved there.
+off_t MovedOffset(ULONG unitNumber) { return StartTimeOffset(UnitCount) + static_cast<off_t>(unitNumber); }
+
 // Reads exactly size bytes at offset; a missing part (a new file) reads as zero.
 void ReadAt(int fd, void* data, size_t size, off_t offset)
 {
@@ -63,7 +68,7 @@ std::optional<std::string> SharedDirectory()
     return directory;
 }
 
-LockedState::LockedState(const std::string& sharedDirectory)
+LockedState::LockedState(const std::string& sharedDirectory) : sharedDirectory(sharedDirectory)
 {
     std::string path = sharedDirectory + "/state";
     file = host::OpenPrivateFile(path, O_RDWR | O_CREAT);
@@ -71,6 +76,8 @@ LockedState::LockedState(const std::string& sharedDirectory)
         if (errno != EINTR)
             file = host::FileDescriptor();
     }
+    if (file)
+        FinishUnitMoves(*this);
 }
 
 UnitRecord LockedState::unit(ULONG unitNumber) const
@@ -81,6 +88,9 @@ UnitRecord LockedState::unit(ULONG unitNumber) const
     StoredRecord stored;
     ReadAt(file.Get(), &stored, sizeof stored, RecordOffset(unitNumber));
     ReadAt(file.Get(), &record.postStarted, sizeof record.postStarted, StartTimeOffset(unitNumber));
+    unsigned char moved = 0;
+    ReadAt(file.Get(), &moved, sizeof moved, MovedOffset(unitNumber));
+    record.moved = moved != 0;
     record.clipId = stored.clipId;
     record.writeId = stored.writeId;
     record.postProcess = stored.postProcess;
@@ -95,6 +105,8 @@ void LockedState::setUnit(ULONG unitNumber, const UnitRecord& record)
     StoredRecord stored = {record.clipId, record.writeId, record.postProcess, record.postId};
     WriteAt(file.Get(), &stored, sizeof stored, RecordOffset(unitNumber));
     WriteAt(file.Get(), &record.postStarted, sizeof record.postStarted, StartTimeOffset(unitNumber));
+    const unsigned char moved = record.moved ? 1 : 0;
+    WriteAt(file.Get(), &moved, sizeof moved, MovedOffset(unitNumber));
 }
 
 LONG LockedState::newId()

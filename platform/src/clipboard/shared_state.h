@@ -1,7 +1,8 @@
 // What every process using the clipboard shares, kept in one file under the
 // runtime directory and changed only under its file lock: the id counter,
-// and for each unit the id of its clip, the newest id handed out on it, and
-// the post (process, its start time, and id) it is waiting on.
+// and for each unit the id of its clip, the newest id handed out on it, the
+// post (process, its start time, and id) it is waiting on, and whether its
+// clip was moved there by the history.
 #pragma once
 
 #include "host/files.h"
@@ -22,15 +23,19 @@ struct UnitRecord {
     // When the poster started, so that another process given its id later is
     // never taken for it; 0 when unknown.
     uint64_t postStarted = 0;
+    // The clip came by a move between units (the history), not as a new clip.
+    bool moved = false;
 
-    void ClearPost() { *this = {clipId, writeId}; }
+    void ClearPost() { *this = {clipId, writeId, 0, 0, 0, moved}; }
 };
 
 // The directory of the clipboard's shared files: "clipboard" in the runtime
 // directory, created private; nullopt when either is refused.
 std::optional<std::string> SharedDirectory();
 
-// Holds the lock on the shared state for its lifetime.
+// Holds the lock on the shared state for its lifetime. Taking it first
+// completes (or undoes) a move of clips between units that a process which
+// died left unfinished, so that every holder sees each clip in one unit.
 class LockedState {
 public:
     explicit LockedState(const std::string& sharedDirectory);
@@ -42,9 +47,11 @@ public:
     void setUnit(ULONG unitNumber, const UnitRecord& record);
     // A new id, never handed out before.
     LONG newId();
+    const std::string& directory() const { return sharedDirectory; }
 
 private:
     host::FileDescriptor file;  // closing it releases the lock
+    std::string sharedDirectory;
 };
 
 // Whether a process of that id still runs.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::clip {
 namespace {
@@ -74,7 +75,7 @@ int64_t ReadFully(int fd, unsigned char* data, size_t length, uint64_t offset)
 
 }  // namespace
 
-std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
+std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory, const std::string& sharedDirectory)
 {
     if (!MakePrivateDirectory(clipDirectory))
         return std::nullopt;
@@ -90,12 +91,22 @@ std::optional<ClipPlaces> ClipPlaces::For(const std::string& clipDirectory)
         if (!host::UsePrivateDirectory(places.stagingDirectory, &staging))
             return std::nullopt;
     }
-    SweepStaging(staging.Get());
+    {
+        LockedState shared(sharedDirectory);
+        if (!shared.usable())
+            return std::nullopt;
+        SweepStaging(staging.Get());
+    }
     places.staging = std::make_shared<const FileDescriptor>(std::move(staging));
     return places;
 }
 
 std::string ClipPlaces::clipPath(ULONG unit) const { return clipDirectory + "/" + std::to_string(unit); }
+
+std::string ClipPlaces::stagingName(ULONG unit) const
+{
+    return std::to_string(unit) + "." + std::to_string(getpid()) + "." + std::to_string(++stagingSequence);
+}
 
 std::optional<ClipReader> ClipReader::Open(const std::string& path)
 {
@@ -141,8 +152,9 @@ ClipWriter::~ClipWriter() { discard(); }
 std::optional<ClipWriter> ClipWriter::Begin(const ClipPlaces& places, ULONG unit, LONG id)
 {
     ClipWriter writer;
-    std::string name = std::to_string(unit) + "." + std::to_string(getpid()) + "." + std::to_string(++stagingSequence);
+    std::string name = places.stagingName(unit);
     writer.stagingDirectory = places.staging;
+    writer.stagingPath = places.stagingDirectory + "/" + name;
     writer.staged = host::StagedFile::Create(places.staging->Get(), std::move(name));
     if (!writer.staged)
         return std::nullopt;
@@ -186,12 +198,37 @@ bool ClipWriter::flush()
     return written;
 }
 
-bool ClipWriter::publish(const std::string& clipPath)
+bool ClipWriter::finish()
 {
     failed |= !flush();
-    if (!failed)
+    return !failed;
+}
+
+bool ClipWriter::publish(const std::string& clipPath)
+{
+    if (finish())
         failed = !staged->CommitTo(AT_FDCWD, clipPath);
     return !failed;
+}
+
+std::string ClipWriter::stagedPath() const { return stagingPath; }
+
+bool ClipWriter::sameAs(const std::string& clipPath) const
+{
+    FileDescriptor other = host::OpenRegularFile(clipPath);
+    struct stat mine, theirs;
+    if (!other || fstat(staged->Descriptor(), &mine) != 0 || fstat(other.Get(), &theirs) != 0 ||
+        mine.st_size != theirs.st_size)
+        return false;
+    std::vector<unsigned char> first(BufferSize), second(BufferSize);
+    for (uint64_t offset = 0; offset < static_cast<uint64_t>(mine.st_size);) {
+        int64_t got = ReadFully(staged->Descriptor(), first.data(), BufferSize, offset);
+        if (got <= 0 || ReadFully(other.Get(), second.data(), static_cast<size_t>(got), offset) != got ||
+            std::memcmp(first.data(), second.data(), static_cast<size_t>(got)) != 0)
+            return false;
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
 }
 
 void ClipWriter::discard() { staged.reset(); }

@@ -29,8 +29,13 @@ struct ClipPlaces {
     // The staging directory as checked, open, for the staging files.
     std::shared_ptr<const FileDescriptor> staging;
 
-    static std::optional<ClipPlaces> For(const std::string& clipDirectory);
+    // Also removes the staging files of writers that died, under the shared
+    // lock of sharedDirectory, after any move they left unfinished is done.
+    static std::optional<ClipPlaces> For(const std::string& clipDirectory, const std::string& sharedDirectory);
     std::string clipPath(ULONG unit) const;
+    // A name for a new staging file of the unit, never used before by this
+    // process; the sweep knows its writer by it.
+    std::string stagingName(ULONG unit) const;
 };
 
 // One read of a clip.
@@ -67,12 +72,20 @@ public:
     // file, so that nothing the unit's file held disappears.
     // False (the unit unchanged) when any write failed.
     bool publish(const std::string& clipPath);
+    // Puts every written byte into the staging file; false when any write
+    // failed, so that nothing is published.
+    bool finish();
+    // The finished staging file, where a move of the history takes it from.
+    std::string stagedPath() const;
+    // Whether the finished clip has the same bytes as the clip file at path.
+    bool sameAs(const std::string& clipPath) const;
 
 private:
     bool flush();
     void discard();
 
     std::shared_ptr<const FileDescriptor> stagingDirectory;  // outlives the staged file
+    std::string stagingPath;
     std::optional<host::StagedFile> staged;
     LONG clipId = 0;
     bool failed = false;

@@ -4,7 +4,7 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
-#include <platform/clipboard.h>
+#include <clip/History.h>
 
 #include <algorithm>
 #include <memory>
@@ -92,6 +92,10 @@ Bridge::Bridge(const Settings& settings, UnitStore& store) : settings(settings),
 
 void Bridge::Start(bool clipboardOwned)
 {
+    std::string historyProblem;
+    clip::CurrentHistory(historyProblem);
+    if (!historyProblem.empty())
+        LogNote("%s", historyProblem.c_str());
     if (!clipboardOwned)
         OfferUnit(true);
 }
@@ -220,13 +224,6 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
     return store.Holds(format, content);
 }
 
-bool Bridge::UnitHoldsAClip() const
-{
-    std::string error;
-    std::optional<UnitHead> head = store.Head(error);
-    return head && head->kind != ClipKind::Empty;
-}
-
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
     const std::size_t hash = Hash(format, content);
@@ -236,9 +233,8 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
         LogDetail("the unit holds that clip already");
         return true;
     }
+    // The device moves the history up as it stores the clip.
     std::string error;
-    if (settings.history > 1 && UnitHoldsAClip() && !ShiftClipUnits(store.Unit(), settings.history))
-        LogError("the history units could not be moved up");
     const clip::ClipId id = write(error);
     if (id == 0) {
         LogError("%s", error.c_str());

@@ -39,7 +39,6 @@ private:
     bool Keep(const std::string& target, const MemoryFile& data);
     bool KeepText(const MemoryFile& text);
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
-    bool UnitHoldsAClip() const;
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
     Payload DataFor(const std::string& target);

@@ -1,5 +1,5 @@
 // clipboard.device's test hooks: a record of the commands it ran, a shorter
-// wait for posters, and failing storage.
+// wait for posters, failing storage, and a crash in the middle of a move.
 #pragma once
 
 #include "platform/types.h"
@@ -24,5 +24,8 @@ void Testing_SetClipPostTimeout(ULONG milliseconds);
 // Makes every CMD_WRITE and the storing of clips fail (TRUE), as on a full
 // disk.
 void Testing_FailClipStorage(BOOL on);
+// Makes this process kill itself (SIGKILL) after that many renames of its
+// next move of clips between units (0: never), as a crash half-way would.
+void Testing_InterruptClipMoves(ULONG renames);
 // Undoes every clipboard hook.
 void Testing_ResetClipboard();

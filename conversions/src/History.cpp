@@ -1,0 +1,197 @@
+// The history calls over the clipboard device's moves: the checks that give
+// a person a clear sentence are made here first; the device makes them again
+// under its lock, where the move happens.
+#include "clip/History.h"
+
+#include "HostIo.h"
+#include "UnitHandle.h"
+
+#include <platform/clipboard.h>
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace clip {
+
+namespace {
+
+std::string UnitName(int unit) { return "unit " + std::to_string(unit); }
+
+bool ValidUnit(int unit, std::string& error)
+{
+    if (unit >= 0 && unit <= HighestUnit)
+        return true;
+    error = "not a unit number from 0 to 255: " + std::to_string(unit);
+    return false;
+}
+
+// Whether the unit has a file; a unit without one holds no clip.
+bool HasFile(int unit)
+{
+    const std::string directory = ClipDirectory();
+    struct stat status;
+    return !directory.empty() && lstat((directory + "/" + std::to_string(unit)).c_str(), &status) == 0;
+}
+
+bool HoldsClip(int unit)
+{
+    const std::string directory = ClipDirectory();
+    struct stat status;
+    return !directory.empty() && lstat((directory + "/" + std::to_string(unit)).c_str(), &status) == 0 &&
+           status.st_size > 0;
+}
+
+std::string RangeText(const HistoryRange& range)
+{
+    return range.length == 1
+               ? UnitName(range.clipUnit)
+               : "units " + std::to_string(range.clipUnit) + "-" + std::to_string(range.clipUnit + range.length - 1);
+}
+
+int LastUnit(const HistoryRange& range) { return range.clipUnit + range.length - 1; }
+
+// Writes the clip of one unit into another as a new clip, block by block.
+std::optional<ClipId> CopyUnit(int from, int to, std::string& error)
+{
+    UnitHandle source(from);
+    UnitHandle target(to);
+    if (!source.IsOpen() || !target.IsOpen()) {
+        error = "cannot open the units";
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> block(TransferBlock);
+    for (std::uint64_t offset = 0;;) {
+        const std::int64_t got = source.ReadAt(offset, block.data(), block.size());
+        if (got < 0) {
+            error = "cannot read the clip of " + UnitName(from);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        if (!target.Append(block.data(), std::size_t(got))) {
+            error = "cannot write the clip";
+            return std::nullopt;
+        }
+        offset += std::uint64_t(got);
+    }
+    if (target.WrittenEnd() == 0) {
+        error = UnitName(from) + " holds no clip";
+        return std::nullopt;
+    }
+    std::optional<ClipId> id = target.Update();
+    if (!id)
+        error = "cannot store the clip (the clipboard device refused the update)";
+    return id;
+}
+
+}  // namespace
+
+HistoryRange CurrentHistory()
+{
+    std::string problem;
+    return CurrentHistory(problem);
+}
+
+HistoryRange CurrentHistory(std::string& problem)
+{
+    ClipHistory setting{};
+    GetClipHistory(&setting);
+    problem.clear();
+    if (setting.ch_Refused)
+        problem = "CLIPUNIT=" + std::to_string(setting.ch_Unit) + " with HISTORY=" + std::to_string(setting.ch_Asked) +
+                  " reaches past unit 255, so no history is kept; make HISTORY at most " +
+                  std::to_string(HighestUnit + 1 - int(setting.ch_Unit)) + " in PROGDIR:vorbix-bridge.info";
+    return {int(setting.ch_Unit), int(setting.ch_Length)};
+}
+
+bool InHistory(const HistoryRange& range, int unit)
+{
+    return range.length > 0 && unit >= range.clipUnit && unit <= LastUnit(range);
+}
+
+std::optional<int> FirstFreeUnitAbove(const HistoryRange& range)
+{
+    for (int unit = range.clipUnit + range.length; unit <= HighestUnit; ++unit)
+        if (!HasFile(unit))
+            return unit;
+    return std::nullopt;
+}
+
+std::optional<ClipId> SelectUnit(int unit, std::string& error)
+{
+    if (!ValidUnit(unit, error))
+        return std::nullopt;
+    const HistoryRange range = CurrentHistory();
+    if (!HoldsClip(unit)) {
+        error = UnitName(unit) + " holds no clip";
+        return std::nullopt;
+    }
+    if (unit == range.clipUnit) {
+        std::optional<ClipId> id = CurrentClipId(unit);
+        if (!id)
+            error = "cannot open the unit";
+        return id;
+    }
+    if (!InHistory(range, unit))
+        return CopyUnit(unit, range.clipUnit, error);
+    if (!RotateClipUnits(ULONG(range.clipUnit), ULONG(unit))) {
+        error = "cannot move the clips of the history";
+        return std::nullopt;
+    }
+    std::optional<ClipId> id = CurrentClipId(range.clipUnit);
+    if (!id)
+        error = "cannot open the unit";
+    return id;
+}
+
+std::optional<int> KeepUnit(int unit, int target, std::string& error)
+{
+    if (!ValidUnit(unit, error) || (target >= 0 && !ValidUnit(target, error)))
+        return std::nullopt;
+    const HistoryRange range = CurrentHistory();
+    if (!InHistory(range, unit)) {
+        error = UnitName(unit) + " is not in the history" +
+                (range.length > 0 ? " (" + RangeText(range) + ")" : std::string()) + "; its clip stays where it is";
+        return std::nullopt;
+    }
+    if (!HasFile(unit)) {
+        error = UnitName(unit) + " holds no clip";
+        return std::nullopt;
+    }
+    if (target < 0) {
+        const std::optional<int> free = FirstFreeUnitAbove(range);
+        if (!free) {
+            error = "no unit above the history is free; clear one or name one with -u";
+            return std::nullopt;
+        }
+        target = *free;
+    } else if (InHistory(range, target)) {
+        error = UnitName(target) + " is in the history (" + RangeText(range) + "); keep the clip in a unit above it";
+        return std::nullopt;
+    } else if (HasFile(target)) {
+        error = UnitName(target) + " holds a clip already; clear it first or choose another unit";
+        return std::nullopt;
+    }
+    if (!MoveClipUnit(ULONG(unit), ULONG(target), ULONG(LastUnit(range)))) {
+        error = "cannot move the clip to " + UnitName(target);
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool ClearUnit(int unit, std::string& error)
+{
+    if (!ValidUnit(unit, error))
+        return false;
+    const HistoryRange range = CurrentHistory();
+    const int last = InHistory(range, unit) ? LastUnit(range) : unit;
+    if (!RemoveClipUnit(ULONG(unit), ULONG(last))) {
+        error = "cannot clear the unit";
+        return false;
+    }
+    return true;
+}
+
+bool MovedByHistory(int unit) { return unit >= 0 && unit <= HighestUnit && ClipUnitMoved(ULONG(unit)); }
+
+}  // namespace clip

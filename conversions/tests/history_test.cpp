@@ -1,0 +1,226 @@
+// The history through the clip library: every way of writing CLIPUNIT moves
+// it; select rotates it with nothing lost or copies a kept clip in; keep
+// moves an entry out of it for good; clear removes a unit's file and closes
+// the gap.
+#include "clip/History.h"
+#include "clip/Units.h"
+
+#include "dos_environment.h"
+#include "history_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Units = std::map<int, std::string>;
+
+clip::Bytes BytesOf(const std::string& text)
+{
+    return clip::Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+class HistoryTest : public testing::Test {
+protected:
+    HistoryTest() { EXPECT_TRUE(historytest::WriteHistory(0, 4)); }
+
+    // Writes the clips in this order.
+    void Fill(const std::vector<std::pair<int, std::string>>& writes)
+    {
+        for (const auto& [unit, text] : writes) {
+            std::string error;
+            ASSERT_TRUE(clip::WriteUnit(unit, BytesOf(text), error)) << error;
+        }
+    }
+    // Units 9 to 0, from the top down, so that no gap closes onto a unit
+    // still to clear.
+    void ClearAll()
+    {
+        for (int unit = 9; unit >= 0; --unit) {
+            std::string error;
+            EXPECT_TRUE(clip::ClearUnit(unit, error)) << error;
+        }
+    }
+    // The clip of every unit that has a file.
+    Units Clips() const
+    {
+        Units units;
+        for (int unit = 0; unit <= clip::HighestUnit; ++unit) {
+            if (!fs::exists(clip::ClipDirectory() + "/" + std::to_string(unit)))
+                continue;
+            std::string error;
+            const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, 1 << 20, error);
+            units[unit] = clip ? std::string(clip->bytes.begin(), clip->bytes.end()) : "?" + error;
+        }
+        return units;
+    }
+
+    dostest::ScratchHome home;
+};
+
+TEST_F(HistoryTest, EveryWriterOfTheClipUnitMovesTheHistory)
+{
+    const std::string text("FORM\0\0\0\x0c"
+                           "FTXTCHRS\0\0\0\0",
+                           20);
+    const std::string input = home.Path("input.iff");
+    std::ofstream(input, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+    } cases[] = {
+        {"WriteUnit",
+         [] {
+             std::string error;
+             return clip::WriteUnit(0, BytesOf("written"), error).has_value();
+         }},
+        {"WriteUnitFromInput",
+         [&] {
+             const int fd = open(input.c_str(), O_RDONLY);
+             clip::TransferReport report;
+             const bool written = clip::WriteUnitFromInput(0, fd, {}, report).has_value();
+             close(fd);
+             return written;
+         }},
+        {"SelectUnit of a kept unit",
+         [] {
+             std::string error;
+             return clip::SelectUnit(9, error).has_value();
+         }},
+    };
+    for (const Case& test : cases) {
+        ClearAll();
+        Fill({{9, "kept"}, {0, "b"}});
+        Fill({{0, "a"}});
+        ASSERT_TRUE(test.write()) << test.name;
+        const Units clips = Clips();
+        EXPECT_EQ(clips.size(), 4u) << test.name;
+        EXPECT_EQ(clips.at(1), "a") << test.name;
+        EXPECT_EQ(clips.at(2), "b") << test.name;
+        EXPECT_EQ(clips.at(9), "kept") << test.name;
+    }
+}
+
+TEST_F(HistoryTest, SelectRotatesWithNothingLost)
+{
+    struct Case {
+        int unit;
+        Units after;
+        const char* error;  // empty: selected
+    } cases[] = {
+        {2, {{0, "c"}, {1, "e"}, {2, "d"}, {3, "b"}, {7, "k"}}, ""},
+        {3, {{0, "b"}, {1, "e"}, {2, "d"}, {3, "c"}, {7, "k"}}, ""},
+        {1, {{0, "d"}, {1, "e"}, {2, "c"}, {3, "b"}, {7, "k"}}, ""},
+        {0, {{0, "e"}, {1, "d"}, {2, "c"}, {3, "b"}, {7, "k"}}, ""},
+        {7, {{0, "k"}, {1, "e"}, {2, "d"}, {3, "c"}, {7, "k"}}, ""},
+        {8, {{0, "e"}, {1, "d"}, {2, "c"}, {3, "b"}, {7, "k"}}, "unit 8 holds no clip"},
+        {256, {{0, "e"}, {1, "d"}, {2, "c"}, {3, "b"}, {7, "k"}}, "not a unit number from 0 to 255: 256"},
+    };
+    for (const Case& test : cases) {
+        ClearAll();
+        Fill({{7, "k"}, {0, "a"}, {0, "b"}, {0, "c"}, {0, "d"}, {0, "e"}});
+        std::string error;
+        const std::optional<clip::ClipId> id = clip::SelectUnit(test.unit, error);
+        EXPECT_EQ(error, test.error) << test.unit;
+        EXPECT_EQ(id.has_value(), error.empty()) << test.unit;
+        EXPECT_EQ(Clips(), test.after) << test.unit;
+        if (id) {
+            EXPECT_EQ(clip::CurrentClipId(0), *id) << test.unit;
+        }
+    }
+}
+
+TEST_F(HistoryTest, KeepTakesAnEntryOutOfTheHistory)
+{
+    struct Case {
+        int unit;
+        int target;
+        std::optional<int> keptIn;
+        Units after;
+        const char* error;
+    } cases[] = {
+        {1, -1, 5, {{0, "c"}, {1, "a"}, {4, "x"}, {5, "b"}}, ""},
+        {0, 9, 9, {{0, "b"}, {1, "a"}, {4, "x"}, {9, "c"}}, ""},
+        {1,
+         4,
+         {},
+         {{0, "c"}, {1, "b"}, {2, "a"}, {4, "x"}},
+         "unit 4 holds a clip already; clear it first or choose another unit"},
+        {1,
+         2,
+         {},
+         {{0, "c"}, {1, "b"}, {2, "a"}, {4, "x"}},
+         "unit 2 is in the history (units 0-3); keep the clip in a unit above it"},
+        {4,
+         -1,
+         {},
+         {{0, "c"}, {1, "b"}, {2, "a"}, {4, "x"}},
+         "unit 4 is not in the history (units 0-3); its clip stays where it is"},
+        {3, -1, {}, {{0, "c"}, {1, "b"}, {2, "a"}, {4, "x"}}, "unit 3 holds no clip"},
+    };
+    for (const Case& test : cases) {
+        ClearAll();
+        Fill({{4, "x"}, {0, "a"}, {0, "b"}, {0, "c"}});
+        std::string error;
+        EXPECT_EQ(clip::KeepUnit(test.unit, test.target, error), test.keptIn) << test.unit;
+        EXPECT_EQ(error, test.error) << test.unit;
+        EXPECT_EQ(Clips(), test.after) << test.unit;
+    }
+}
+
+TEST_F(HistoryTest, AKeptUnitSurvivesAHundredCopies)
+{
+    Fill({{0, "precious"}});
+    std::string error;
+    ASSERT_EQ(clip::KeepUnit(0, -1, error), 4) << error;
+    for (int copy = 0; copy < 100; ++copy)
+        Fill({{0, "copy " + std::to_string(copy)}});
+    const Units clips = Clips();
+    EXPECT_EQ(clips.at(4), "precious");
+    EXPECT_EQ(clips.at(0), "copy 99");
+    EXPECT_EQ(clips.at(3), "copy 96");
+    EXPECT_EQ(clips.size(), 5u);
+}
+
+TEST_F(HistoryTest, ClearRemovesTheFileAndClosesTheGap)
+{
+    struct Case {
+        int unit;
+        Units after;
+    } cases[] = {
+        {1, {{0, "c"}, {1, "a"}, {6, "k"}}},
+        {0, {{0, "b"}, {1, "a"}, {6, "k"}}},
+        {6, {{0, "c"}, {1, "b"}, {2, "a"}}},
+        {5, {{0, "c"}, {1, "b"}, {2, "a"}, {6, "k"}}},
+    };
+    for (const Case& test : cases) {
+        ClearAll();
+        Fill({{6, "k"}, {0, "a"}, {0, "b"}, {0, "c"}});
+        std::string error;
+        EXPECT_TRUE(clip::ClearUnit(test.unit, error)) << error;
+        EXPECT_EQ(Clips(), test.after) << test.unit;
+    }
+}
+
+TEST_F(HistoryTest, ARangePastUnit255IsRefusedWithASentence)
+{
+    ASSERT_TRUE(historytest::WriteHistory(250, 10));
+    std::string problem;
+    const clip::HistoryRange range = clip::CurrentHistory(problem);
+    EXPECT_EQ(range.length, 0);
+    EXPECT_EQ(problem, "CLIPUNIT=250 with HISTORY=10 reaches past unit 255, so no history is kept; make HISTORY at "
+                       "most 6 in PROGDIR:vorbix-bridge.info");
+    ASSERT_TRUE(historytest::WriteHistory(246, 10));
+    EXPECT_EQ(clip::CurrentHistory(problem).length, 10);
+    EXPECT_EQ(problem, "");
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// The history the device keeps in consecutive units from CLIPUNIT: its
+// setting, read from the bridge's icon, and the store of a new clip that
+// shifts it.
+#pragma once
+
+#include "clipboard/shared_state.h"
+#include "clipboard/store.h"
+
+namespace platform::clip {
+
+// Makes the finished clip of the writer the unit's clip. When the unit is
+// CLIPUNIT of a history and holds another clip, the history's clips move up
+// one unit first, in the same step; an identical clip moves nothing. Called
+// with the lock held; false (nothing changed) when a rename fails.
+bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer);
+
+}  // namespace platform::clip
