@@ -150,9 +150,9 @@ void ApplyPixelShape(const Header& header, std::optional<std::uint32_t> displayM
         down = (*displayMode & ModeLace) ? 2 : 1;
     } else if (header.xAspect > 0 && header.yAspect > 0) {
         // Without a display mode only the page's aspect tells; keep clear 1:2 and 2:1 shapes.
-        if (header.yAspect >= header.xAspect * 3 / 2)
+        if (2 * header.yAspect >= 3 * header.xAspect)
             across = 2;
-        else if (header.xAspect >= header.yAspect * 3 / 2)
+        else if (2 * header.xAspect >= 3 * header.yAspect)
             down = 2;
     }
     const int common = std::gcd(across, down);
