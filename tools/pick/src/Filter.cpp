@@ -61,12 +61,26 @@ void RowFilter::SetQuery(std::string_view query)
 {
     query_ = FoldCase(query);
     pending_.clear();
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        states_[row] = Decide(row);
-        if (states_[row] == State::Unknown)
-            pending_.push_back(row);
-    }
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        Note(row);
     Refresh();
+}
+
+void RowFilter::Add(Row row)
+{
+    rows_.push_back(std::move(row));
+    known_.emplace_back();
+    states_.push_back(State::Unknown);
+    Note(rows_.size() - 1);
+    if (states_.back() == State::Match)
+        shown_.push_back(rows_.size() - 1);
+}
+
+void RowFilter::Note(std::size_t row)
+{
+    states_[row] = Decide(row);
+    if (states_[row] == State::Unknown)
+        pending_.push_back(row);
 }
 
 // What is known without reading: the whole text once read, else the start,

@@ -33,6 +33,10 @@ public:
     // the others once Step has read them.
     void SetQuery(std::string_view query);
 
+    // A row read after the others (the window reads the first rows before
+    // it shows and the rest while idle), filtered by the current query.
+    void Add(Row row);
+
     // The indices into the rows that match, in the rows' order.
     const std::vector<std::size_t>& Shown() const { return shown_; }
 
@@ -61,6 +65,7 @@ private:
     };
 
     State Decide(std::size_t row);
+    void Note(std::size_t row);
     void Refresh();
     std::optional<std::size_t> NextToRead() const;
 

@@ -87,6 +87,8 @@ public:
 
 private:
     void Reload();
+    bool ReadMoreRows(std::size_t count);
+    bool Loading() const { return nextUnit_ < units_.size(); }
     void QueryChanged();
     void ShowStatus(const std::string& text) { status_.copy_label(text.c_str()); }
     void Fail(const std::string& error) { ShowStatus(std::string(Message(MSG_PICK_FAILED)) + " " + error); }
@@ -107,6 +109,9 @@ private:
     FindField field_;
     PickList list_;
     Fl_Box status_;
+    HistorySpan history_;
+    std::vector<int> units_;  // the units to list; those from nextUnit_ on are not read yet
+    std::size_t nextUnit_ = 0;
     std::vector<Row> rows_;
     std::unique_ptr<RowFilter> filter_;
     std::vector<int> thumbnailsWanted_;
@@ -164,25 +169,42 @@ PickWindow::~PickWindow()
     Fl::remove_timeout(CloseLater, this);
 }
 
+// The rows the window shows first are read before it is drawn, the others
+// while it is idle.
 void PickWindow::Reload()
 {
-    rows_ = ReadRows(actions_.History());
+    history_ = actions_.History();
+    units_ = UnitsToList(history_);
+    nextUnit_ = 0;
+    filter_.reset();
+    rows_.clear();
     filter_ = std::make_unique<RowFilter>(rows_, ReadWholeText);
     filter_->SetQuery(field_.value());
+    ReadMoreRows(ShownRows + 1);
     list_.ClearThumbnails();
     thumbnailsWanted_.clear();
     list_.SetRows(&rows_, &filter_->Shown());
     UpdateEmptyText();
-    if (drawn_)
-        StartIdleWork();
+    StartIdleWork();
+}
+
+bool PickWindow::ReadMoreRows(std::size_t count)
+{
+    bool added = false;
+    for (std::size_t read = 0; read < count && Loading(); ++read)
+        if (std::optional<Row> row = ReadRow(units_[nextUnit_++], history_)) {
+            filter_->Add(std::move(*row));
+            added = true;
+        }
+    return added;
 }
 
 void PickWindow::UpdateEmptyText()
 {
-    if (rows_.empty())
+    if (rows_.empty() && !Loading())
         list_.SetEmptyText(Message(MSG_PICK_NO_CLIPS));
     else
-        list_.SetEmptyText(Message(filter_->Searching() ? MSG_PICK_SEARCHING : MSG_PICK_NO_MATCH));
+        list_.SetEmptyText(Message(filter_->Searching() || Loading() ? MSG_PICK_SEARCHING : MSG_PICK_NO_MATCH));
 }
 
 void PickWindow::QueryChanged()
@@ -193,7 +215,7 @@ void PickWindow::QueryChanged()
     StartIdleWork();
 }
 
-// The first drawing comes before any reading of whole clips.
+// The first drawing comes before the other rows and any whole clip are read.
 void PickWindow::draw()
 {
     Fl_Double_Window::draw();
@@ -220,17 +242,20 @@ void PickWindow::StartIdleWork()
     }
 }
 
-// Thumbnails of the rows on show first, then the texts the filter needs.
+// Thumbnails of the rows on show first, then the rows not read yet, then
+// the texts the filter needs.
 void PickWindow::IdleWork()
 {
     const auto end = std::chrono::steady_clock::now() + IdleSlice;
-    const bool wasSearching = filter_->Searching();
+    const bool wasSearching = filter_->Searching() || Loading();
     bool changed = false;
     while (std::chrono::steady_clock::now() < end) {
         if (!thumbnailsWanted_.empty()) {
             const int unit = thumbnailsWanted_.front();
             thumbnailsWanted_.erase(thumbnailsWanted_.begin());
             list_.SetThumbnail(unit, MakeThumbnail(unit));
+        } else if (Loading()) {
+            changed = ReadMoreRows(1) || changed;
         } else if (filter_->MoreWork()) {
             changed = filter_->Step() || changed;
         } else {
@@ -240,7 +265,7 @@ void PickWindow::IdleWork()
         }
     }
     UpdateEmptyText();
-    if (changed || wasSearching != filter_->Searching())
+    if (changed || wasSearching != (filter_->Searching() || Loading()))
         list_.ShownChanged();
 }
 

@@ -66,13 +66,16 @@ std::optional<Row> ReadRow(int unit, const HistorySpan& history)
     return row;
 }
 
+std::vector<int> UnitsToList(const HistorySpan& history)
+{
+    const std::string directory = clip::ClipDirectory();
+    return directory.empty() ? std::vector<int>() : RowOrder(history, PresentUnits(directory));
+}
+
 std::vector<Row> ReadRows(const HistorySpan& history)
 {
     std::vector<Row> rows;
-    const std::string directory = clip::ClipDirectory();
-    if (directory.empty())
-        return rows;
-    for (const int unit : RowOrder(history, PresentUnits(directory)))
+    for (const int unit : UnitsToList(history))
         if (std::optional<Row> row = ReadRow(unit, history))
             rows.push_back(std::move(*row));
     return rows;

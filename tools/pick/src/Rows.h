@@ -36,6 +36,10 @@ constexpr std::size_t StartBytes = 16 * 1024;
 // unit on, then the others from 0 to 255; only units in present appear.
 std::vector<int> RowOrder(const HistorySpan& history, const std::vector<bool>& present);
 
+// The units that hold a clip now, in the picker's order, from one listing
+// of the clip directory.
+std::vector<int> UnitsToList(const HistorySpan& history);
+
 // The rows of every unit that holds a clip now.
 std::vector<Row> ReadRows(const HistorySpan& history);
 

@@ -137,6 +137,20 @@ TEST_F(RowFilterTest, IdleReadingMakesAnInexactFirstLineExact)
     EXPECT_EQ(reads[1], 1);
 }
 
+TEST_F(RowFilterTest, RowsAddedLaterAreFilteredByTheCurrentQuery)
+{
+    std::vector<pick::Row> first(rows.begin(), rows.begin() + 1);
+    pick::RowFilter filter(first, Reader());
+    filter.SetQuery("zebra");
+    filter.Add(rows[1]);
+    filter.Add(rows[2]);
+    EXPECT_TRUE(filter.Shown().empty());
+    RunIdle(filter);
+    EXPECT_EQ(filter.Shown(), (std::vector<std::size_t>{1}));
+    filter.Add(TextRow(7, "a zebra crossing", true));
+    EXPECT_EQ(filter.Shown(), (std::vector<std::size_t>{1, 3}));
+}
+
 TEST_F(RowFilterTest, AUnitEmptiedMeanwhileNoLongerMatches)
 {
     wholeTexts.erase(1);
