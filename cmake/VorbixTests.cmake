@@ -12,7 +12,7 @@ function(vorbix_add_tests directory)
         target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main Threads::Threads)
         add_test(NAME ${name} COMMAND ${name})
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "VORBIX_DISPLAY=headless;VORBIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORBIX_CORPUS_DIR=${VORBIX_CORPUS_DIR};VORBIX_BINARY_DIR=${CMAKE_BINARY_DIR}"
+            ENVIRONMENT "VORBIX_DISPLAY=headless;VORBIX_START_BRIDGE=0;VORBIX_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};VORBIX_CORPUS_DIR=${VORBIX_CORPUS_DIR};VORBIX_BINARY_DIR=${CMAKE_BINARY_DIR}"
             LABELS "${ARG_LABELS}"
             TIMEOUT 300)
     endforeach()

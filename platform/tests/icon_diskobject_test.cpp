@@ -2,6 +2,7 @@
 // rewriting tool types without disturbing any other byte, NewIcons images,
 // broken and hostile files, and failed writes.
 #include "corpus.h"
+#include "platform/dos.h"
 #include "platform/icon.h"
 #include "platform/testing.h"
 
@@ -515,6 +516,28 @@ TEST_F(IconTest, AFailedWriteLeavesTheOldIconWhole)
     EXPECT_EQ(FilesInDirectory(), before);
     EXPECT_EQ(ReadBytes(directory / "Shell.info"), ReadBytes(CorpusIcons() / "Shell.info"));
     EXPECT_FALSE(PutDiskObject("NOSUCHVOLUME:Shell", icon.get()));
+}
+
+TEST_F(IconTest, AnIconIsNeverWrittenThroughALink)
+{
+    const std::string victim = "export PATH=$HOME/bin:$PATH\n";
+    WriteBytes(directory / "victim", Bytes(victim.begin(), victim.end()));
+    struct Case {
+        const char* name;
+        fs::path target;
+    } cases[] = {{"a link to a file", directory / "victim"}, {"a dangling link", directory / "nowhere"}};
+    Icon icon(GetDefDiskObject(WBTOOL));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove(directory / "made.info");
+        fs::create_symlink(test.target, directory / "made.info");
+        SetIoErr(0);
+        EXPECT_FALSE(PutDiskObject("ICONS:made", icon.get()));
+        EXPECT_EQ(IoErr(), ERROR_TOO_MANY_LEVELS);
+        EXPECT_TRUE(fs::is_symlink(directory / "made.info"));
+        EXPECT_FALSE(fs::exists(directory / "nowhere"));
+        EXPECT_EQ(ReadBytes(directory / "victim"), Bytes(victim.begin(), victim.end()));
+    }
 }
 
 TEST_F(IconTest, DefaultIconsCanBeWrittenAndReadBack)

@@ -7,7 +7,9 @@
 #include <platform/hostio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -42,13 +44,20 @@ std::string Today()
     return date;
 }
 
-bool WriteCatalog(const std::string& path, const std::vector<uint8_t>& bytes)
+// Writes the catalog in place of the file at path; a symbolic link there is
+// refused, so that what it names is never overwritten.
+platform::host::HostResult WriteCatalog(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const std::filesystem::path output(path);
     std::error_code ignored;
     if (output.has_parent_path())
         std::filesystem::create_directories(output.parent_path(), ignored);
-    return static_cast<bool>(platform::host::ReplaceFile(path, bytes));
+    return platform::host::ReplaceFile(path, bytes, platform::host::LinkAtTarget::Refuse);
+}
+
+std::string Reason(int error)
+{
+    return error == ELOOP ? "it is a symbolic link, and a catalog is never written through one" : std::strerror(error);
 }
 
 int Usage()
@@ -80,8 +89,8 @@ int main(int argc, char** argv)
                                             [](const catcomp::Diagnostic& d) { return d.error; });
     if (!descriptionOk || !catalog.ok)
         return 1;
-    if (!WriteCatalog(argv[4], catalog.bytes)) {
-        std::cerr << "vorbix-catcomp: cannot write " << argv[4] << '\n';
+    if (const platform::host::HostResult written = WriteCatalog(argv[4], catalog.bytes); !written) {
+        std::cerr << "vorbix-catcomp: cannot write " << argv[4] << ": " << Reason(written.error) << '\n';
         return 1;
     }
     return 0;

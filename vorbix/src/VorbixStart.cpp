@@ -11,12 +11,14 @@
 #include "VorbixWindow.h"
 
 #include <Quorvel.h>
+#include <clip/BridgeLauncher.h>
 #include <platform/diskfont.h>
 #include <platform/display.h>
 #include <platform/dos.h>
 #include <platform/icon.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -133,6 +135,15 @@ void ReportSetupFailure(LONG code)
                stderr);
 }
 
+// The desktop's clipboard and the units work as one from the first start
+// of the window on: a bridge is started when its display has none.
+void StartDesktopBridge()
+{
+    const char* display = DisplayName();
+    if (display && std::strcmp(display, "headless") != 0)
+        clip::StartBridgeIfNeeded();
+}
+
 }  // namespace
 
 BOOL OpenStartupLibraries(void)
@@ -246,6 +257,7 @@ int VorbixRun(int argc, char** argv)
         ReportSetupFailure(error);
         return static_cast<int>(error);
     }
+    StartDesktopBridge();
     ReadProgramIcon(argc, argv);
     UpdateToolTypeList();
     SetNotifyWindow(DBCWnd);

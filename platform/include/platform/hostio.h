@@ -50,6 +50,7 @@ HostResult WriteAll(int descriptor, std::span<const std::uint8_t> bytes);
 enum class LinkAtTarget {
     Replace,  // a link at the path is replaced by the new file
     Follow,   // the file a link at the path names is replaced
+    Refuse,   // a link at the path fails the call (ELOOP); nothing is written
 };
 
 // Replaces the file at path with bytes: a temporary file in the same

@@ -17,7 +17,9 @@ struct DiskObject* GetDiskObjectNew(CONST_STRPTR name);
 struct DiskObject* GetDefDiskObject(LONG type);
 // Writes the icon as name's ".info": the record's fields and whatever
 // tool-type array do_ToolTypes holds now. The file is replaced whole, never
-// left half-written. TRUE on success.
+// left half-written, and never written through a symbolic link: a link at
+// the name fails (IoErr ERROR_TOO_MANY_LEVELS) with it and the file it names
+// untouched. TRUE on success.
 BOOL PutDiskObject(CONST_STRPTR name, const struct DiskObject* diskobj);
 // Frees an icon from the calls above; null is accepted. An array the program
 // put into do_ToolTypes stays the program's.

@@ -125,6 +125,11 @@ HostResult SyncDirectory(int directory)
 
 HostResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes, LinkAtTarget links)
 {
+    // A link planted after this check is still only replaced by the rename,
+    // never written through.
+    struct stat status;
+    if (links == LinkAtTarget::Refuse && ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+        return HostResult::Failure(ELOOP);
     std::string target = ReplacedPath(path, links);
     std::string base = BaseNameOf(target);
     FileDescriptor directory(::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -4,6 +4,7 @@
 #include "platform/icon.h"
 
 #include "dos/host.h"
+#include "dos/internal.h"
 #include "icon/icon_file.h"
 #include "platform/dos.h"
 
@@ -188,7 +189,11 @@ BOOL PutDiskObject(CONST_STRPTR name, const struct DiskObject* diskobj)
         source = &*foreign;
     }
     const Bytes bytes = platform::icon::WriteIcon(*source, FieldsOf(*diskobj, source->fields));
-    return platform::ReplaceFileBytes(*hostPath, bytes) ? TRUE : FALSE;
+    if (const int error = platform::ReplaceFileBytes(*hostPath, bytes)) {
+        SetIoErr(platform::DosErrorFromErrno(error, platform::HostAction::Write));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 void FreeDiskObject(struct DiskObject* diskobj)

@@ -10,9 +10,9 @@ std::optional<Bytes> ReadFileBytes(const std::string& hostPath, std::size_t maxS
     return host::ReadFile(hostPath, maxSize);
 }
 
-bool ReplaceFileBytes(const std::string& hostPath, const Bytes& bytes)
+int ReplaceFileBytes(const std::string& hostPath, const Bytes& bytes)
 {
-    return static_cast<bool>(host::ReplaceFile(hostPath, bytes, host::LinkAtTarget::Follow));
+    return host::ReplaceFile(hostPath, bytes, host::LinkAtTarget::Refuse).error;
 }
 
 }  // namespace platform

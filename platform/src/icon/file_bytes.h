@@ -18,9 +18,9 @@ std::optional<Bytes> ReadFileBytes(const std::string& hostPath, std::size_t maxS
 
 // Replaces the file with bytes through a temporary file in the same
 // directory and a rename, so that the file is either the old one or the new
-// one, never a mixture. A link is followed: the file it names is replaced.
-// Keeps the old file's permission bits (a new icon is private). False on any
-// failure, with the old file untouched.
-bool ReplaceFileBytes(const std::string& hostPath, const Bytes& bytes);
+// one, never a mixture. A link at the path is refused (ELOOP): neither it nor
+// the file it names is touched. Keeps the old file's permission bits (a new
+// icon is private). On any failure the errno, with the old file untouched.
+int ReplaceFileBytes(const std::string& hostPath, const Bytes& bytes);
 
 }  // namespace platform

@@ -105,8 +105,25 @@ bool Bridge::Current(Selection selection, std::uint64_t round) const
     return rounds[static_cast<int>(selection)] == round;
 }
 
+void Bridge::Apply(const Settings& changed)
+{
+    const bool otherUnit = changed.unit != settings.unit;
+    settings = changed;
+    if (!otherUnit)
+        return;
+    writtenId = 0;
+    // An empty unit leaves the desktop's clipboard as it is; the next copy
+    // lands in it.
+    if (UnitHoldsAClip())
+        OfferUnit(true);
+    else
+        knownId = store.CurrentId();
+}
+
 void Bridge::OwnerChanged(Selection selection, bool hasOwner)
 {
+    if (selection == Selection::Primary && !settings.followPrimary)
+        return;
     LogDetail("%s %s", SelectionName(selection), hasOwner ? "has a new owner" : "has no owner");
     if (hasOwner)
         return Collect(selection, [](bool) {});
@@ -222,6 +239,13 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
     if (writtenId != 0 && store.CurrentId() == writtenId)
         return hash == writtenHash;
     return store.Holds(format, content);
+}
+
+bool Bridge::UnitHoldsAClip() const
+{
+    std::string error;
+    std::optional<UnitHead> head = store.Head(error);
+    return head && head->kind != ClipKind::Empty;
 }
 
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)

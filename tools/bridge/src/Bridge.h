@@ -22,6 +22,10 @@ public:
     void Start(bool clipboardOwned);
     // The unit's file changed.
     void UnitChanged();
+    // Settings read again from the icon. The store already stands for the
+    // new unit when CLIPUNIT changed; that unit's clip is offered at once.
+    void Apply(const Settings& changed);
+    const Settings& Current() const { return settings; }
     bool Running() const { return running; }
     void Stop() { running = false; }
 
@@ -39,6 +43,7 @@ private:
     bool Keep(const std::string& target, const MemoryFile& data);
     bool KeepText(const MemoryFile& text);
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
+    bool UnitHoldsAClip() const;
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
     Payload DataFor(const std::string& target);

@@ -37,17 +37,20 @@ int BlockTerminationSignals()
     return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
-LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watcher, int signals)
+LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watcher, int signals,
+                SettingsWatch* settings)
 {
-    enum { Desktop, Units, Signals };
-    pollfd inputs[3] = {
-        {selections.EventDescriptor(), POLLIN, 0}, {watcher.Descriptor(), POLLIN, 0}, {signals, POLLIN, 0}};
+    enum { Desktop, Units, Signals, Icon };
+    pollfd inputs[4] = {{selections.EventDescriptor(), POLLIN, 0},
+                        {watcher.Descriptor(), POLLIN, 0},
+                        {signals, POLLIN, 0},
+                        {settings ? settings->Descriptor() : -1, POLLIN, 0}};
     while (bridge.Running()) {
         if (!selections.Dispatch())
             return LoopEnd::DesktopGone;
         if (!bridge.Running())
             break;
-        if (poll(inputs, 3, Timeout(selections)) < 0 && errno != EINTR) {
+        if (poll(inputs, 4, Timeout(selections)) < 0 && errno != EINTR) {
             LogError("poll failed");
             return LoopEnd::DesktopGone;
         }
@@ -64,6 +67,8 @@ LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watch
         if (inputs[Desktop].revents & (POLLERR | POLLHUP))
             return LoopEnd::DesktopGone;
         selections.ExpireTransfers(Clock::now());
+        if (inputs[Icon].revents & POLLIN && settings->TakeChange())
+            return LoopEnd::SettingsChanged;
     }
     return LoopEnd::Asked;
 }

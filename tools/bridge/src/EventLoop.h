@@ -1,9 +1,11 @@
-// The bridge's one loop: poll over the desktop connection, the unit watcher
-// and the signal descriptor, with a time-out only while a transfer waits.
+// The bridge's one loop: poll over the desktop connection, the unit watcher,
+// the settings watch and the signal descriptor, with a time-out only while a
+// transfer waits.
 #pragma once
 
 #include "Bridge.h"
 #include "SelectionBackend.h"
+#include "Settings.h"
 #include "clip/UnitWatcher.h"
 
 namespace bridge {
@@ -14,8 +16,11 @@ using clip::UnitWatcher;
 // after this call, read from the loop. -1 when the system refuses.
 int BlockTerminationSignals();
 
-enum class LoopEnd { Asked, Signal, DesktopGone, WatchLost };
+enum class LoopEnd { Asked, Signal, DesktopGone, WatchLost, SettingsChanged };
 
-LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watcher, int signals);
+// Runs until the bridge stops, a signal comes, the desktop or the clip
+// directory goes, or (with a settings watch) the icon was written.
+LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watcher, int signals,
+                SettingsWatch* settings = nullptr);
 
 }  // namespace bridge

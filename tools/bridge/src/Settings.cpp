@@ -1,16 +1,28 @@
 #include "Settings.h"
 
+#include <platform/dos.h>
 #include <platform/icon.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bridge {
 namespace {
 
 constexpr const char* IconName = "PROGDIR:vorbix-bridge";
+constexpr const char* IconText = "PROGDIR:vorbix-bridge.info";
+constexpr const char* IconFile = "vorbix-bridge.info";
 constexpr const char* TemplateName = "vorbix-bridge";
 constexpr ULONG UnitCount = 256;
+constexpr int AsideAttempts = 100;
 
 std::optional<ULONG> ParseNumber(std::string_view text, ULONG limit)
 {
@@ -30,37 +42,219 @@ std::optional<bool> ParseChoice(std::string_view text, const char* yes, const ch
     return std::nullopt;
 }
 
-template <typename Value, typename Parse>
-void Apply(CONST_STRPTR const* toolTypes, const char* key, Value& setting, Parse parse,
-           std::vector<std::string>& warnings)
+// "64M" for a whole number of mebibytes, and so on; plain bytes otherwise.
+std::string SizeText(std::uint64_t bytes)
 {
-    CONST_STRPTR text = FindToolType(toolTypes, key);
-    if (!text)
-        return;
-    if (auto value = parse(std::string_view(text)))
-        setting = *value;
-    else
-        warnings.push_back(std::string(key) + "=" + text + " is not understood; the default is used");
+    for (auto [shift, unit] : {std::pair{30, "G"}, std::pair{20, "M"}, std::pair{10, "K"}})
+        if (bytes != 0 && bytes % (std::uint64_t(1) << shift) == 0)
+            return std::to_string(bytes >> shift) + unit;
+    return std::to_string(bytes);
 }
 
+template <typename Value>
+bool Store(Value& setting, std::optional<Value> value)
+{
+    if (value)
+        setting = *value;
+    return value.has_value();
+}
+
+// One tool type: its key, what its value must be, and how it is read into
+// and shown from the settings.
+struct Key {
+    const char* name;
+    const char* expected;
+    bool (*read)(Settings& settings, std::string_view text);
+    std::string (*show)(const Settings& settings);
+};
+
+const Key Keys[] = {
+    {"CLIPUNIT", "a unit number from 0 to 255",
+     [](Settings& s, std::string_view text) { return Store(s.unit, ParseNumber(text, UnitCount - 1)); },
+     [](const Settings& s) { return std::to_string(s.unit); }},
+    {"HISTORY", "a number of units from 0 to 256",
+     [](Settings& s, std::string_view text) { return Store(s.history, ParseNumber(text, UnitCount)); },
+     [](const Settings& s) { return std::to_string(s.history); }},
+    {"PRIMARY", "YES or NO",
+     [](Settings& s, std::string_view text) {
+         return Store(s.followPrimary, ParseChoice(text, "YES|ON|TRUE", "NO|OFF|FALSE"));
+     },
+     [](const Settings& s) { return std::string(s.followPrimary ? "YES" : "NO"); }},
+    {"MAXSIZE", "a size such as 64M, 512K or 1048576",
+     [](Settings& s, std::string_view text) { return Store(s.maxBytes, ParseSize(text)); },
+     [](const Settings& s) { return SizeText(s.maxBytes); }},
+    {"SECRETS", "SKIP or KEEP",
+     [](Settings& s, std::string_view text) { return Store(s.skipSecrets, ParseChoice(text, "SKIP", "KEEP")); },
+     [](const Settings& s) { return std::string(s.skipSecrets ? "SKIP" : "KEEP"); }},
+};
+
+std::string Entry(const Key& key, const Settings& settings) { return std::string(key.name) + "=" + key.show(settings); }
+
+const Key* KeyNamed(std::string_view name)
+{
+    for (const Key& key : Keys)
+        if (name.size() == std::strlen(key.name) && ::strncasecmp(name.data(), key.name, name.size()) == 0)
+            return &key;
+    return nullptr;
+}
+
+// Units CLIPUNIT to CLIPUNIT+HISTORY-1 must all exist; the range is
+// refused, not cut.
+bool HistoryFits(const Settings& settings) { return settings.unit + settings.history <= UnitCount; }
+
+std::string RangeProblem(const Settings& settings)
+{
+    return "CLIPUNIT=" + std::to_string(settings.unit) + " with HISTORY=" + std::to_string(settings.history) +
+           " reaches past unit 255, the last one; at most HISTORY=" + std::to_string(UnitCount - settings.unit) +
+           " fits";
+}
+
+struct IconDeleter {
+    void operator()(DiskObject* icon) const { FreeDiskObject(icon); }
+};
+using Icon = std::unique_ptr<DiskObject, IconDeleter>;
+
 // The icon of the installed template, else a new tool icon with the defaults.
-DiskObject* TemplateIcon()
+Icon TemplateIcon()
 {
     char path[4096];
     if (FindIconTemplate(TemplateName, path, sizeof path)) {
         path[std::strlen(path) - std::strlen(".info")] = '\0';
         if (DiskObject* icon = GetDiskObject(path))
-            return icon;
+            return Icon(icon);
     }
-    DiskObject* icon = GetDefDiskObject(WBTOOL);
+    Icon icon(GetDefDiskObject(WBTOOL));
     if (icon)
         icon->do_ToolTypes = const_cast<STRPTR*>(DefaultToolTypes);
     return icon;
 }
 
+// The host directory PROGDIR: stands for; empty when it does not resolve.
+std::string ProgramDirectory()
+{
+    BPTR lock = Lock("PROGDIR:", ACCESS_READ);
+    if (!lock)
+        return {};
+    char path[4096];
+    const bool named = NameFromLock(lock, path, sizeof path);
+    UnLock(lock);
+    return named ? std::string(path) : std::string();
+}
+
+std::string WriteProblem(LONG error)
+{
+    switch (error) {
+    case ERROR_TOO_MANY_LEVELS:
+        return "it is a symbolic link, and settings are never written through one";
+    case ERROR_DISK_FULL:
+        return "the disk is full";
+    case ERROR_WRITE_PROTECTED:
+    case ERROR_DISK_WRITE_PROTECTED:
+        return "it is write protected";
+    case ERROR_OBJECT_WRONG_TYPE:
+        return "something else than a file is in its place";
+    default:
+        return "dos error " + std::to_string(error);
+    }
+}
+
+// What is at path instead of an icon that reads.
+std::string ReadProblem(const std::string& path, LONG error)
+{
+    struct stat status {};
+    const bool link = ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    std::string what;
+    if (error == ERROR_OBJECT_WRONG_TYPE)
+        what = "a file that is not a Workbench icon (damaged, or edited as text)";
+    else if (::stat(path.c_str(), &status) != 0)
+        what = "nothing";
+    else if (S_ISDIR(status.st_mode))
+        what = "a directory";
+    else if (!S_ISREG(status.st_mode))
+        what = "something that is not a file";
+    else
+        what = "a file that cannot be read as an icon";
+    return link ? "a symbolic link to " + what : what;
+}
+
+// Renames the file at path to a name of its own beside it, path.bad (or
+// path.bad.2 ... when that is taken): the name, or empty with errno set.
+std::string MoveAside(const std::string& path)
+{
+    for (int attempt = 1; attempt <= AsideAttempts; ++attempt) {
+        const std::string aside = path + ".bad" + (attempt > 1 ? "." + std::to_string(attempt) : std::string());
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside.substr(aside.find_last_of('/') + 1);
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// Writes the template as the icon: the settings it holds.
+Settings WriteFreshIcon(std::vector<std::string>& warnings, const Settings& current)
+{
+    Icon made = TemplateIcon();
+    if (!made)
+        return {};
+    if (!PutDiskObject(IconName, made.get()))
+        warnings.push_back(std::string("cannot write ") + IconText + ": " + WriteProblem(IoErr()) +
+                           "; the defaults are used");
+    return SettingsFromToolTypes(made->do_ToolTypes, warnings, current);
+}
+
+// The tool types with each change in place of the entry with its key, or
+// added before a NewIcons image when there is none.
+std::vector<std::string> ChangedToolTypes(CONST_STRPTR const* toolTypes,
+                                          const std::vector<std::pair<const Key*, std::string>>& changes)
+{
+    std::vector<std::string> entries;
+    for (CONST_STRPTR const* entry = toolTypes; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    for (const auto& [key, text] : changes) {
+        bool replaced = false;
+        for (std::string& entry : entries) {
+            const std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+            if (KeyNamed(name) == key) {
+                entry = text;
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced)
+            continue;
+        auto before = std::find(entries.begin(), entries.end(), "*** DON'T EDIT THE FOLLOWING LINES!! ***");
+        if (before != entries.begin() && before != entries.end() && *(before - 1) == " ")
+            --before;
+        entries.insert(before, text);
+    }
+    return entries;
+}
+
+bool WriteToolTypes(const std::vector<std::string>& entries, std::string& error)
+{
+    Icon icon(GetDiskObject(IconName));
+    if (!icon) {
+        error = std::string("cannot read ") + IconText;
+        return false;
+    }
+    std::vector<STRPTR> array;
+    for (const std::string& entry : entries)
+        array.push_back(const_cast<STRPTR>(entry.c_str()));
+    array.push_back(nullptr);
+    STRPTR* original = icon->do_ToolTypes;
+    icon->do_ToolTypes = array.data();
+    const BOOL written = PutDiskObject(IconName, icon.get());
+    icon->do_ToolTypes = original;
+    if (!written)
+        error = std::string("cannot write ") + IconText + ": " + WriteProblem(IoErr());
+    return written;
+}
+
 }  // namespace
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",  "HISTORY=0",    "PRIMARY=NO",
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",  "HISTORY=20",   "PRIMARY=NO",
                                         "MAXSIZE=64M", "SECRETS=SKIP", nullptr};
 
 std::optional<std::uint64_t> ParseSize(std::string_view text)
@@ -84,44 +278,142 @@ std::optional<std::uint64_t> ParseSize(std::string_view text)
     return value << shift;
 }
 
-Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::string>& warnings)
+Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::string>& warnings,
+                               const Settings& current)
 {
     Settings settings;
     if (!toolTypes)
         return settings;
-    Apply(
-        toolTypes, "CLIPUNIT", settings.unit, [](std::string_view text) { return ParseNumber(text, UnitCount - 1); },
-        warnings);
-    Apply(
-        toolTypes, "HISTORY", settings.history, [](std::string_view text) { return ParseNumber(text, UnitCount); },
-        warnings);
-    Apply(
-        toolTypes, "PRIMARY", settings.followPrimary,
-        [](std::string_view text) { return ParseChoice(text, "YES|ON|TRUE", "NO|OFF|FALSE"); }, warnings);
-    Apply(
-        toolTypes, "MAXSIZE", settings.maxBytes, [](std::string_view text) { return ParseSize(text); }, warnings);
-    Apply(
-        toolTypes, "SECRETS", settings.skipSecrets,
-        [](std::string_view text) { return ParseChoice(text, "SKIP", "KEEP"); }, warnings);
+    for (const Key& key : Keys) {
+        CONST_STRPTR text = FindToolType(toolTypes, key.name);
+        if (!text || key.read(settings, text))
+            continue;
+        const std::string kept = key.show(current);
+        key.read(settings, kept);
+        warnings.push_back(std::string(key.name) + "=" + text + " is not understood (" + key.expected + "); " +
+                           key.name + "=" + kept + " is used");
+    }
+    if (!HistoryFits(settings)) {
+        warnings.push_back(RangeProblem(settings) + "; CLIPUNIT=" + std::to_string(current.unit) +
+                           " and HISTORY=" + std::to_string(current.history) + " are used");
+        settings.unit = current.unit;
+        settings.history = current.history;
+    }
     return settings;
 }
 
-Settings LoadSettings(std::vector<std::string>& warnings)
+std::vector<std::string> SettingsAsToolTypes(const Settings& settings)
 {
-    DiskObject* icon = GetDiskObject(IconName);
-    if (!icon) {
-        if (DiskObject* made = TemplateIcon()) {
-            if (!PutDiskObject(IconName, made))
-                warnings.push_back("cannot write PROGDIR:vorbix-bridge.info; the defaults are used");
-            Settings settings = SettingsFromToolTypes(made->do_ToolTypes, warnings);
-            FreeDiskObject(made);
-            return settings;
+    std::vector<std::string> entries;
+    for (const Key& key : Keys)
+        entries.push_back(Entry(key, settings));
+    return entries;
+}
+
+Settings LoadSettings(std::vector<std::string>& warnings, const Settings& current)
+{
+    if (Icon icon{GetDiskObject(IconName)})
+        return SettingsFromToolTypes(icon->do_ToolTypes, warnings, current);
+    const LONG error = IoErr();
+    const std::string directory = ProgramDirectory();
+    const std::string path = directory + "/" + IconFile;
+    struct stat status {};
+    if (!directory.empty() && ::lstat(path.c_str(), &status) == 0) {
+        // Whatever is there was meant to be the icon: it is kept, never
+        // replaced without a word.
+        const std::string problem = ReadProblem(path, error);
+        const std::string aside = MoveAside(path);
+        if (aside.empty()) {
+            warnings.push_back(std::string(IconText) + " does not read as an icon: it is " + problem +
+                               ", and it cannot be moved aside (" + std::strerror(errno) +
+                               "); it is left as it is and the defaults are used");
+            return {};
         }
+        warnings.push_back(std::string(IconText) + " does not read as an icon: it is " + problem + "; kept as " +
+                           aside + ", the defaults are used");
+        return WriteFreshIcon(warnings, {});
+    }
+    return WriteFreshIcon(warnings, current);
+}
+
+Settings ReadSettings(std::vector<std::string>& warnings)
+{
+    Icon icon(GetDiskObject(IconName));
+    if (!icon) {
+        warnings.push_back(std::string(IconText) +
+                           (IoErr() == ERROR_OBJECT_NOT_FOUND ? " is not there yet (the bridge makes it when it starts)"
+                                                              : " does not read as an icon") +
+                           "; these are the defaults");
         return {};
     }
-    Settings settings = SettingsFromToolTypes(icon->do_ToolTypes, warnings);
-    FreeDiskObject(icon);
-    return settings;
+    return SettingsFromToolTypes(icon->do_ToolTypes, warnings);
+}
+
+bool ChangeSettings(const std::vector<std::string>& changes, std::string& error, std::vector<std::string>& warnings)
+{
+    std::vector<std::pair<const Key*, std::string>> parsed;
+    Settings checked;
+    for (const std::string& change : changes) {
+        const std::size_t equals = change.find('=');
+        const Key* key = equals == std::string::npos ? nullptr : KeyNamed(std::string_view(change).substr(0, equals));
+        if (!key) {
+            error = change + ": not a setting; give KEY=VALUE with KEY one of CLIPUNIT, HISTORY, PRIMARY, MAXSIZE, "
+                             "SECRETS";
+            return false;
+        }
+        if (!key->read(checked, std::string_view(change).substr(equals + 1))) {
+            error = change + ": " + key->name + " takes " + key->expected;
+            return false;
+        }
+        parsed.emplace_back(key, "");
+    }
+    Settings next = LoadSettings(warnings);
+    for (auto& [key, text] : parsed)
+        key->read(next, key->show(checked));
+    if (!HistoryFits(next)) {
+        error = RangeProblem(next) + "; nothing was changed";
+        return false;
+    }
+    for (auto& [key, text] : parsed)
+        text = Entry(*key, next);
+    Icon icon(GetDiskObject(IconName));
+    const std::vector<std::string> entries =
+        ChangedToolTypes(icon ? const_cast<CONST_STRPTR const*>(icon->do_ToolTypes) : nullptr, parsed);
+    icon.reset();
+    return WriteToolTypes(entries, error);
+}
+
+std::unique_ptr<SettingsWatch> SettingsWatch::Open(std::string& error)
+{
+    const std::string directory = ProgramDirectory();
+    const int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (directory.empty() || descriptor < 0 ||
+        inotify_add_watch(descriptor, directory.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        error = std::string("cannot watch ") + IconText +
+                " for changes: " + (directory.empty() ? "PROGDIR: does not resolve" : std::strerror(errno));
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return nullptr;
+    }
+    return std::unique_ptr<SettingsWatch>(new SettingsWatch(descriptor));
+}
+
+SettingsWatch::~SettingsWatch() { ::close(descriptor); }
+
+bool SettingsWatch::TakeChange()
+{
+    bool changed = false;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t length;
+    while ((length = ::read(descriptor, buffer, sizeof buffer)) > 0) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && std::strcmp(event->name, IconFile) == 0)
+                changed = true;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return changed;
 }
 
 }  // namespace bridge

@@ -1,11 +1,13 @@
 // The bridge's settings: the tool types of its own icon,
 // PROGDIR:vorbix-bridge.info, made from the installed template on the first
-// start, as Amiga programs keep theirs.
+// start, as Amiga programs keep theirs. They are read at the start, changed
+// by --set, and read again whenever the icon is replaced while the bridge runs.
 #pragma once
 
 #include <platform/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,24 +17,62 @@ namespace bridge {
 
 struct Settings {
     ULONG unit = 0;                        // CLIPUNIT
-    ULONG history = 0;                     // HISTORY: units U..U+n-1 keep the last n copies
+    ULONG history = 20;                    // HISTORY: units U..U+n-1 keep the last n copies
     bool followPrimary = false;            // PRIMARY=YES
     std::uint64_t maxBytes = 64ull << 20;  // MAXSIZE
     bool skipSecrets = true;               // SECRETS=SKIP (KEEP stores them)
+
+    bool operator==(const Settings&) const = default;
 };
 
 // The tool types as the template holds them, and as a missing icon is made.
 extern const char* const DefaultToolTypes[];
 
-// The settings of a tool-type array; each value it cannot read keeps its
-// default and adds a sentence to warnings.
-Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::string>& warnings);
+// The settings of a tool-type array. A key the icon lacks has its default;
+// a value that does not read, or a history reaching past unit 255, keeps
+// what current holds and adds a sentence naming the key to warnings.
+Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::string>& warnings,
+                               const Settings& current = {});
+
+// The settings as tool types, one "KEY=VALUE" for each, in the template's order.
+std::vector<std::string> SettingsAsToolTypes(const Settings& settings);
 
 // A size with an optional K, M or G (1024-based): "64M", "1048576".
 std::optional<std::uint64_t> ParseSize(std::string_view text);
 
-// The settings in PROGDIR:vorbix-bridge.info, writing the icon first when
-// it is missing.
-Settings LoadSettings(std::vector<std::string>& warnings);
+// The settings in PROGDIR:vorbix-bridge.info. A missing icon is written
+// from the template; one that does not read is moved aside as
+// vorbix-bridge.info.bad and a fresh one written. What happened is added to
+// warnings; values that do not read keep those of current.
+Settings LoadSettings(std::vector<std::string>& warnings, const Settings& current = {});
+
+// The settings in the icon without writing anything: the defaults, with a
+// sentence in warnings, when it is missing or does not read.
+Settings ReadSettings(std::vector<std::string>& warnings);
+
+// Checks each "KEY=VALUE" and writes them all into the icon, the other tool
+// types kept as they are; nothing is written when one is refused (error
+// says why). warnings gets what LoadSettings reports.
+bool ChangeSettings(const std::vector<std::string>& changes, std::string& error, std::vector<std::string>& warnings);
+
+// Tells when the icon was written or replaced: an inotify watch on the
+// directory PROGDIR: stands for.
+class SettingsWatch {
+public:
+    // Null, with a sentence in error, when the directory cannot be watched.
+    static std::unique_ptr<SettingsWatch> Open(std::string& error);
+    ~SettingsWatch();
+    SettingsWatch(const SettingsWatch&) = delete;
+    SettingsWatch& operator=(const SettingsWatch&) = delete;
+
+    // The descriptor to poll; readable when events wait.
+    int Descriptor() const { return descriptor; }
+    // Reads the waiting events: whether the icon was among them.
+    bool TakeChange();
+
+private:
+    explicit SettingsWatch(int descriptor) : descriptor(descriptor) {}
+    int descriptor;
+};
 
 }  // namespace bridge

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -280,6 +282,35 @@ TEST_F(CompiledCatalogs, CorpusTranslationsGiveTheShippedStrings)
         CloseCatalog(ours);
         CloseCatalog(shipped);
     }
+}
+
+// The compiler itself: a catalog is never written through a symbolic link
+// at the output's name; the file it names stays as it was.
+TEST_F(CompiledCatalogs, TheCompilerNeverWritesThroughALink)
+{
+    const char* binary = std::getenv("VORBIX_BINARY_DIR");
+    ASSERT_NE(binary, nullptr);
+    const std::string victim = "alias ls='ls --color'\n";
+    WriteBytes(root / "victim", std::vector<uint8_t>(victim.begin(), victim.end()));
+    fs::create_symlink(root / "victim", root / "out.catalog");
+    const std::string program = std::string(binary) + "/tools/catcomp/vorbix-catcomp";
+    const std::string description = (SourceDirectory() / "catalogs" / "Vorbix.cd").string();
+    const std::string translation = (SourceDirectory() / "catalogs" / "deutsch.ct").string();
+    const std::string output = (root / "out.catalog").string();
+    const std::string errors = (root / "errors").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen(errors.c_str(), "w", stderr);
+        execl(program.c_str(), program.c_str(), description.c_str(), translation.c_str(), "CATALOG", output.c_str(),
+              nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadText(root / "errors").find("symbolic link"), std::string::npos) << ReadText(root / "errors");
+    EXPECT_EQ(ReadText(root / "victim"), victim);
+    EXPECT_TRUE(fs::is_symlink(root / "out.catalog"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "ClipSummary.h"
 
+#include <clip/BridgeLauncher.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +70,9 @@ int Copy(const Options& options)
         Complain(source + " to " + UnitName(unit) + ": " + report.message);
         return StatusOf(report.failure);
     }
+    if (unit == int(clip::BridgeClipUnit()) && clip::DisplayPresent() && !clip::BridgeRunning())
+        Complain(UnitName(unit) + " holds the clip, but no vorbix-bridge runs to give it to the desktop, whose "
+                                  "clipboard stays as it was; start vorbix-bridge");
     return Success;
 }
 

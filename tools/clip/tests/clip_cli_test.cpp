@@ -3,6 +3,7 @@
 #include "clip/Conversions.h"
 
 #include <ClipFuncs.h>
+#include <platform/icon.h>
 
 #include "dos_environment.h"
 #include "test_bytes.h"
@@ -136,6 +137,37 @@ TEST_F(ClipCli, ExitStatusesAndMessagesNameTheUnitOrFile)
         EXPECT_EQ(result.status, c.status) << c.command << ": " << result.errors;
         EXPECT_NE((c.status ? result.errors : result.out).find(c.says), std::string::npos)
             << c.command << ": " << result.errors;
+    }
+}
+
+TEST_F(ClipCli, ACopyIntoTheBridgesUnitWarnsWhenNoBridgeGivesItToTheDesktop)
+{
+    struct Case {
+        const char* command;
+        bool warns;
+    } cases[] = {
+        {"DISPLAY=:97 WAYLAND_DISPLAY= CLIP copy", true},
+        {"DISPLAY= WAYLAND_DISPLAY=wayland-97 CLIP copy -u 0", true},
+        {"DISPLAY=:97 CLIP copy -u 3", false},
+        {"DISPLAY= WAYLAND_DISPLAY= CLIP copy", false},
+        {"vorbix-bridge-unit-3 DISPLAY=:97 CLIP copy -u 3", true},
+        {"vorbix-bridge-unit-3 DISPLAY=:97 CLIP copy -u 0", false},
+    };
+    for (const Case& test : cases) {
+        std::string command = test.command;
+        if (command.starts_with("vorbix-bridge-unit-3 ")) {
+            command.erase(0, command.find(' ') + 1);
+            DiskObject* icon = GetDefDiskObject(WBTOOL);
+            char unit[] = "CLIPUNIT=3";
+            STRPTR toolTypes[] = {unit, nullptr};
+            icon->do_ToolTypes = toolTypes;
+            ASSERT_TRUE(PutDiskObject("PROGDIR:vorbix-bridge", icon));
+            FreeDiskObject(icon);
+        }
+        const Result result = Shell(command, "copied");
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_EQ(result.errors.find("no vorbix-bridge runs") != std::string::npos, test.warns)
+            << command << ": " << result.errors;
     }
 }
 

@@ -1,7 +1,8 @@
 // The real vorbix-bridge on an X server with xclip as the desktop program on
 // the other side: text and pictures both ways, 16 MiB by INCR, secrets kept
 // out, a history of three, a closing program's clipboard kept, an owner that
-// never answers, and starting, quitting and signals. Skipped (77) without a
+// never answers, settings changed while it runs, and starting, quitting and
+// signals. Skipped (77) without a
 // display, xclip or netpbm.
 #include "support/Processes.h"
 
@@ -78,16 +79,36 @@ protected:
     // Starts the bridge with the tool types (the defaults when none).
     void Start(std::vector<const char*> toolTypes = {})
     {
-        if (!toolTypes.empty()) {
-            toolTypes.push_back(nullptr);
-            DiskObject* icon = GetDefDiskObject(WBTOOL);
-            icon->do_ToolTypes = const_cast<STRPTR*>(toolTypes.data());
-            ASSERT_TRUE(PutDiskObject("PROGDIR:vorbix-bridge", icon));
-            FreeDiskObject(icon);
-        }
+        if (!toolTypes.empty())
+            WriteIcon(toolTypes);
         bridge = Running({Program(), "--foreground", "--verbose"});
         ASSERT_TRUE(WaitFor([] { return BridgeOnDisplay(); })) << "the bridge did not start";
     }
+    // Starts the bridge with its log read by LogSays.
+    void StartLogged(std::vector<std::string> options)
+    {
+        options.insert(options.begin(), {Program(), "--foreground"});
+        bridge = Running(options, {}, true);
+        ASSERT_TRUE(WaitFor([] { return BridgeOnDisplay(); })) << "the bridge did not start";
+    }
+    // Reads the bridge's log until a line holds the text.
+    bool LogSays(const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline)
+            if (bridge.ReadLine(1s).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    void WriteIcon(std::vector<const char*> toolTypes)
+    {
+        toolTypes.push_back(nullptr);
+        DiskObject* icon = GetDefDiskObject(WBTOOL);
+        icon->do_ToolTypes = const_cast<STRPTR*>(toolTypes.data());
+        ASSERT_TRUE(PutDiskObject("PROGDIR:vorbix-bridge", icon));
+        FreeDiskObject(icon);
+    }
+    std::string IconPath() const { return home.Path("home/.config/vorbix/vorbix-bridge.info"); }
     static std::string Program() { return BinaryDir() + "/tools/bridge/vorbix-bridge"; }
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
 
@@ -107,10 +128,10 @@ protected:
     {
         return WaitFor([&] { return UnitText() == text; }, patience);
     }
-    void WriteUnit(const std::vector<std::uint8_t>& clip)
+    void WriteUnit(const std::vector<std::uint8_t>& clip, int unit = 0)
     {
         std::string error;
-        ASSERT_TRUE(clip::WriteUnit(0, clip, error)) << error;
+        ASSERT_TRUE(clip::WriteUnit(unit, clip, error)) << error;
     }
     // A copy by xclip, which stays until another program owns CLIPBOARD.
     void Copy(const std::string& text, const std::string& target = "UTF8_STRING")
@@ -208,7 +229,7 @@ TEST_F(BridgeProgram, SixteenMebibytesGoBothWays)
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
 {
-    Start();
+    Start({"CLIPUNIT=0", "HISTORY=0"});  // clip ids count writes only without a history
     Copy("before");
     ASSERT_TRUE(WaitForUnitText("before"));
     const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
@@ -270,6 +291,59 @@ TEST_F(BridgeProgram, AnOwnerThatNeverAnswersDoesNotStopTheBridge)
     ASSERT_TRUE(bridge.alive());
     Copy("still here");
     EXPECT_TRUE(WaitForUnitText("still here", 3s));
+}
+
+TEST_F(BridgeProgram, SettingsChangedBySetApplyToTheRunningBridgeAtOnce)
+{
+    StartLogged({});
+    const Finished set = RunProgram({Program(), "--set", "CLIPUNIT=5", "HISTORY=0"}, {}, 20s, true);
+    ASSERT_EQ(set.status, 0) << set.output;
+    ASSERT_TRUE(LogSays("settings applied: CLIPUNIT=5 HISTORY=0"));
+    Copy("to five");
+    ASSERT_TRUE(WaitFor([&] { return UnitText(5) == "to five"; }));
+    EXPECT_TRUE(Unit(0).empty());
+    copies.clear();
+    WriteUnit(clip::TextClipFromUtf8("from five"), 5);
+    EXPECT_TRUE(WaitFor([&] { return Paste().output == "from five"; }));
+
+    const Finished refused = RunProgram({Program(), "--set", "CLIPUNIT=250", "HISTORY=10"}, {}, 20s, true);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.output.find("reaches past unit 255"), std::string::npos) << refused.output;
+    EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
+              "CLIPUNIT=5\nHISTORY=0\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\n");
+}
+
+TEST_F(BridgeProgram, AnIconChangedByOtherMeansAppliesAndItsFaultsAreLogged)
+{
+    StartLogged({});
+    // As the Workbench's Information window writes it.
+    WriteIcon({"CLIPUNIT=7", "HISTORY=1", "MAXSIZE=lots"});
+    ASSERT_TRUE(LogSays("MAXSIZE=lots is not understood"));
+    ASSERT_TRUE(LogSays("settings applied: CLIPUNIT=7 HISTORY=1"));
+    Copy("to seven");
+    ASSERT_TRUE(WaitFor([&] { return UnitText(7) == "to seven"; }));
+
+    // As a text tool leaves it: moved aside, the defaults back in a fresh icon.
+    home.WriteFile("edited", "CLIPUNIT=7\nHISTORY=10\n");
+    std::filesystem::rename(home.Path("edited"), IconPath());
+    ASSERT_TRUE(LogSays("does not read as an icon"));
+    ASSERT_TRUE(LogSays("settings applied: CLIPUNIT=0 HISTORY=20"));
+    std::ifstream aside(IconPath() + ".bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "CLIPUNIT=7\nHISTORY=10\n");
+    copies.clear();
+    Copy("to zero");
+    EXPECT_TRUE(WaitForUnitText("to zero"));
+}
+
+TEST_F(BridgeProgram, ADamagedIconAtTheStartIsKeptAsideAndLoggedWithoutVerbose)
+{
+    home.WriteFile("home/.config/vorbix/vorbix-bridge.info", "HISTORY=10\n");
+    StartLogged({});
+    EXPECT_TRUE(LogSays("PROGDIR:vorbix-bridge.info does not read as an icon: it is a file that is not a Workbench "
+                        "icon (damaged, or edited as text); kept as vorbix-bridge.info.bad, the defaults are used"));
+    EXPECT_TRUE(std::filesystem::exists(IconPath() + ".bad"));
+    EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
+              "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\n");
 }
 
 TEST_F(BridgeProgram, OneRunsPerDisplayAndQuitEndsIt)

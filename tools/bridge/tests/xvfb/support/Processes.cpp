@@ -17,8 +17,9 @@ using Clock = std::chrono::steady_clock;
 
 int Decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// Starts the program with pipes for its standard input and output.
-pid_t Spawn(const std::vector<std::string>& arguments, int& input, int& output)
+// Starts the program with pipes for its standard input and output (and
+// standard error, withErrors).
+pid_t Spawn(const std::vector<std::string>& arguments, int& input, int& output, bool withErrors)
 {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
@@ -27,6 +28,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, int& input, int& output)
     if (child == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
+        if (withErrors)
+            dup2(out[1], 2);
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -70,11 +73,11 @@ std::optional<int> WaitChild(pid_t child, std::chrono::milliseconds patience)
 }  // namespace
 
 Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input,
-                    std::chrono::milliseconds patience)
+                    std::chrono::milliseconds patience, bool withErrors)
 {
     Finished finished;
     int in = -1, out = -1;
-    pid_t child = Spawn(arguments, in, out);
+    pid_t child = Spawn(arguments, in, out, withErrors);
     if (child < 0)
         return finished;
     std::thread feeder([&] {
@@ -104,10 +107,10 @@ Finished RunProgram(const std::vector<std::string>& arguments, const std::string
     return finished;
 }
 
-Running::Running(const std::vector<std::string>& arguments, const std::string& input)
+Running::Running(const std::vector<std::string>& arguments, const std::string& input, bool withErrors)
 {
     int in = -1;
-    child = Spawn(arguments, in, output);
+    child = Spawn(arguments, in, output, withErrors);
     if (child < 0)
         return;
     WriteAll(in, input);

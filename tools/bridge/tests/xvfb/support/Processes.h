@@ -16,15 +16,17 @@ struct Finished {
     std::string output;
 };
 
-// Runs the program with input on its standard input and waits for it.
+// Runs the program with input on its standard input and waits for it;
+// withErrors gives its standard error in the output too.
 Finished RunProgram(const std::vector<std::string>& arguments, const std::string& input = {},
-                    std::chrono::milliseconds patience = std::chrono::seconds(20));
+                    std::chrono::milliseconds patience = std::chrono::seconds(20), bool withErrors = false);
 
 // A program left running; SIGTERM and a wait when the guard goes.
 class Running {
 public:
     Running() = default;
-    Running(const std::vector<std::string>& arguments, const std::string& input = {});
+    // withErrors: ReadLine reads standard error too.
+    Running(const std::vector<std::string>& arguments, const std::string& input = {}, bool withErrors = false);
     ~Running();
     Running(Running&& other) noexcept;
     Running& operator=(Running&& other) noexcept;

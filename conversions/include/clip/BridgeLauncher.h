@@ -1,0 +1,34 @@
+// The desktop bridge as the other programs see it: whether one runs for the
+// display, and starting one when none does. A running bridge holds a lock
+// file named after its display in the private runtime directory (T:), so
+// that any backend of it (X11, Wayland) is found the same way.
+#pragma once
+
+#include <platform/hostio.h>
+
+#include <string>
+
+namespace clip {
+
+// Whether a desktop is there for a bridge: $WAYLAND_DISPLAY or $DISPLAY set.
+bool DisplayPresent();
+
+// Whether a bridge runs for one of the displays of the environment.
+bool BridgeRunning();
+
+// Starts vorbix-bridge when a display is there and no bridge runs: the one
+// beside the running program, else the one on PATH, run directly (never
+// through a shell). It waits, a few seconds at most, until the bridge has
+// taken the display or given up. Whether a bridge runs afterwards.
+// VORBIX_START_BRIDGE=0 in the environment turns this off.
+bool StartBridgeIfNeeded();
+
+// The lock the bridge holds while it serves display (as the environment
+// names it: ":0", "wayland-0"); an invalid descriptor, with a sentence in
+// error, when it cannot be made or another process holds it.
+platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error);
+
+// The unit the bridge bridges: CLIPUNIT of its icon, 0 without one.
+unsigned BridgeClipUnit();
+
+}  // namespace clip
