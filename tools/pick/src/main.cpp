@@ -4,6 +4,7 @@
 #include "ClipActions.h"
 #include "PickMessages.h"
 #include "PickWindow.h"
+#include "clip/BridgeLauncher.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         return Usage(stdout, 0);
     if (argc > 1)
         return Usage(stderr, 2);
+    // Enter only pastes elsewhere when the bridge offers the clip to the desktop.
+    clip::StartBridgeIfNeeded();
     pick::OpenMessages();
     pick::ClipActions actions;
     const int result = pick::RunPickWindow(actions);

@@ -124,6 +124,8 @@ protected:
     dostest::ScratchHome home;
     const std::string dump = home.Path("drawn.txt");
     dostest::EnvironmentVariable dumpSetting{"VORBIX_PICK_DUMP", dump};
+    // The tests start the bridge themselves where they need one.
+    dostest::EnvironmentVariable noBridge{"VORBIX_START_BRIDGE", "0"};
     Running picker;
     std::string window;
 };
