@@ -265,7 +265,7 @@ std::vector<double> CopyqOnScreen(WindowWatch& watch)
         watch.Drain();
         const auto start = Clock::now();
         RunProgram({"copyq", "show"});
-        const std::optional<double> drawn = watch.AwaitDrawn("copyq", start, 10s);
+        const std::optional<double> drawn = watch.AwaitDrawn("copyq", start, 30s);
         RunProgram({"copyq", "hide"});
         std::this_thread::sleep_for(200ms);
         if (!drawn)
