@@ -13,16 +13,18 @@ JOBS       ?= $(shell nproc)
 PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libfltk1.3-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick netpbm \
               hyperfine time fonts-dejavu-core xfonts-base clang-format \
-              libspng-dev \
+              libspng-dev libunistring-dev \
               libxcb1-dev libxcb-xfixes0-dev xclip \
               libwayland-dev libwayland-bin sway wl-clipboard \
               scdoc lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2
+# CopyQ is only the yardstick of the picker's benchmark, which skips it when missing.
+BENCH_PACKAGES := copyq
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PREFIX     ?= /usr/local
 
-.PHONY: run test bench build build-asan deps deps-recommended check-format clean install uninstall package
+.PHONY: run test bench build build-asan deps deps-recommended deps-bench check-format clean install uninstall package
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
@@ -37,6 +39,14 @@ deps-recommended:
 	    echo "Installing recommended Debian packages: $$missing (the image editor for Edit Image... and Make Clip)"; \
 	    ($(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing) || \
 	        echo "Could not install $$missing; Vorbix runs without it, only Edit Image... and Make Clip IMAGE need it."; \
+	fi
+
+deps-bench:
+	@missing=$$(for p in $(BENCH_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing for the benchmarks: $$missing"; \
+	    ($(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing) || \
+	        echo "Could not install $$missing; the benchmarks skip it."; \
 	fi
 
 $(BUILD)/CMakeCache.txt:
@@ -79,7 +89,7 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 	mv -f $(BUILD)/vorbix_*.deb .
 
-bench: build
+bench: build deps-bench
 	@scripts/run-benchmarks $(BUILD)
 
 clean:

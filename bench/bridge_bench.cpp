@@ -183,17 +183,9 @@ int main()
         std::printf("bridge_bench: skipped, needs an X display (or Xvfb) and xclip\n");
         return 0;
     }
-    char scratch[] = "/tmp/vorbix-bridge-bench-XXXXXX";
-    if (!mkdtemp(scratch))
+    const std::string root = startup_measure::MakeScratchHome("/tmp/vorbix-bridge-bench-XXXXXX");
+    if (root.empty())
         return 1;
-    const std::string root = scratch;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    std::filesystem::create_directories(root + "/data/vorbix/clips");
-    std::filesystem::create_directories(root + "/run");
-    std::filesystem::permissions(root + "/run", std::filesystem::perms::owner_all);
 
     // The reference: xclip to xclip through the X server, before the bridge runs.
     const std::string big = Text(16 << 20, 0);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +37,25 @@ inline bool Exists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+// A scratch home for the programs a benchmark runs: HOME and the XDG
+// folders inside a new folder made from the mkdtemp pattern, the runtime
+// folder private, the clip folder made. The folder, or empty when it
+// cannot be made.
+inline std::string MakeScratchHome(std::string pattern)
+{
+    if (!mkdtemp(pattern.data()))
+        return {};
+    setenv("HOME", pattern.c_str(), 1);
+    setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (pattern + "/run").c_str(), 1);
+    unsetenv("VORBIX_ASSIGN_CLIPS");
+    std::filesystem::create_directories(pattern + "/data/vorbix/clips");
+    std::filesystem::create_directories(pattern + "/run");
+    std::filesystem::permissions(pattern + "/run", std::filesystem::perms::owner_all);
+    return pattern;
 }
 
 // An Xvfb server of our own while no DISPLAY is given, on the first free

@@ -4,7 +4,7 @@
 # autostart entry of the bridge and the AppStream metainfo. Included after
 # every folder, so that a program built in any of them is seen here; a page or
 # entry is installed with its program only.
-set(VORBIX_PROGRAMS vorbix vorbix-view vorbix-ed vorbix-clip vorbix-bridge)
+set(VORBIX_PROGRAMS vorbix vorbix-view vorbix-ed vorbix-clip vorbix-bridge vorbix-pick)
 foreach(program ${VORBIX_PROGRAMS})
     if(NOT TARGET ${program})
         continue()

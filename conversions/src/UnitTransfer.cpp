@@ -238,7 +238,8 @@ public:
     template <typename Each>
     bool Stream(std::uint64_t offset, std::uint64_t length, Each each)
     {
-        std::vector<std::uint8_t> block(TransferBlock);
+        // A short read (the start of a clip) needs no whole block.
+        std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(length, TransferBlock)));
         while (length > 0) {
             const std::int64_t got =
                 unit_.ReadAt(offset, block.data(), std::size_t(std::min<std::uint64_t>(length, block.size())));

@@ -73,6 +73,12 @@ private:
 // Decodes the whole picture; on failure nullopt and a sentence for the person in error.
 std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error);
 
+// The picture at a reduced size for a preview: every n-th row and column,
+// with n the smallest whole number that brings its larger side to at most
+// largestSide (0: the whole picture). The rows in between are unpacked but
+// never turned into colours.
+std::optional<Picture> DecodeIlbmReduced(const IlbmChunks& chunks, int largestSide, std::string& error);
+
 // Unpacks one ByteRun1 row from body at position into row; a run that goes
 // past the row is cut. False when the body ends before the row is full.
 bool UnpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row);

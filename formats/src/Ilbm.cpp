@@ -152,9 +152,9 @@ void ApplyPixelShape(const Header& header, std::optional<std::uint32_t> displayM
         down = (*displayMode & ModeLace) ? 2 : 1;
     } else if (header.xAspect > 0 && header.yAspect > 0) {
         // Without a display mode only the page's aspect tells; keep clear 1:2 and 2:1 shapes.
-        if (header.yAspect >= header.xAspect * 3 / 2)
+        if (2 * header.yAspect >= 3 * header.xAspect)
             across = 2;
-        else if (header.xAspect >= header.yAspect * 3 / 2)
+        else if (2 * header.xAspect >= 3 * header.yAspect)
             down = 2;
     }
     const int common = std::gcd(across, down);
@@ -602,15 +602,35 @@ IlbmChunks CollectIlbmChunks(const IffForm& form)
 
 std::optional<Picture> DecodeIlbm(const IlbmChunks& chunks, std::string& error)
 {
+    return DecodeIlbmReduced(chunks, 0, error);
+}
+
+std::optional<Picture> DecodeIlbmReduced(const IlbmChunks& chunks, int largestSide, std::string& error)
+{
     std::optional<IlbmDecoder> decoder = IlbmDecoder::Open(chunks, error);
     if (!decoder)
         return std::nullopt;
     Picture picture = decoder->Shape();
+    const int height = picture.height;
+    const int side = std::max(picture.width, picture.height);
+    const int step = largestSide > 0 && side > largestSide ? (side + largestSide - 1) / largestSide : 1;
+    std::vector<Rgba> row(step > 1 ? std::size_t(picture.width) : 0);
+    const int width = picture.width;
+    picture.width = (width + step - 1) / step;
+    picture.height = (height + step - 1) / step;
     picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
+    // Every row is unpacked (ByteRun1 rows follow one another), but only
+    // every step-th row and column is turned into colours.
+    for (int y = 0; y < height; ++y) {
         if (!decoder->ReadRow(error))
             return std::nullopt;
-        decoder->RowPixels(&picture.At(0, y));
+        if (step == 1) {
+            decoder->RowPixels(&picture.At(0, y));
+        } else if (y % step == 0) {
+            decoder->RowPixels(row.data());
+            for (int x = 0; x < picture.width; ++x)
+                picture.At(x, y / step) = row[std::size_t(x) * std::size_t(step)];
+        }
     }
     return picture;
 }

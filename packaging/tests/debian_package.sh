@@ -33,7 +33,7 @@ for file in usr/bin/vorbix usr/bin/vorbix-view usr/bin/vorbix-ed \
     grep -q -x "\./$file" "$scratch/contents" || fail "the package lacks /$file"
 done
 grep -q -x '\./usr/share/metainfo/.*\.metainfo\.xml' "$scratch/contents" || fail "the package lacks its metainfo"
-for program in vorbix-clip vorbix-bridge; do
+for program in vorbix-clip vorbix-bridge vorbix-pick; do
     if [ -x "$build/tools/${program#vorbix-}/$program" ]; then
         grep -q -x "\./usr/bin/$program" "$scratch/contents" || fail "the package lacks /usr/bin/$program"
     fi

@@ -34,7 +34,7 @@ for file in bin/vorbix bin/vorbix-view bin/vorbix-ed \
     [ -f "$dest/usr/$file" ] || fail "the install has no /usr/$file"
 done
 ls "$share"/metainfo/*.metainfo.xml >/dev/null 2>&1 || fail "the install has no AppStream metainfo"
-for program in vorbix-clip vorbix-bridge; do
+for program in vorbix-clip vorbix-bridge vorbix-pick; do
     if [ -x "$build/tools/${program#vorbix-}/$program" ]; then
         [ -x "$bin/$program" ] || fail "$program is built but not installed"
         [ -f "$share/man/man1/$program.1.gz" ] || fail "$program is installed without its manual page"

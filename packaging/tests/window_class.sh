@@ -47,5 +47,6 @@ done <<TABLE
 vorbix/vorbix||Vorbix!|"vorbix", "Vorbix"|vorbix.desktop
 tools/view/vorbix-view|$scratch/note.txt|^vorbix-view: |"vorbix-view", "Vorbix-view"|vorbix-view.desktop
 tools/ed/vorbix-ed|$scratch/note.txt|^vorbix-ed: |"vorbix-ed", "Vorbix-ed"|vorbix-ed.desktop
+tools/pick/vorbix-pick||^Vorbix: pick a clip$|"vorbix-pick", "Vorbix-pick"|vorbix-pick.desktop
 TABLE
 echo "window classes: ok"

@@ -328,6 +328,8 @@ TEST(IlbmShape, DisplayModeGivesThePixelShape)
         {0x00029000, 10, 11, 1, 2},    // NTSC hires
         {0x50141004, 1, 1, 1, 1},      // graphics card mode: square whatever the bits
         {std::nullopt, 10, 22, 1, 2},  // no mode: a clear 1:2 page aspect
+        {std::nullopt, 1, 1, 1, 1},    // square, as made from a PNG
+        {std::nullopt, 2, 1, 2, 1},    // wide
         {std::nullopt, 10, 11, 1, 1},
     };
     for (const Case& test : cases) {

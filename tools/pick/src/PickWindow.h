@@ -1,0 +1,15 @@
+// The picker's window: a field to type into, the list of clips with their
+// previews and a line for hints and results. It opens at the pointer and
+// closes on Escape, on Enter after a clip is chosen, or when it loses the
+// keyboard focus.
+#pragma once
+
+#include "PickActions.h"
+
+namespace pick {
+
+// Shows the window until it closes: 0 when a clip was chosen or the window
+// was closed, 1 when the display could not be opened.
+int RunPickWindow(PickActions& actions);
+
+}  // namespace pick

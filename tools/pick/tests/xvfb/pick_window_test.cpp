@@ -1,0 +1,199 @@
+// The real vorbix-pick on an X server, driven with xdotool as a person
+// would: a word typed and Enter make that clip the desktop's clipboard
+// (the real bridge serves it to xclip), Delete clears a unit and Ctrl+Z
+// brings it back, and the window shows the previews (a dump of what it
+// draws, and a screenshot kept in the build folder). Skipped (77) without
+// a display, xdotool or xclip.
+#include "support/Processes.h"
+
+#include "dos_environment.h"
+#include "history_icon.h"
+
+#include <clip/Conversions.h>
+#include <clip/Units.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace bridgetest;
+using namespace std::chrono_literals;
+
+// A 16x8 picture of two colours, one bitplane.
+std::vector<std::uint8_t> SmallPicture()
+{
+    const std::uint8_t header[] = {0, 16, 0, 8, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 16, 0, 8};
+    const std::uint8_t colours[] = {0, 0, 0, 255, 200, 0};
+    std::vector<std::uint8_t> form = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
+    const auto chunk = [&](const char* id, const std::uint8_t* data, std::size_t size) {
+        form.insert(form.end(), id, id + 4);
+        form.insert(form.end(), {0, 0, 0, std::uint8_t(size)});
+        form.insert(form.end(), data, data + size);
+    };
+    chunk("BMHD", header, sizeof header);
+    chunk("CMAP", colours, sizeof colours);
+    const std::uint8_t body[16] = {0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F,
+                                   0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0};
+    chunk("BODY", body, sizeof body);
+    form[7] = std::uint8_t(form.size() - 8);
+    return form;
+}
+
+class PickWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !HasProgram("xdotool") || !HasProgram("xclip")) {
+            std::fprintf(stderr, "skipped: needs DISPLAY, xdotool and xclip\n");
+            std::exit(77);
+        }
+        ASSERT_TRUE(historytest::WriteHistory(0, 20));
+        for (const char* text : {"alpha one", "bravo two", "charlie three", "delta four"})
+            Write(0, text);
+        Write(30, "echo kept");
+        std::string error;
+        ASSERT_TRUE(clip::WriteUnit(31, SmallPicture(), error)) << error;
+    }
+
+    void Write(int unit, const std::string& text)
+    {
+        std::string error;
+        ASSERT_TRUE(clip::WriteUnit(unit, clip::TextClipFromUtf8(text), error)) << error;
+    }
+
+    std::string UnitText(int unit)
+    {
+        std::string error;
+        const auto clip = clip::ReadUnit(unit, 1 << 20, error);
+        return clip ? clip::Utf8FromTextClip(clip->bytes, error).value_or("") : "";
+    }
+
+    std::vector<std::string> Texts(int units)
+    {
+        std::vector<std::string> texts;
+        for (int unit = 0; unit < units; ++unit)
+            texts.push_back(UnitText(unit));
+        return texts;
+    }
+
+    // Starts the picker and gives its window the keyboard focus.
+    void Open()
+    {
+        picker = Running({BinaryDir() + "/tools/pick/vorbix-pick"});
+        const Finished found =
+            RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Vorbix-pick"}, {}, 20s);
+        window = found.output.substr(0, found.output.find('\n'));
+        ASSERT_FALSE(window.empty()) << "no vorbix-pick window";
+        ASSERT_EQ(RunProgram({"xdotool", "windowfocus", "--sync", window}).status, 0);
+        ASSERT_TRUE(WaitFor([&] { return Drawing().find("\nrow ") != std::string::npos; }, 10s));
+    }
+
+    void Keys(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> command = {"xdotool", "key", "--clearmodifiers", "--delay", "50"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        ASSERT_EQ(RunProgram(command).status, 0);
+    }
+
+    void Type(const std::string& text) { ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "40", text}).status, 0); }
+
+    // What the window drew last: the lines from its last "draw" on.
+    std::string Drawing() const
+    {
+        std::ifstream file(dump);
+        std::stringstream all;
+        all << file.rdbuf();
+        const std::string text = all.str();
+        const std::size_t last = text.rfind("draw ");
+        return last == std::string::npos ? std::string() : text.substr(last);
+    }
+
+    bool DrawingShows(const std::string& line)
+    {
+        return WaitFor([&] { return Drawing().find(line) != std::string::npos; }, 10s);
+    }
+
+    std::string ClipboardText() { return RunProgram({"xclip", "-o", "-selection", "clipboard"}).output; }
+
+    dostest::ScratchHome home;
+    const std::string dump = home.Path("drawn.txt");
+    dostest::EnvironmentVariable dumpSetting{"VORBIX_PICK_DUMP", dump};
+    // The tests start the bridge themselves where they need one.
+    dostest::EnvironmentVariable noBridge{"VORBIX_START_BRIDGE", "0"};
+    Running picker;
+    std::string window;
+};
+
+TEST_F(PickWindow, AWordTypedAndEnterMakeThatClipTheClipboard)
+{
+    Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
+    ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
+    Open();
+    Type("BRAVO");
+    ASSERT_TRUE(DrawingShows("draw 1\nrow 2 history"));
+    Keys({"Return"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+    EXPECT_TRUE(WaitFor([&] { return ClipboardText() == "bravo two"; })) << ClipboardText();
+    // The chosen clip moved to the top; the newer ones one down; nothing lost.
+    EXPECT_EQ(Texts(4), (std::vector<std::string>{"bravo two", "delta four", "charlie three", "alpha one"}));
+    EXPECT_EQ(UnitText(30), "echo kept");
+    EXPECT_EQ(bridge.Stop(SIGTERM), 0);
+}
+
+TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
+{
+    Open();
+    Keys({"Down", "Down", "Delete"});
+    ASSERT_TRUE(WaitFor([&] { return UnitText(3).empty(); }));
+    EXPECT_EQ(Texts(3), (std::vector<std::string>{"delta four", "charlie three", "alpha one"}));
+    Keys({"ctrl+z"});
+    ASSERT_TRUE(WaitFor([&] { return !UnitText(3).empty(); }));
+    EXPECT_EQ(Texts(4), (std::vector<std::string>{"delta four", "charlie three", "bravo two", "alpha one"}));
+    Keys({"Down", "Down", "Delete"});  // a kept unit: cleared, and back where it was
+    ASSERT_TRUE(WaitFor([&] { return UnitText(30).empty(); }));
+    Keys({"ctrl+z"});
+    ASSERT_TRUE(WaitFor([&] { return UnitText(30) == "echo kept"; }));
+    Keys({"Escape"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
+TEST_F(PickWindow, TheRowsShowTheirPreviews)
+{
+    Open();
+    EXPECT_TRUE(DrawingShows("thumbnail 31 "));
+    // Each row: unit, history or kept, its age (not compared), the preview.
+    const struct {
+        const char* start;
+        const char* end;
+    } rows[] = {{"row 0 history ", "selected | delta four"},
+                {"row 3 history ", " | alpha one"},
+                {"row 30 kept ", " | echo kept"},
+                {"row 31 kept ", " | Picture 16\xC3\x97"
+                                 "8\xC3\x97"
+                                 "1"}};
+    std::istringstream drawing(Drawing());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(drawing, line);)
+        lines.push_back(line);
+    for (const auto& row : rows)
+        EXPECT_TRUE(std::any_of(
+            lines.begin(), lines.end(),
+            [&](const std::string& line) { return line.starts_with(row.start) && line.ends_with(row.end); }))
+            << row.start << "..." << row.end << "\n"
+            << Drawing();
+    const char* shots = std::getenv("VORBIX_SCREENSHOT_DIR");
+    if (shots && HasProgram("import")) {
+        std::filesystem::create_directories(shots);
+        RunProgram({"import", "-window", window, std::string(shots) + "/pick-window.png"});
+    }
+    Keys({"Escape"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
+}  // namespace
