@@ -114,6 +114,8 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_ABOUT_CONTACT, "the Vorbix project, through its sources' README"},
     {MSG_SAVE_ONTO_CLIP,
      "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
+    {MSG_NO_CLIP_DIRECTORY, "The clip directory %s does NOT exist!\nCreate it, or set CLIPPATH to another one."},
+    {MSG_CLIP_DIRECTORY_UNREADABLE, "Could NOT read the clip directory %s!"},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -102,9 +102,12 @@ enum VorbixMessageId : LONG {
     MSG_ABOUT_AUTHOR = 102,
     MSG_ABOUT_CONTACT = 103,
     MSG_SAVE_ONTO_CLIP = 104,
+    MSG_NO_CLIP_DIRECTORY = 200,
+    MSG_CLIP_DIRECTORY_UNREADABLE = 201,
 };
 
-// Catalog ids run from 0 to MSG_COUNT - 1.
+// The first block of catalog ids runs from 0 to MSG_COUNT - 1; later
+// messages take blocks of their own from 200 on.
 constexpr LONG MSG_COUNT = 105;
 
 // The catalog's text for id when a catalog is open and has one, else

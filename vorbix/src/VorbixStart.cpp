@@ -249,8 +249,8 @@ int VorbixRun(int argc, char** argv)
     ReadProgramIcon(argc, argv);
     UpdateToolTypeList();
     SetNotifyWindow(DBCWnd);
-    MakeClipList();
-    ClipLVClicked(0);
+    ListClipDirectory();
+    ChooseFirstClip();
     HandleDBCIDCMP();
     if (diskobj)
         FreeDiskObject(diskobj);

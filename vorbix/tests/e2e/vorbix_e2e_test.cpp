@@ -244,10 +244,11 @@ const char QuitYes[] = "menu Quit\nanswer YES\n";
 
 TEST_F(VorbixEndToEnd, AnEmptyClipDirectoryStartsWithTheDefaultsAndAnIcon)
 {
-    const ProgramRun run = Start(std::string("answer OKAY\ndump\n") + QuitYes);
+    const ProgramRun run = Start(std::string("dump\n") + QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.Requesters(), (std::vector<std::string>{"User ERROR:", "User SANITY CHECK:"}));
-    EXPECT_NE(run.dump.find("You Clicked on an EMPTY slot, using default of 0!"), std::string::npos);
+    // Nobody clicked an empty row, and an empty unit 0 is nothing to report.
+    EXPECT_EQ(run.Requesters(), std::vector<std::string>{"User SANITY CHECK:"});
+    EXPECT_EQ(run.LastShown("  text \"Status:\": "), "\"Waiting for User input.\"");
     EXPECT_TRUE(run.LastRows("Clip List:").empty());
     const std::vector<std::string> defaults = {
         "CLIPPATH=CLIPS:",       "TEXTEDITOR=C:Ed",     "TEXTVIEWER=MultiView",  "IMAGEEDITOR=PPaint:PPaint",
