@@ -13,9 +13,12 @@
 #include <platform/clipboard.h>
 #include <platform/dos.h>
 
+#include <clip/Units.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ namespace {
 // A clip is read in pieces of this size, so that a FORM size larger than
 // the clip costs no more memory than the clip holds.
 constexpr ULONG CLIP_READ_PIECE = 64 * 1024;
+// The largest clip a FORM's 32-bit size can describe.
+constexpr std::size_t LARGEST_CLIP = 0xFFFFFFFFu;
+// A text is written in pieces that a LONG length always holds.
+constexpr std::size_t TEXT_WRITE_PIECE = 1024 * 1024;
 
 // Tells the user that a command line could not be run, or failed.
 void ReportCommandFailure(const char* commandLine)
@@ -58,6 +65,33 @@ void ReportUnreadableClip(void)
     UserInfo(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"),
              CMsg(MSG_TITLE_MEMORY, "Out of Memory perhaps??"));
     ShowStatus(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"));
+}
+
+// Rewrites the plain text that FTXTToFile wrote as the UTF-8 text editors
+// here expect: the clip's exact text when it keeps one in a UTF8 chunk,
+// else its ISO-8859-1 characters converted. 0, or -5 when the unit cannot be
+// read again and -6 when the file cannot be written.
+LONG WriteTextAsUTF8(LONG unit, const char* path)
+{
+    std::string error;
+    const std::optional<clip::UnitClip> read = clip::ReadUnit((int)unit, LARGEST_CLIP, error);
+    if (!read)
+        return -5;
+    if (!clip::IsTextClip(read->bytes))
+        return 0;
+    const std::optional<std::string> text = clip::Utf8FromTextClip(read->bytes, error);
+    if (!text)
+        return 0;
+    BPTR file = Open(path, MODE_NEWFILE);
+    if (!file)
+        return -6;
+    BOOL written = TRUE;
+    for (std::size_t done = 0; written && done < text->size(); done += TEXT_WRITE_PIECE) {
+        LONG piece = (LONG)std::min<std::size_t>(text->size() - done, TEXT_WRITE_PIECE);
+        written = Write(file, text->data() + done, piece) == piece;
+    }
+    BOOL closed = Close(file);
+    return written && closed ? 0 : -6;
 }
 
 }  // namespace
@@ -157,6 +191,8 @@ LONG ViewClip(LONG imageFlag)
 LONG callTranslateToFile(LONG unit, const char* path)
 {
     LONG result = FTXTToFile(unit, path);
+    if (result == 0)
+        result = WriteTextAsUTF8(unit, path);
     if (result != 0) {
         std::snprintf(ErrMsg, sizeof ErrMsg,
                       CMsg(MSG_NO_TRANSLATE, "Could NOT Translate Clip #%d to:\n%s file!  ERROR:\n"), (int)unit, path);

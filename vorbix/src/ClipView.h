@@ -31,8 +31,8 @@ void DisplayText(const UBYTE* data, ULONG length);
 // or read, else 0.
 LONG ViewClip(LONG imageFlag);
 
-// Writes the text of a unit's clip into a file as plain text; a failure is
-// reported. FTXTToFile's result.
+// Writes the text of a unit's clip into a file as plain UTF-8 text; a
+// failure is reported. 0, or FTXTToFile's negative code.
 LONG callTranslateToFile(LONG unit, const char* path);
 
 // The text editor on a plain-text copy of the unit's clip; the image editor

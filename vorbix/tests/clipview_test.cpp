@@ -198,6 +198,34 @@ TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip)
     EXPECT_EQ(Clip(5), TextClip("abc"));
 }
 
+// The editor gets UTF-8: the exact text of a UTF8 chunk, else the CHRS
+// characters read as ISO-8859-1.
+TEST_F(ClipViewTest, TextEditingWritesTheClipsTextAsUTF8)
+{
+    struct Case {
+        const char* what;
+        std::string clip;
+        std::string file;
+    };
+    const std::string exact = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD";
+    const Case cases[] = {
+        {"a UTF8 chunk beside CHRS", Group("FORM", "FTXT", Chunk("CHRS", "caf\xE9 ? ? ?") + Chunk("UTF8", exact)),
+         exact},
+        {"ISO-8859-1 only", TextClip("caf\xE9"), "caf\xC3\xA9"},
+        {"a picture", IFFForm("ILBM", "BMHD", "1234"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeCurrent("5", c.clip);
+
+        EXPECT_EQ(CBTextEdit(5, CurrentClipName), 1);
+
+        EXPECT_EQ(ReadHostFile(TempFile()), c.file);
+        EXPECT_EQ(Clip(5), c.clip);
+    }
+    EXPECT_TRUE(ShownRequesters().empty());
+}
+
 TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts)
 {
     MakeCurrent("5", TextClip("abc"));
