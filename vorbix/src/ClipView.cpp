@@ -27,18 +27,31 @@ namespace {
 // A clip is read in pieces of this size, so that a FORM size larger than
 // the clip costs no more memory than the clip holds.
 constexpr ULONG CLIP_READ_PIECE = 64 * 1024;
+// A program's or package's name in the message about a missing program.
+constexpr size_t PROGRAM_NAME_SIZE = 128;
 // The largest clip a FORM's 32-bit size can describe.
 constexpr std::size_t LARGEST_CLIP = 0xFFFFFFFFu;
 // A text is written in pieces that a LONG length always holds.
 constexpr std::size_t TEXT_WRITE_PIECE = 1024 * 1024;
 
-// Tells the user that a command line could not be run, or failed.
+// Tells the user that a command line could not be run, or failed; when its
+// command is an alias of a program that is not installed, also which
+// program that is and which package brings it.
 void ReportCommandFailure(const char* commandLine)
 {
     char line[ERRMSG_SIZE];
     StringNCopy(line, commandLine, ERRMSG_SIZE - 1);
     std::snprintf(ErrMsg, sizeof ErrMsg,
                   CMsg(MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"), line);
+    char program[PROGRAM_NAME_SIZE], package[PROGRAM_NAME_SIZE];
+    if (MissingCommandProgram(line, program, sizeof program, package, sizeof package)) {
+        char missing[ERRMSG_SIZE];
+        std::snprintf(missing, sizeof missing,
+                      CMsg(MSG_NOT_INSTALLED, "%s is not installed:\nthe Debian package %s brings it."), program,
+                      package);
+        StringNCat(ErrMsg, "\n", sizeof ErrMsg);
+        StringNCat(ErrMsg, missing, sizeof ErrMsg);
+    }
     UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
 }
 
@@ -95,6 +108,8 @@ LONG WriteTextAsUTF8(LONG unit, const char* path)
 }
 
 }  // namespace
+
+LONG EditorResult = 0;
 
 BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path)
 {
@@ -204,15 +219,16 @@ LONG callTranslateToFile(LONG unit, const char* path)
 
 LONG CBTextEdit(LONG unit, const char*)
 {
-    if (callTranslateToFile(unit, TempFileName) != 0)
+    EditorResult = callTranslateToFile(unit, TempFileName);
+    if (EditorResult != 0)
         return 1;
-    RunCommandOn(TTTextEditor, TempFileName, FALSE);
+    EditorResult = RunCommandOn(TTTextEditor, TempFileName, FALSE);
     return 1;
 }
 
 LONG CBImageEdit(LONG, const char* clipPath)
 {
-    RunCommandOn(TTImageEditor, clipPath, TRUE);
+    EditorResult = RunCommandOn(TTImageEditor, clipPath, TRUE);
     return 1;
 }
 

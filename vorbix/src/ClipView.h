@@ -39,6 +39,9 @@ LONG callTranslateToFile(LONG unit, const char* path);
 // on the clip's file. Both answer 1.
 LONG CBTextEdit(LONG unit, const char* clipPath);
 LONG CBImageEdit(LONG unit, const char* clipPath);
+// How the last of them ended: 0, or the failure it reported (the editor's
+// result, or the text conversion's code).
+extern LONG EditorResult;
 
 // Handler of the "_View Clip" button and the key V; answers 1.
 LONG ViewClipClicked(LONG code);

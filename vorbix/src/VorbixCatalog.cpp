@@ -116,6 +116,7 @@ const BuiltInText BuiltInTexts[] = {
      "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
     {MSG_NO_CLIP_DIRECTORY, "The clip directory %s does NOT exist!\nCreate it, or set CLIPPATH to another one."},
     {MSG_CLIP_DIRECTORY_UNREADABLE, "Could NOT read the clip directory %s!"},
+    {MSG_NOT_INSTALLED, "%s is not installed:\nthe Debian package %s brings it."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -104,6 +104,7 @@ enum VorbixMessageId : LONG {
     MSG_SAVE_ONTO_CLIP = 104,
     MSG_NO_CLIP_DIRECTORY = 200,
     MSG_CLIP_DIRECTORY_UNREADABLE = 201,
+    MSG_NOT_INSTALLED = 202,
 };
 
 // The first block of catalog ids runs from 0 to MSG_COUNT - 1; later

@@ -159,6 +159,35 @@ TEST_F(ClipViewTest, AFailingViewerIsReported)
             {"Invalid ToolType??", line + "\n   could NOT be run by the System,\ncheck your spelling!", {"OKAY"}}}));
 }
 
+// A command that is an alias of a program this machine lacks is reported
+// with the program and the package that brings it; other commands not.
+TEST_F(ClipViewTest, AMissingProgramOfAnAliasIsNamedWithItsPackage)
+{
+    struct Case {
+        const char* editor;
+        std::string body;
+    };
+    const std::string failed = "\n   could NOT be run by the System,\ncheck your spelling!";
+    const Case cases[] = {
+        {"PPaint:PPaint",
+         "PPaint:PPaint \"CLIPS:6\"" + failed + "\ngrafx2 is not installed:\nthe Debian package grafx2 brings it."},
+        {"NoSuchPaint", "NoSuchPaint \"CLIPS:6\"" + failed},
+    };
+    // Whether or not grafx2 is installed here, it is not on this search path.
+    const dostest::EnvironmentVariable searchPath("PATH", HostPath("work"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
+        Testing_CaptureCommands(20);
+        TTImageEditor = const_cast<char*>(c.editor);
+        Script("answer OKAY\n");
+
+        CBImageEdit(6, CurrentClipName);
+
+        EXPECT_EQ(ShownRequesters(), (std::vector<ShownRequester>{{"Invalid ToolType??", c.body, {"OKAY"}}}));
+    }
+}
+
 TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun)
 {
     MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
