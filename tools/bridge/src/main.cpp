@@ -2,6 +2,7 @@
 //
 //   vorbix-bridge [--foreground] [--verbose]    start (one per display)
 //   vorbix-bridge --quit                        end the one running
+//   vorbix-bridge --help | --version
 #include "Bridge.h"
 #include "EventLoop.h"
 #include "Log.h"
@@ -23,7 +24,7 @@ struct Options {
     bool quit = false;
 };
 
-constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] | --quit\n";
+constexpr const char* Usage = "usage: vorbix-bridge [--foreground] [--verbose] | --quit | --help | --version\n";
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -127,6 +128,15 @@ int RunBridge(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Asked for, the usage goes to standard output and is no error.
+    const std::string_view only = argc == 2 ? argv[1] : "";
+    if (only == "--help" || only == "--version") {
+        if (only == "--help")
+            std::fputs(Usage, stdout);
+        else
+            std::printf("vorbix-bridge %s\n", VORBIX_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(Usage, stderr);
