@@ -153,3 +153,54 @@ TEST_F(FltkFileRequest, ButtonsFitTheirTranslatedTexts)
 }
 
 }  // namespace
+
+namespace {
+
+void CollectLabelled(Fl_Group& group, const std::string& text, std::vector<Fl_Widget*>& found)
+{
+    for (int i = 0; i < group.children(); ++i) {
+        Fl_Widget* child = group.child(i);
+        if (child->label() && text == child->label())
+            found.push_back(child);
+        if (Fl_Group* inner = child->as_group())
+            CollectLabelled(*inner, text, found);
+    }
+}
+
+bool HasLabel(Fl_Group& group, const std::string& text)
+{
+    std::vector<Fl_Widget*> found;
+    CollectLabelled(group, text, found);
+    return !found.empty();
+}
+
+// The chooser's own texts are the program's while a requester is built, and
+// FLTK's again afterwards.
+TEST_F(FltkFileRequest, ChooserTextsAreTheProgramsWhileItShows)
+{
+    const char* ownShow = Fl_File_Chooser::show_label;
+    display::FileRequestModel::ChooserTexts texts;
+    texts.show = "Afficher :";
+    texts.favorites = "Favoriten";
+    texts.filename = "Dateiname:";
+    {
+        const display::fltk::ChooserLabels labels(texts);
+        Fl_File_Chooser chooser(drawer.c_str(), "*", Fl_File_Chooser::CREATE, Title);
+        display::fltk::LabelFileChooserButtons(chooser, "", "");
+        Fl_Group& window = *chooser.newButton->window();
+        for (const std::string& text : {texts.show, texts.favorites, texts.filename})
+            EXPECT_TRUE(HasLabel(window, text)) << text;
+        EXPECT_FALSE(HasLabel(window, ownShow));
+        // The long label of the pattern choice fits left of it.
+        std::vector<Fl_Widget*> labelled;
+        CollectLabelled(window, texts.show, labelled);
+        ASSERT_EQ(labelled.size(), 1u);
+        int width = 0, height = 0;
+        labelled[0]->measure_label(width, height);
+        EXPECT_GE(labelled[0]->x(), width);
+    }
+    EXPECT_STREQ(Fl_File_Chooser::show_label, ownShow);
+    EXPECT_STREQ(Fl_File_Chooser::preview_label, "Preview") << "a text not given stays FLTK's";
+}
+
+}  // namespace
