@@ -75,14 +75,18 @@ TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
     struct Case {
         const char* what;
         const char* initialFile;
-        const char* keys;  // shell commands
-        const char* file;  // the answer's file in the drawer
+        std::string keys;       // shell commands
+        const char* subdrawer;  // where the answer's drawer lies in the drawer shown
+        const char* file;       // the answer's file
     };
+    fs::create_directories(drawer / "x");
     const Case cases[] = {
-        {"a new name in the empty field", "", "xdotool type --delay 30 newclip", "newclip"},
-        {"a new name over the file shown", "old.iff", "xdotool key ctrl+a; xdotool type --delay 30 fresh.iff",
+        {"a new name in the empty field", "", "xdotool type --delay 30 newclip", "", "newclip"},
+        {"a new name over the file shown", "old.iff", "xdotool key ctrl+a; xdotool type --delay 30 fresh.iff", "",
          "fresh.iff"},
-        {"an existing file's name", "", "xdotool type --delay 30 old.iff", "old.iff"},
+        {"an existing file's name", "", "xdotool type --delay 30 old.iff", "", "old.iff"},
+        {"a whole path through a drawer", "",
+         "xdotool key ctrl+a; xdotool type --delay 30 '" + (drawer / "x/clip.iff").string() + "'", "x", "clip.iff"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -95,7 +99,7 @@ TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
         std::optional<display::FileChoice> choice = display::fltk::ShowFileRequest(nullptr, request);
         typist.join();
         ASSERT_TRUE(choice) << "the requester was cancelled";
-        EXPECT_EQ(fs::path(choice->drawer), drawer);
+        EXPECT_EQ(fs::path(choice->drawer), *test.subdrawer ? drawer / test.subdrawer : drawer);
         EXPECT_EQ(choice->file, test.file);
     }
 }

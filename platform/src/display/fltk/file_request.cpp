@@ -176,8 +176,34 @@ private:
     {
         auto* self = static_cast<NameField*>(data);
         self->joinToDrawer();
+        self->followTypedDrawer();
         if (self->chooserCallback_)
             self->chooserCallback_(widget, self->chooserData_);
+    }
+
+    // A path typed whole goes to its drawer as it is typed. The chooser
+    // would change there itself, but it takes the drawer part of "/" for
+    // the process's working directory, writes that into the field and
+    // leaves the cursor where it was, so that the rest of the path lands in
+    // the middle of it. The drawer shown is changed here first, an existing
+    // one only, and the field keeps the text and the cursor as typed.
+    void followTypedDrawer()
+    {
+        const int key = Fl::event_key();
+        const char* name = field_->value();
+        if (key == FL_BackSpace || key == FL_Delete || !name || *name != '/')
+            return;
+        const std::string typed = name;
+        const std::size_t slash = typed.rfind('/');
+        const std::string drawer = slash == 0 ? "/" : typed.substr(0, slash);
+        const char* shown = chooser_.directory();
+        if ((shown && drawer == shown) || !fl_filename_isdir(drawer.c_str()))
+            return;
+        const int position = field_->position();
+        const int mark = field_->mark();
+        chooser_.directory(drawer.c_str());
+        field_->value(typed.c_str());
+        field_->position(position, mark);
     }
 
     void joinToDrawer()
