@@ -26,6 +26,8 @@ std::string FtxtText(const IffFile& file);
 // The same for the joined bytes of CHRS chunks read some other way.
 std::string ChrsText(Bytes characters);
 bool HasFtxt(const IffFile& file);
+// True when an FTXT form keeps its exact text in a UTF8 chunk beside CHRS.
+bool HasUtf8Text(const IffFile& file);
 
 // The bytes of all CHRS chunks of the FTXT forms, in order: where they stand
 // when there is one chunk, joined into storage when there are several.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -137,25 +138,28 @@ bool ChooseMode(const Header& header, const IlbmChunks& chunks, const ColourMap&
     return true;
 }
 
-// How big a pixel looks: HIRES halves its width, SUPERHIRES quarters it,
-// LACE halves its height. Only the native Amiga monitors have such modes;
-// graphics-card modes have square pixels.
+// How big a pixel looks. The page's x and y aspect in the BMHD say it when
+// they are set; else the display mode the clip names in its CAMG does:
+// HIRES halves a pixel's width, SUPERHIRES quarters it, LACE halves its
+// height (graphics-card modes have square pixels). A clip that says
+// neither has square pixels. The shape is kept to whole factors up to
+// MaximumPixelStretch, so that pixels stay sharp.
+constexpr int MaximumPixelStretch = 4;
+
+int Stretch(double ratio) { return std::clamp(int(std::lround(ratio)), 1, MaximumPixelStretch); }
+
 void ApplyPixelShape(const Header& header, std::optional<std::uint32_t> displayMode, Picture& picture)
 {
     int across = 1;
     int down = 1;
-    if (displayMode) {
-        const std::uint32_t monitor = *displayMode >> 16;
-        if (monitor > 2)
-            return;
+    if (header.xAspect > 0 && header.yAspect > 0) {
+        if (header.xAspect >= header.yAspect)
+            down = Stretch(double(header.xAspect) / header.yAspect);
+        else
+            across = Stretch(double(header.yAspect) / header.xAspect);
+    } else if (displayMode && (*displayMode >> 16) <= 2) {
         across = (*displayMode & ModeHires) ? ((*displayMode & ModeSuperHires) ? 4 : 2) : 1;
         down = (*displayMode & ModeLace) ? 2 : 1;
-    } else if (header.xAspect > 0 && header.yAspect > 0) {
-        // Without a display mode only the page's aspect tells; keep clear 1:2 and 2:1 shapes.
-        if (2 * header.yAspect >= 3 * header.xAspect)
-            across = 2;
-        else if (2 * header.xAspect >= 3 * header.yAspect)
-            down = 2;
     }
     const int common = std::gcd(across, down);
     picture.pixelWidth = down / common;

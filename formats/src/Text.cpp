@@ -212,6 +212,12 @@ bool HasFtxt(const IffFile& file)
     return std::any_of(file.forms.begin(), file.forms.end(), [](const IffForm& form) { return form.type == ID_FTXT; });
 }
 
+bool HasUtf8Text(const IffFile& file)
+{
+    return std::any_of(file.forms.begin(), file.forms.end(),
+                       [](const IffForm& form) { return form.type == ID_FTXT && form.Find(MakeId("UTF8")); });
+}
+
 Bytes FtxtCharacters(const IffFile& file, std::vector<std::uint8_t>& storage)
 {
     // Sequences may not be split across chunks, but the encoding is decided

@@ -280,6 +280,8 @@ TEST_F(DosShellRuns, OutputHandleAndAsynchronousRun)
 TEST_F(DosShellRuns, CaptureRecordsInsteadOfRunning)
 {
     Testing_SetExecutableDirectory(home.Path("nowhere").c_str());
+    // Whether or not our viewer is installed on this machine, MultiView finds no program here.
+    dostest::EnvironmentVariable searchPath("PATH", home.Path("nowhere"));
     home.WriteFile("work/temp", "x");
     Testing_CaptureCommands(5);
     EXPECT_EQ(SystemTags("Bin:record \"Scratch:a b\""), 5);

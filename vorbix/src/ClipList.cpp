@@ -87,6 +87,33 @@ void MakeCurrentClip(LONG unit, const char* path)
     StringNCopy(CurrentClipName, path, CLIPNAME_SIZE - 1);
 }
 
+// Why the last MakeClipList could not lock the clip directory.
+LONG ClipDirectoryError = 0;
+
+// An empty row stands for unit 0; only a click on it is the user's mistake
+// and is told so.
+void TakeEmptyRow(BOOL clicked)
+{
+    if (clicked)
+        UserInfo(CMsg(MSG_EMPTY_SLOT, "You Clicked on an EMPTY slot, using default of 0!"),
+                 CMsg(MSG_TITLE_USER, "User ERROR:"));
+    formatFile_Path(ErrMsg, sizeof ErrMsg, TTClipPath, "0");
+    MakeCurrentClip(0, ErrMsg);
+    GetClipSizeType(0);
+    ShowClipName(CurrentClipName);
+}
+
+// The unit of a row's file, made the current clip.
+LONG TakeRow(const char* name)
+{
+    formatFile_Path(ErrMsg, sizeof ErrMsg, TTClipPath, name);
+    LONG unit = (LONG)(std::strtoul(FilePart(ErrMsg), nullptr, 10) & 0xFF);
+    MakeCurrentClip(unit, ErrMsg);
+    ShowClipName(CurrentClipName);
+    GetClipSizeType(unit);
+    return unit;
+}
+
 }  // namespace
 
 char* Int2ASCII(LONG number)
@@ -148,6 +175,7 @@ LONG MakeClipList(void)
 {
     BPTR lock = Lock(TTClipPath, ACCESS_READ);
     if (!lock) {
+        ClipDirectoryError = IoErr();
         KillClipList();
         return 204;
     }
@@ -231,30 +259,50 @@ LONG ClipLVClicked(LONG row)
 {
     const char* name = ClipRow(row);
     LONG unit = 0;
-    if (!name || !*name) {
-        UserInfo(CMsg(MSG_EMPTY_SLOT, "You Clicked on an EMPTY slot, using default of 0!"),
-                 CMsg(MSG_TITLE_USER, "User ERROR:"));
-        formatFile_Path(ErrMsg, sizeof ErrMsg, TTClipPath, "0");
-        MakeCurrentClip(0, ErrMsg);
-        GetClipSizeType(0);
-        ShowClipName(CurrentClipName);
-    } else {
-        formatFile_Path(ErrMsg, sizeof ErrMsg, TTClipPath, name);
-        unit = (LONG)(std::strtoul(FilePart(ErrMsg), nullptr, 10) & 0xFF);
-        MakeCurrentClip(unit, ErrMsg);
-        ShowClipName(CurrentClipName);
-        GetClipSizeType(unit);
-    }
+    if (!name || !*name)
+        TakeEmptyRow(TRUE);
+    else
+        unit = TakeRow(name);
     ShowClipNumber(unit);
     return 1;
+}
+
+void ChooseFirstClip(void)
+{
+    const char* name = ClipRow(0);
+    if (name && *name) {
+        ShowClipNumber(TakeRow(name));
+        return;
+    }
+    TakeEmptyRow(FALSE);
+    ShowClipNumber(0);
+    ShowStatus(CMsg(MSG_WAITING, "Waiting for User input."));
+}
+
+LONG ListClipDirectory(void)
+{
+    LONG result = MakeClipList();
+    if (result != 204)
+        return result;
+    BOOL missing = ClipDirectoryError == ERROR_OBJECT_NOT_FOUND || ClipDirectoryError == ERROR_DIR_NOT_FOUND ||
+                   ClipDirectoryError == ERROR_DEVICE_NOT_MOUNTED;
+    std::snprintf(ErrMsg, sizeof ErrMsg,
+                  missing ? CMsg(MSG_NO_CLIP_DIRECTORY,
+                                 "The clip directory %s does NOT exist!\nCreate it, or set CLIPPATH to another one.")
+                          : CMsg(MSG_CLIP_DIRECTORY_UNREADABLE, "Could NOT read the clip directory %s!"),
+                  TTClipPath);
+    UserInfo(ErrMsg,
+             missing ? CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??") : CMsg(MSG_TITLE_SYSTEM, "System PROBLEM:"));
+    return result;
 }
 
 LONG UpdateBtClicked(LONG)
 {
     KillClipList();
-    MakeClipList();
+    ListClipDirectory();
     ClipInMemory = 0;
     ClearClipDisplays();
     ShowStatus(CMsg(MSG_WAITING, "Waiting for User input."));
-    return ClipLVClicked(0);
+    ChooseFirstClip();
+    return 1;
 }

@@ -12,6 +12,12 @@
 LONG MakeClipList(void);
 // Empties all 256 rows.
 void KillClipList(void);
+// MakeClipList, and a message when the clip directory does not exist or
+// cannot be read; MakeClipList's result.
+LONG ListClipDirectory(void);
+// Makes the first row the current clip, as at start-up and after an update:
+// as a click would, but an empty first row is no mistake and says nothing.
+void ChooseFirstClip(void);
 
 // The decimal text of a number in a buffer that the next call overwrites.
 char* Int2ASCII(LONG number);

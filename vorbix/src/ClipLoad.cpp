@@ -69,20 +69,34 @@ LONG LoadTextFile(const char* path, LONG unit)
     return TransferFailed(CMsg(MSG_NOT_ASCII, "ERROR:  %ld - %s\nFile not ASCII either? "), result);
 }
 
+// The editor that the question after a load started (0 none, 1 text, 2
+// image), so that an edit action that loaded first knows it.
+enum { EDITED_NONE, EDITED_TEXT, EDITED_IMAGE };
+LONG EditedOnLoad = EDITED_NONE;
+
 // Asks what to do with the clip just loaded and does it.
 void OfferLoadedClip(void)
 {
+    EditedOnLoad = EDITED_NONE;
     SetReqButtons(CMsg(MSG_BUTTONS_VIEW_EDIT, "VIEW CLIP|EDIT CLIP|ABORT"));
     LONG answer = GetUserResponse(CMsg(MSG_WHAT_TO_DO, "Select what to do with the clip:"),
                                   CMsg(MSG_TITLE_HELP_ME, "Help me, User:"), nullptr);
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
     if (answer == 1)
         ViewClip(CurrentClipType != 0 ? 1 : 0);
-    else if (answer == 2 && CurrentClipType == 0)
+    else if (answer == 2 && CurrentClipType == 0) {
         CBTextEdit(CurrentClipNum, CurrentClipName);
-    else if (answer == 2)
+        EditedOnLoad = EDITED_TEXT;
+    } else if (answer == 2) {
         CBImageEdit(CurrentClipNum, CurrentClipName);
+        EditedOnLoad = EDITED_IMAGE;
+    }
 }
+
+// True when the load before an edit action already tried the same editor
+// and it failed: the user has been told, and a second try would only say
+// it again.
+BOOL EditorFailedOnLoad(LONG editor) { return EditedOnLoad == editor && EditorResult != 0; }
 
 }  // namespace
 
@@ -128,6 +142,7 @@ LONG MakeClipClicked(LONG)
 
 void setupForEditing(void)
 {
+    EditedOnLoad = EDITED_NONE;
     if (!ClipInMemory)
         LoadMI();
     GetClipSizeType(CurrentClipNum);
@@ -136,13 +151,15 @@ void setupForEditing(void)
 LONG TextEditMI(void)
 {
     setupForEditing();
-    CBTextEdit(CurrentClipNum, CurrentClipName);
+    if (!EditorFailedOnLoad(EDITED_TEXT))
+        CBTextEdit(CurrentClipNum, CurrentClipName);
     return 1;
 }
 
 LONG ImageEditMI(void)
 {
     setupForEditing();
-    CBImageEdit(CurrentClipNum, CurrentClipName);
+    if (!EditorFailedOnLoad(EDITED_IMAGE))
+        CBImageEdit(CurrentClipNum, CurrentClipName);
     return 1;
 }

@@ -13,9 +13,12 @@
 #include <platform/clipboard.h>
 #include <platform/dos.h>
 
+#include <clip/Units.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,31 @@ namespace {
 // A clip is read in pieces of this size, so that a FORM size larger than
 // the clip costs no more memory than the clip holds.
 constexpr ULONG CLIP_READ_PIECE = 64 * 1024;
+// A program's or package's name in the message about a missing program.
+constexpr size_t PROGRAM_NAME_SIZE = 128;
+// The largest clip a FORM's 32-bit size can describe.
+constexpr std::size_t LARGEST_CLIP = 0xFFFFFFFFu;
+// A text is written in pieces that a LONG length always holds.
+constexpr std::size_t TEXT_WRITE_PIECE = 1024 * 1024;
 
-// Tells the user that a command line could not be run, or failed.
+// Tells the user that a command line could not be run, or failed; when its
+// command is an alias of a program that is not installed, also which
+// program that is and which package brings it.
 void ReportCommandFailure(const char* commandLine)
 {
     char line[ERRMSG_SIZE];
     StringNCopy(line, commandLine, ERRMSG_SIZE - 1);
     std::snprintf(ErrMsg, sizeof ErrMsg,
                   CMsg(MSG_COMMAND_FAILED, "%s\n   could NOT be run by the System,\ncheck your spelling!"), line);
+    char program[PROGRAM_NAME_SIZE], package[PROGRAM_NAME_SIZE];
+    if (MissingCommandProgram(line, program, sizeof program, package, sizeof package)) {
+        char missing[ERRMSG_SIZE];
+        std::snprintf(missing, sizeof missing,
+                      CMsg(MSG_NOT_INSTALLED, "%s is not installed:\nthe Debian package %s brings it."), program,
+                      package);
+        StringNCat(ErrMsg, "\n", sizeof ErrMsg);
+        StringNCat(ErrMsg, missing, sizeof ErrMsg);
+    }
     UserInfo(ErrMsg, CMsg(MSG_TITLE_TOOLTYPE, "Invalid ToolType??"));
 }
 
@@ -60,7 +80,36 @@ void ReportUnreadableClip(void)
     ShowStatus(CMsg(MSG_NOT_READ, "Did NOT Read the given Clipboard!"));
 }
 
+// Rewrites the plain text that FTXTToFile wrote as the UTF-8 text editors
+// here expect: the clip's exact text when it keeps one in a UTF8 chunk,
+// else its ISO-8859-1 characters converted. 0, or -5 when the unit cannot be
+// read again and -6 when the file cannot be written.
+LONG WriteTextAsUTF8(LONG unit, const char* path)
+{
+    std::string error;
+    const std::optional<clip::UnitClip> read = clip::ReadUnit((int)unit, LARGEST_CLIP, error);
+    if (!read)
+        return -5;
+    if (!clip::IsTextClip(read->bytes))
+        return 0;
+    const std::optional<std::string> text = clip::Utf8FromTextClip(read->bytes, error);
+    if (!text)
+        return 0;
+    BPTR file = Open(path, MODE_NEWFILE);
+    if (!file)
+        return -6;
+    BOOL written = TRUE;
+    for (std::size_t done = 0; written && done < text->size(); done += TEXT_WRITE_PIECE) {
+        LONG piece = (LONG)std::min<std::size_t>(text->size() - done, TEXT_WRITE_PIECE);
+        written = Write(file, text->data() + done, piece) == piece;
+    }
+    BOOL closed = Close(file);
+    return written && closed ? 0 : -6;
+}
+
 }  // namespace
+
+LONG EditorResult = 0;
 
 BOOL FormatCommandLine(char* output, size_t size, const char* command, const char* path)
 {
@@ -157,6 +206,8 @@ LONG ViewClip(LONG imageFlag)
 LONG callTranslateToFile(LONG unit, const char* path)
 {
     LONG result = FTXTToFile(unit, path);
+    if (result == 0)
+        result = WriteTextAsUTF8(unit, path);
     if (result != 0) {
         std::snprintf(ErrMsg, sizeof ErrMsg,
                       CMsg(MSG_NO_TRANSLATE, "Could NOT Translate Clip #%d to:\n%s file!  ERROR:\n"), (int)unit, path);
@@ -168,15 +219,16 @@ LONG callTranslateToFile(LONG unit, const char* path)
 
 LONG CBTextEdit(LONG unit, const char*)
 {
-    if (callTranslateToFile(unit, TempFileName) != 0)
+    EditorResult = callTranslateToFile(unit, TempFileName);
+    if (EditorResult != 0)
         return 1;
-    RunCommandOn(TTTextEditor, TempFileName, FALSE);
+    EditorResult = RunCommandOn(TTTextEditor, TempFileName, FALSE);
     return 1;
 }
 
 LONG CBImageEdit(LONG, const char* clipPath)
 {
-    RunCommandOn(TTImageEditor, clipPath, TRUE);
+    EditorResult = RunCommandOn(TTImageEditor, clipPath, TRUE);
     return 1;
 }
 

@@ -31,14 +31,17 @@ void DisplayText(const UBYTE* data, ULONG length);
 // or read, else 0.
 LONG ViewClip(LONG imageFlag);
 
-// Writes the text of a unit's clip into a file as plain text; a failure is
-// reported. FTXTToFile's result.
+// Writes the text of a unit's clip into a file as plain UTF-8 text; a
+// failure is reported. 0, or FTXTToFile's negative code.
 LONG callTranslateToFile(LONG unit, const char* path);
 
 // The text editor on a plain-text copy of the unit's clip; the image editor
 // on the clip's file. Both answer 1.
 LONG CBTextEdit(LONG unit, const char* clipPath);
 LONG CBImageEdit(LONG unit, const char* clipPath);
+// How the last of them ended: 0, or the failure it reported (the editor's
+// result, or the text conversion's code).
+extern LONG EditorResult;
 
 // Handler of the "_View Clip" button and the key V; answers 1.
 LONG ViewClipClicked(LONG code);

@@ -114,6 +114,23 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_ABOUT_CONTACT, "the Vorbix project, through its sources' README"},
     {MSG_SAVE_ONTO_CLIP,
      "%s holds Clip #%d itself!\nSaving onto it would empty the clip:\nplease choose another file."},
+    {MSG_NO_CLIP_DIRECTORY, "The clip directory %s does NOT exist!\nCreate it, or set CLIPPATH to another one."},
+    {MSG_CLIP_DIRECTORY_UNREADABLE, "Could NOT read the clip directory %s!"},
+    {MSG_NOT_INSTALLED, "%s is not installed:\nthe Debian package %s brings it."},
+    {MSG_ASL_SHOW, "Show:"},
+    {MSG_ASL_ALL_FILES, "All Files (*)"},
+    {MSG_ASL_CUSTOM_FILTER, "Custom Filter"},
+    {MSG_ASL_EXISTING_FILE, "Please choose an existing file!"},
+    {MSG_ASL_FAVORITES, "Favorites"},
+    {MSG_ASL_ADD_FAVORITES, "Add to Favorites"},
+    {MSG_ASL_MANAGE_FAVORITES, "Manage Favorites"},
+    {MSG_ASL_FILESYSTEMS, "File Systems"},
+    {MSG_ASL_FILENAME, "Filename:"},
+    {MSG_ASL_NEW_DIRECTORY, "New Directory?"},
+    {MSG_ASL_NEW_DIRECTORY_TIP, "Create a new directory."},
+    {MSG_ASL_PREVIEW, "Preview"},
+    {MSG_ASL_SAVE, "Save"},
+    {MSG_ASL_HIDDEN, "Show hidden files"},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

@@ -102,9 +102,27 @@ enum VorbixMessageId : LONG {
     MSG_ABOUT_AUTHOR = 102,
     MSG_ABOUT_CONTACT = 103,
     MSG_SAVE_ONTO_CLIP = 104,
+    MSG_NO_CLIP_DIRECTORY = 200,
+    MSG_CLIP_DIRECTORY_UNREADABLE = 201,
+    MSG_NOT_INSTALLED = 202,
+    MSG_ASL_SHOW = 203,
+    MSG_ASL_ALL_FILES = 204,
+    MSG_ASL_CUSTOM_FILTER = 205,
+    MSG_ASL_EXISTING_FILE = 206,
+    MSG_ASL_FAVORITES = 207,
+    MSG_ASL_ADD_FAVORITES = 208,
+    MSG_ASL_MANAGE_FAVORITES = 209,
+    MSG_ASL_FILESYSTEMS = 210,
+    MSG_ASL_FILENAME = 211,
+    MSG_ASL_NEW_DIRECTORY = 212,
+    MSG_ASL_NEW_DIRECTORY_TIP = 213,
+    MSG_ASL_PREVIEW = 214,
+    MSG_ASL_SAVE = 215,
+    MSG_ASL_HIDDEN = 216,
 };
 
-// Catalog ids run from 0 to MSG_COUNT - 1.
+// The first block of catalog ids runs from 0 to MSG_COUNT - 1; later
+// messages take blocks of their own from 200 on.
 constexpr LONG MSG_COUNT = 105;
 
 // The catalog's text for id when a catalog is open and has one, else

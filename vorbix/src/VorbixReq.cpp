@@ -152,6 +152,8 @@ LONG OpenCRWindow(void)
         return 321;
     IntuiTextRender();
     GT_RefreshWindow(CRWnd, nullptr);
+    // The number is typed at once, without a click into its field first.
+    ActivateGadget(CRGadgets[CR_ClipNumber], CRWnd, nullptr);
     return 0;
 }
 

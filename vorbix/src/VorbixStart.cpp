@@ -12,6 +12,7 @@
 
 #include <Quorvel.h>
 #include <clip/BridgeLauncher.h>
+#include <platform/asl.h>
 #include <platform/diskfont.h>
 #include <platform/display.h>
 #include <platform/dos.h>
@@ -89,6 +90,30 @@ const MenuLabel MenuLabels[] = {
     {DBCMenu_EditImage, MSG_MENU_EDITIMAGE, 0},     {DBCMenu_About, MSG_MENU_ABOUT, MSG_CMDKEY_ABOUT},
     {DBCMenu_Help, MSG_MENU_HELP, MSG_CMDKEY_HELP}, {DBCMenu_Quit, MSG_MENU_QUIT, MSG_CMDKEY_QUIT},
 };
+
+// The file chooser's own texts, filled from the catalog.
+struct FileRequesterTexts ChooserTexts;
+
+void SetupChooserTexts(void)
+{
+    ChooserTexts = {
+        Localised(MSG_ASL_SHOW),
+        Localised(MSG_ASL_ALL_FILES),
+        Localised(MSG_ASL_CUSTOM_FILTER),
+        Localised(MSG_ASL_EXISTING_FILE),
+        Localised(MSG_ASL_FAVORITES),
+        Localised(MSG_ASL_ADD_FAVORITES),
+        Localised(MSG_ASL_MANAGE_FAVORITES),
+        Localised(MSG_ASL_FILESYSTEMS),
+        Localised(MSG_ASL_FILENAME),
+        Localised(MSG_ASL_NEW_DIRECTORY),
+        Localised(MSG_ASL_NEW_DIRECTORY_TIP),
+        Localised(MSG_ASL_PREVIEW),
+        Localised(MSG_ASL_SAVE),
+        Localised(MSG_ASL_HIDDEN),
+    };
+    SetTagItem(FileTags, ASLFR_ChooserTexts, reinterpret_cast<TAG_DATA>(&ChooserTexts));
+}
 
 LONG FailSetup(LONG code)
 {
@@ -203,6 +228,7 @@ void SetupCatalog(void)
     SetTagItem(FileTags, ASLFR_TitleText, reinterpret_cast<TAG_DATA>(Localised(MSG_FILEREQ_TITLE)));
     SetTagItem(FileTags, ASLFR_PositiveText, reinterpret_cast<TAG_DATA>(Localised(MSG_FILEREQ_OKAY)));
     SetTagItem(FileTags, ASLFR_NegativeText, reinterpret_cast<TAG_DATA>(Localised(MSG_FILEREQ_CANCEL)));
+    SetupChooserTexts();
 }
 
 LONG SetupProgram(void)
@@ -261,8 +287,8 @@ int VorbixRun(int argc, char** argv)
     ReadProgramIcon(argc, argv);
     UpdateToolTypeList();
     SetNotifyWindow(DBCWnd);
-    MakeClipList();
-    ClipLVClicked(0);
+    ListClipDirectory();
+    ChooseFirstClip();
     HandleDBCIDCMP();
     if (diskobj)
         FreeDiskObject(diskobj);

@@ -71,6 +71,7 @@ struct TagItem FileTags[] = {
     {ASLFR_Flags2, FRF_REJECTICONS},
     {ASLFR_SleepWindow, TRUE},
     {ASLFR_PrivateIDCMP, TRUE},
+    {ASLFR_ChooserTexts, 0},
     {TAG_DONE, 0},
 };
 

@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 struct FontLayout CFont = {};
 
@@ -315,9 +316,25 @@ LONG DBCRawKey(struct IntuiMessage* message)
     return 1;
 }
 
+namespace {
+
+// The program's name with the version and date of its version string:
+// "vorbix 2.0 (15.12.2026)".
+void ProgramWithVersion(char* output, size_t size)
+{
+    const char* version = std::strchr(VorbixVersion + std::strlen("$VER: "), ' ');
+    const char* end = version ? std::strchr(version, ')') : nullptr;
+    const int length = end ? (int)(end + 1 - version) : 0;
+    std::snprintf(output, size, "%s%.*s", VorbixPgmName, length, version ? version : "");
+}
+
+}  // namespace
+
 LONG AboutMI(void)
 {
-    std::snprintf(ErrMsg, ERRMSG_SIZE, CMsg(MSG_ABOUT_TEXT, BuiltInMsg(MSG_ABOUT_TEXT)), VorbixPgmName,
+    char program[PGMNAME_SIZE];
+    ProgramWithVersion(program, sizeof program);
+    std::snprintf(ErrMsg, ERRMSG_SIZE, CMsg(MSG_ABOUT_TEXT, BuiltInMsg(MSG_ABOUT_TEXT)), program,
                   CMsg(MSG_ABOUT_AUTHOR, BuiltInMsg(MSG_ABOUT_AUTHOR)),
                   CMsg(MSG_ABOUT_CONTACT, BuiltInMsg(MSG_ABOUT_CONTACT)));
     UserInfo(ErrMsg, CMsg(MSG_ABOUT_TITLE, "About the program..."));

@@ -5,6 +5,7 @@
 #include "ClipList.h"
 
 #include <algorithm>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,7 +15,15 @@ using namespace actionstest;
 
 namespace {
 
-class ClipListTest : public ClipActionsTest {};
+class ClipListTest : public ClipActionsTest {
+protected:
+    static std::vector<ShownRequester> ShownSince(std::size_t count)
+    {
+        std::vector<ShownRequester> shown = ShownRequesters();
+        shown.erase(shown.begin(), shown.begin() + std::ptrdiff_t(std::min(count, shown.size())));
+        return shown;
+    }
+};
 
 // A listening UNIX socket at path, left there when the descriptor closes.
 void MakeSocket(const std::string& path)
@@ -233,18 +242,71 @@ TEST_F(ClipListTest, UpdateRebuildsTheListAndEndsOnRowZero)
     EXPECT_TRUE(ShownRequesters().empty());
 }
 
-TEST_F(ClipListTest, UpdateWithAnEmptyDirectoryShowsTheEmptySlotMessage)
+// Only a click on an empty row is the user's mistake; the start and the
+// Update button choose row 0 whatever it holds and say nothing of it.
+TEST_F(ClipListTest, OnlyAClickOnAnEmptyRowShowsTheEmptySlotMessage)
 {
-    Script("answer OKAY\n");
+    struct Case {
+        const char* what;
+        std::function<void()> choose;
+        std::vector<ShownRequester> shown;
+        const char* status;
+    };
+    const std::vector<ShownRequester> emptySlot = {
+        {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}}};
+    const Case cases[] = {
+        {"start-up", [] { ChooseFirstClip(); }, {}, "Waiting for User input."},
+        {"update", [] { UpdateBtClicked(0); }, {}, "Waiting for User input."},
+        {"a click on row 0", [] { ClipLVClicked(0); }, emptySlot, "Did NOT Read the given Clipboard!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script("answer OKAY\n");
+        ASSERT_EQ(MakeClipList(), 0);
+        CurrentClipNum = 99;
+        const std::size_t before = ShownRequesters().size();
 
-    UpdateBtClicked(0);
+        c.choose();
 
-    EXPECT_EQ(ShownRequesters(), (std::vector<ShownRequester>{
-                                     {"User ERROR:", "You Clicked on an EMPTY slot, using default of 0!", {"OKAY"}}}));
-    EXPECT_EQ(CurrentClipNum, 0);
-    EXPECT_STREQ(CurrentClipName, "CLIPS:0");
-    EXPECT_EQ(DisplayOf(DBC_ClipSize), "0");
-    EXPECT_EQ(DisplayOf(DBC_Status), "Did NOT Read the given Clipboard!");
+        EXPECT_EQ(ShownSince(before), c.shown);
+        EXPECT_EQ(CurrentClipNum, 0);
+        EXPECT_STREQ(CurrentClipName, "CLIPS:0");
+        EXPECT_EQ(DisplayOf(DBC_ClipSize), "0");
+        EXPECT_EQ(DisplayOf(DBC_Status), c.status);
+    }
+}
+
+// A clip directory that cannot be listed is named in a message of its own.
+TEST_F(ClipListTest, AClipDirectoryThatCannotBeListedIsReported)
+{
+    struct Case {
+        std::string clipPath;
+        ShownRequester shown;
+    };
+    const Case cases[] = {
+        {ClipsDir() + "/missing",
+         {"Invalid ToolType??",
+          "The clip directory " + ClipsDir() + "/missing does NOT exist!\nCreate it, or set CLIPPATH to another one.",
+          {"OKAY"}}},
+        {"Nowhere:Clips",
+         {"Invalid ToolType??",
+          "The clip directory Nowhere:Clips does NOT exist!\nCreate it, or set CLIPPATH to another one.",
+          {"OKAY"}}},
+        {ClipsDir(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipPath);
+        Script("answer OKAY\n");
+        TTClipPath = const_cast<STRPTR>(c.clipPath.c_str());
+        const std::size_t before = ShownRequesters().size();
+
+        const LONG result = ListClipDirectory();
+
+        EXPECT_EQ(result, c.shown.title.empty() ? 0 : 204);
+        EXPECT_EQ(ShownSince(before),
+                  c.shown.title.empty() ? std::vector<ShownRequester>{} : std::vector<ShownRequester>{c.shown});
+    }
+    TTClipPath = DefClipPath;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "ClipFuncs.h"
 #include "ClipLoad.h"
 
+#include <functional>
+
 using namespace actionstest;
 
 namespace {
@@ -271,6 +273,49 @@ TEST_F(ClipLoadTest, EditTextLoadsFirstWhileTheClipIsNotInMemory)
         EXPECT_EQ(CommandsRun(), c.runs);
         EXPECT_EQ(ReadHostFile(TempFile()), "abc");
         EXPECT_EQ(ClipInMemory, 1);
+    }
+}
+
+// An editor that already failed on the load before an edit action is not
+// tried, nor reported, a second time; one that worked runs again.
+TEST_F(ClipLoadTest, AnEditorThatFailedOnTheLoadIsReportedOnce)
+{
+    struct Case {
+        const char* what;
+        LONG result;
+        std::function<LONG()> action;
+        std::string clip;
+        Runs runs;
+        std::size_t reported;
+    };
+    const std::string picture = IFFForm("ILBM", "BMHD", "1234");
+    const Case cases[] = {
+        {"image editor missing", 20, ImageEditMI, picture, {{"EditPicture", ClipFile(5)}}, 1},
+        {"image editor working",
+         0,
+         ImageEditMI,
+         picture,
+         {{"EditPicture", ClipFile(5)}, {"EditPicture", ClipFile(5)}},
+         0},
+        {"text editor failing", 5, TextEditMI, TextClip("abc"), {{"EditText", TempFile()}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Testing_ResetDisplay();
+        Testing_CaptureCommands(c.result);
+        ClipInMemory = 0;
+        WriteClip(5, c.clip);
+        CurrentClipNum = 5;
+        std::snprintf(CurrentClipName, sizeof CurrentClipName, "CLIPS:5");
+        Script("answer \"EDIT CLIP\"\nanswer OKAY\nanswer OKAY\n");
+
+        EXPECT_EQ(c.action(), 1);
+
+        EXPECT_EQ(CommandsRun(), c.runs);
+        std::size_t reported = 0;
+        for (const ShownRequester& shown : ShownRequesters())
+            reported += shown.title == "Invalid ToolType??";
+        EXPECT_EQ(reported, c.reported);
     }
 }
 

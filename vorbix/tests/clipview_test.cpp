@@ -159,6 +159,35 @@ TEST_F(ClipViewTest, AFailingViewerIsReported)
             {"Invalid ToolType??", line + "\n   could NOT be run by the System,\ncheck your spelling!", {"OKAY"}}}));
 }
 
+// A command that is an alias of a program this machine lacks is reported
+// with the program and the package that brings it; other commands not.
+TEST_F(ClipViewTest, AMissingProgramOfAnAliasIsNamedWithItsPackage)
+{
+    struct Case {
+        const char* editor;
+        std::string body;
+    };
+    const std::string failed = "\n   could NOT be run by the System,\ncheck your spelling!";
+    const Case cases[] = {
+        {"PPaint:PPaint",
+         "PPaint:PPaint \"CLIPS:6\"" + failed + "\ngrafx2 is not installed:\nthe Debian package grafx2 brings it."},
+        {"NoSuchPaint", "NoSuchPaint \"CLIPS:6\"" + failed},
+    };
+    // Whether or not grafx2 is installed here, it is not on this search path.
+    const dostest::EnvironmentVariable searchPath("PATH", HostPath("work"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editor);
+        MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
+        Testing_CaptureCommands(20);
+        TTImageEditor = const_cast<char*>(c.editor);
+        Script("answer OKAY\n");
+
+        CBImageEdit(6, CurrentClipName);
+
+        EXPECT_EQ(ShownRequesters(), (std::vector<ShownRequester>{{"Invalid ToolType??", c.body, {"OKAY"}}}));
+    }
+}
+
 TEST_F(ClipViewTest, ACommandLineThatDoesNotFitIsNotRun)
 {
     MakeCurrent("6", IFFForm("ILBM", "BMHD", "1234"));
@@ -196,6 +225,34 @@ TEST_F(ClipViewTest, TextEditingGivesTheEditorPlainTextAndLeavesTheClip)
 
     EXPECT_EQ(CommandsRun(), (Runs{{"EditText", TempFile()}}));
     EXPECT_EQ(Clip(5), TextClip("abc"));
+}
+
+// The editor gets UTF-8: the exact text of a UTF8 chunk, else the CHRS
+// characters read as ISO-8859-1.
+TEST_F(ClipViewTest, TextEditingWritesTheClipsTextAsUTF8)
+{
+    struct Case {
+        const char* what;
+        std::string clip;
+        std::string file;
+    };
+    const std::string exact = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD";
+    const Case cases[] = {
+        {"a UTF8 chunk beside CHRS", Group("FORM", "FTXT", Chunk("CHRS", "caf\xE9 ? ? ?") + Chunk("UTF8", exact)),
+         exact},
+        {"ISO-8859-1 only", TextClip("caf\xE9"), "caf\xC3\xA9"},
+        {"a picture", IFFForm("ILBM", "BMHD", "1234"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeCurrent("5", c.clip);
+
+        EXPECT_EQ(CBTextEdit(5, CurrentClipName), 1);
+
+        EXPECT_EQ(ReadHostFile(TempFile()), c.file);
+        EXPECT_EQ(Clip(5), c.clip);
+    }
+    EXPECT_TRUE(ShownRequesters().empty());
 }
 
 TEST_F(ClipViewTest, AFailedTranslationIsReportedAndNoEditorStarts)

@@ -104,14 +104,22 @@ TEST_F(StartTest, TheCatalogFillsTheTables)
         const char* clipPathKey;
         const char* quitLabel;
         const char* okayText;
+        const char* chooserShow;  // the file chooser's own "Show:"
+        const char* chooserAllFiles;
     };
-    const Expected cases[] = {{"deutsch", "CLIPPFAD", "Beenden", " OK! "}, {"english", "CLIPPATH", "Quit", " OKAY! "}};
+    const Expected cases[] = {{"deutsch", "CLIPPFAD", "Beenden", " OK! ", "Zeigen:", "Alle Dateien (*)"},
+                              {"english", "CLIPPATH", "Quit", " OKAY! ", "Show:", "All Files (*)"}};
     for (const Expected& c : cases) {
         EnvironmentVariable language("LANGUAGE", c.language);
         ASSERT_EQ(SetupProgram(), 0) << c.language;
         EXPECT_STREQ(ClipPath, c.clipPathKey);
         EXPECT_STREQ(DBCNMenu[DBCMenu_Quit].nm_Label, c.quitLabel);
         EXPECT_STREQ(reinterpret_cast<const char*>(GetTagData(ASLFR_PositiveText, 0, FileTags)), c.okayText);
+        const auto* chooser =
+            reinterpret_cast<const struct FileRequesterTexts*>(GetTagData(ASLFR_ChooserTexts, 0, FileTags));
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_STREQ(chooser->frt_Show, c.chooserShow);
+        EXPECT_STREQ(chooser->frt_AllFiles, c.chooserAllFiles);
         ShutdownProgram();
         ExpectNothingOpen();
     }

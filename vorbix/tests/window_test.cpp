@@ -204,14 +204,15 @@ TEST_F(WindowTest, HelpWhoseCommandLineDoesNotFitIsReportedAndNotRun)
     EXPECT_EQ(shown[0].body.rfind("hhhh", 0), 0u) << shown[0].body;
 }
 
-TEST_F(WindowTest, AboutShowsTheProgramsNameAndWaits)
+TEST_F(WindowTest, AboutShowsTheProgramsNameAndVersionAndWaits)
 {
     Script("answer 0\n");
     EXPECT_EQ(AboutMI(), 1);
     const auto shown = ShownRequesters();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "About the program...");
-    EXPECT_EQ(shown[0].body.rfind("vorbix was written by the Vorbix developers", 0), 0u) << shown[0].body;
+    EXPECT_EQ(shown[0].body.rfind("vorbix 2.0 (", 0), 0u) << shown[0].body;
+    EXPECT_NE(shown[0].body.find(") was written by the Vorbix developers"), std::string::npos) << shown[0].body;
     EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OKAY"});
     STRPTR status = nullptr;
     GT_GetGadgetAttrs(DBCGadgets[DBC_Status], DBCWnd, nullptr, GTTX_Text, &status, TAG_DONE);

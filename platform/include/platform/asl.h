@@ -33,6 +33,29 @@
 #define ASLFR_DrawersOnly (ASL_TB + 47)
 #define ASLFR_RejectIcons (ASL_TB + 60)
 
+// Our own addition: the texts of the file chooser's own controls, for a
+// program that carries them translated in its catalog (the original takes
+// them from the system's catalog). Data: a struct FileRequesterTexts; a
+// null text keeps the chooser's own.
+#define ASLFR_ChooserTexts (ASL_TB + 200)
+
+struct FileRequesterTexts {
+    CONST_STRPTR frt_Show;             // "Show:" before the pattern choice
+    CONST_STRPTR frt_AllFiles;         // "All Files (*)"
+    CONST_STRPTR frt_CustomFilter;     // "Custom Filter"
+    CONST_STRPTR frt_ExistingFile;     // "Please choose an existing file!"
+    CONST_STRPTR frt_Favorites;        // "Favorites"
+    CONST_STRPTR frt_AddFavorites;     // "Add to Favorites"
+    CONST_STRPTR frt_ManageFavorites;  // "Manage Favorites"
+    CONST_STRPTR frt_FileSystems;      // "File Systems"
+    CONST_STRPTR frt_Filename;         // "Filename:"
+    CONST_STRPTR frt_NewDirectory;     // "New Directory?"
+    CONST_STRPTR frt_NewDirectoryTip;  // "Create a new directory."
+    CONST_STRPTR frt_Preview;          // "Preview"
+    CONST_STRPTR frt_Save;             // "Save"
+    CONST_STRPTR frt_ShowHidden;       // "Show hidden files"
+};
+
 // ASLFR_Flags1 bits.
 #define FRF_DOPATTERNS 0x01
 #define FRF_PRIVATEIDCMP 0x10

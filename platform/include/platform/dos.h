@@ -194,6 +194,13 @@ void SetupProgramFromArgument(CONST_STRPTR argument0);
 // an unknown command; -1 when the command cannot be started.
 LONG SystemTagList(CONST_STRPTR command, const struct TagItem* tags);
 
+// Our own addition, for the message about a command that could not be run:
+// when the line's command is an alias of a host program that is not
+// installed (PPaint:PPaint and grafx2), copies that program's name and the
+// Debian package that brings it into the buffers and returns TRUE.
+BOOL MissingCommandProgram(CONST_STRPTR commandLine, STRPTR program, LONG programSize, STRPTR package,
+                           LONG packageSize);
+
 // SystemTagList with the tags as arguments: tag, value, ..., TAG_DONE.
 template <typename... Values>
 LONG SystemTags(CONST_STRPTR command, Values... values)

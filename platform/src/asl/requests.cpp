@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -59,6 +60,30 @@ std::string GlobOf(const std::string& pattern)
         }
     }
     return glob;
+}
+
+void ApplyChooserTexts(display::FileRequestModel::ChooserTexts& texts, const FileRequesterTexts* given)
+{
+    if (!given)
+        return;
+    const std::pair<std::string*, CONST_STRPTR> fields[] = {
+        {&texts.show, given->frt_Show},
+        {&texts.allFiles, given->frt_AllFiles},
+        {&texts.customFilter, given->frt_CustomFilter},
+        {&texts.existingFile, given->frt_ExistingFile},
+        {&texts.favorites, given->frt_Favorites},
+        {&texts.addFavorites, given->frt_AddFavorites},
+        {&texts.manageFavorites, given->frt_ManageFavorites},
+        {&texts.fileSystems, given->frt_FileSystems},
+        {&texts.filename, given->frt_Filename},
+        {&texts.newDirectory, given->frt_NewDirectory},
+        {&texts.newDirectoryTip, given->frt_NewDirectoryTip},
+        {&texts.preview, given->frt_Preview},
+        {&texts.save, given->frt_Save},
+        {&texts.showHidden, given->frt_ShowHidden},
+    };
+    for (const auto& [field, text] : fields)
+        *field = text ? text : "";
 }
 
 void ApplyFileTag(display::FileRequestModel& options, const TagItem& item)
@@ -118,6 +143,9 @@ void ApplyFileTag(display::FileRequestModel& options, const TagItem& item)
         break;
     case ASLFR_RejectIcons:
         options.rejectIcons = data != 0;
+        break;
+    case ASLFR_ChooserTexts:
+        ApplyChooserTexts(options.chooserTexts, reinterpret_cast<const FileRequesterTexts*>(data));
         break;
     default:
         break;

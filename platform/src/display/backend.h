@@ -172,6 +172,11 @@ struct FileRequestModel {
     bool drawersOnly = false;
     bool rejectIcons = false;
     bool doPatterns = false;
+    // The chooser's own texts in the program's language; empty: its own.
+    struct ChooserTexts {
+        std::string show, allFiles, customFilter, existingFile, favorites, addFavorites, manageFavorites, fileSystems,
+            filename, newDirectory, newDirectoryTip, preview, save, showHidden;
+    } chooserTexts;
 };
 
 struct FileChoice {

@@ -18,7 +18,27 @@ const DefaultAlias defaultAliases[] = {
     {"PPaint:PPaint", "grafx2"},
 };
 
+// The Debian packages that bring the programs of the default aliases.
+struct ProgramPackage {
+    const char* program;
+    const char* package;
+};
+
+const ProgramPackage programPackages[] = {
+    {"vorbix-view", "vorbix"},
+    {"vorbix-ed", "vorbix"},
+    {"grafx2", "grafx2"},
+};
+
 }  // namespace
+
+const char* PackageBringing(std::string_view program)
+{
+    for (const ProgramPackage& entry : programPackages)
+        if (program == entry.program)
+            return entry.package;
+    return nullptr;
+}
 
 AliasTable DefaultAliases()
 {

@@ -25,6 +25,8 @@ AliasTable DefaultAliases();
 std::vector<std::string> ApplyAliasFile(AliasTable& table, std::string_view text);
 // The file of the user's aliases: $XDG_CONFIG_HOME/vorbix/aliases.
 std::string AliasFilePath();
+// The Debian package that brings a program of the default aliases, or null.
+const char* PackageBringing(std::string_view program);
 
 // Everything command resolution looks at, so that it can be tested without
 // touching the process.

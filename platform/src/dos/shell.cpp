@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <spawn.h>
@@ -174,14 +175,30 @@ AliasTable CurrentAliases()
     return aliases;
 }
 
-LONG RunLine(const CommandLine& line, const ShellStreams& streams)
-{
+// A command line resolved against the assigns, aliases and PATH of now,
+// with the tables its context points into.
+struct CurrentResolution {
     std::shared_ptr<const AssignTable> assigns = CurrentAssigns();
     AliasTable aliases = CurrentAliases();
-    const char* searchPath = std::getenv("PATH");
-    CommandContext context{assigns.get(), &aliases, CurrentDirectoryPath(), searchPath ? searchPath : "",
-                           ExecutableDirectory()};
-    ResolvedCommand command = ResolveCommand(line.items, context);
+    CommandContext context;
+    ResolvedCommand command;
+
+    explicit CurrentResolution(const CommandLine& line)
+    {
+        const char* searchPath = std::getenv("PATH");
+        context = {assigns.get(), &aliases, CurrentDirectoryPath(), searchPath ? searchPath : "",
+                   ExecutableDirectory()};
+        command = ResolveCommand(line.items, context);
+    }
+    CurrentResolution(const CurrentResolution&) = delete;
+    CurrentResolution& operator=(const CurrentResolution&) = delete;
+};
+
+LONG RunLine(const CommandLine& line, const ShellStreams& streams)
+{
+    CurrentResolution resolution(line);
+    const CommandContext& context = resolution.context;
+    ResolvedCommand& command = resolution.command;
     LONG exitCode = 0;
     bool captured = Captured(command, context.currentDirectory, exitCode);
     switch (command.kind) {
@@ -231,6 +248,26 @@ LONG SystemTagList(CONST_STRPTR command, const struct TagItem* tags)
         return RETURN_OK;
     }
     return platform::RunLine(line, streams);
+}
+
+BOOL MissingCommandProgram(CONST_STRPTR commandLine, STRPTR program, LONG programSize, STRPTR package, LONG packageSize)
+{
+    if (!commandLine || !program || !package || programSize <= 0 || packageSize <= 0)
+        return FALSE;
+    platform::CommandLine line = platform::SplitCommandLine(commandLine);
+    if (line.error || line.items.empty())
+        return FALSE;
+    platform::CurrentResolution resolution(line);
+    if (resolution.command.kind != platform::CommandKind::Unknown || resolution.command.arguments.empty())
+        return FALSE;
+    // Only an alias names a program the line does not spell out itself.
+    const std::string& missing = resolution.command.arguments.front();
+    const char* bringer = platform::PackageBringing(missing);
+    if (!bringer || platform::SameName(missing, line.items.front().text))
+        return FALSE;
+    std::snprintf(program, static_cast<size_t>(programSize), "%s", missing.c_str());
+    std::snprintf(package, static_cast<size_t>(packageSize), "%s", bringer);
+    return TRUE;
 }
 
 void Testing_CaptureCommands(LONG exitCode)

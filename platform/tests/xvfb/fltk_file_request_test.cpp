@@ -75,14 +75,18 @@ TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
     struct Case {
         const char* what;
         const char* initialFile;
-        const char* keys;  // shell commands
-        const char* file;  // the answer's file in the drawer
+        std::string keys;       // shell commands
+        const char* subdrawer;  // where the answer's drawer lies in the drawer shown
+        const char* file;       // the answer's file
     };
+    fs::create_directories(drawer / "x");
     const Case cases[] = {
-        {"a new name in the empty field", "", "xdotool type --delay 30 newclip", "newclip"},
-        {"a new name over the file shown", "old.iff", "xdotool key ctrl+a; xdotool type --delay 30 fresh.iff",
+        {"a new name in the empty field", "", "xdotool type --delay 30 newclip", "", "newclip"},
+        {"a new name over the file shown", "old.iff", "xdotool key ctrl+a; xdotool type --delay 30 fresh.iff", "",
          "fresh.iff"},
-        {"an existing file's name", "", "xdotool type --delay 30 old.iff", "old.iff"},
+        {"an existing file's name", "", "xdotool type --delay 30 old.iff", "", "old.iff"},
+        {"a whole path through a drawer", "",
+         "xdotool key ctrl+a; xdotool type --delay 30 '" + (drawer / "x/clip.iff").string() + "'", "x", "clip.iff"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -95,7 +99,7 @@ TEST_F(FltkFileRequest, SaveModeTakesANewNameTypedIntoTheNameField)
         std::optional<display::FileChoice> choice = display::fltk::ShowFileRequest(nullptr, request);
         typist.join();
         ASSERT_TRUE(choice) << "the requester was cancelled";
-        EXPECT_EQ(fs::path(choice->drawer), drawer);
+        EXPECT_EQ(fs::path(choice->drawer), *test.subdrawer ? drawer / test.subdrawer : drawer);
         EXPECT_EQ(choice->file, test.file);
     }
 }
@@ -150,6 +154,57 @@ TEST_F(FltkFileRequest, ButtonsFitTheirTranslatedTexts)
             EXPECT_NE(cancel, nullptr);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+void CollectLabelled(Fl_Group& group, const std::string& text, std::vector<Fl_Widget*>& found)
+{
+    for (int i = 0; i < group.children(); ++i) {
+        Fl_Widget* child = group.child(i);
+        if (child->label() && text == child->label())
+            found.push_back(child);
+        if (Fl_Group* inner = child->as_group())
+            CollectLabelled(*inner, text, found);
+    }
+}
+
+bool HasLabel(Fl_Group& group, const std::string& text)
+{
+    std::vector<Fl_Widget*> found;
+    CollectLabelled(group, text, found);
+    return !found.empty();
+}
+
+// The chooser's own texts are the program's while a requester is built, and
+// FLTK's again afterwards.
+TEST_F(FltkFileRequest, ChooserTextsAreTheProgramsWhileItShows)
+{
+    const char* ownShow = Fl_File_Chooser::show_label;
+    display::FileRequestModel::ChooserTexts texts;
+    texts.show = "Afficher :";
+    texts.favorites = "Favoriten";
+    texts.filename = "Dateiname:";
+    {
+        const display::fltk::ChooserLabels labels(texts);
+        Fl_File_Chooser chooser(drawer.c_str(), "*", Fl_File_Chooser::CREATE, Title);
+        display::fltk::LabelFileChooserButtons(chooser, "", "");
+        Fl_Group& window = *chooser.newButton->window();
+        for (const std::string& text : {texts.show, texts.favorites, texts.filename})
+            EXPECT_TRUE(HasLabel(window, text)) << text;
+        EXPECT_FALSE(HasLabel(window, ownShow));
+        // The long label of the pattern choice fits left of it.
+        std::vector<Fl_Widget*> labelled;
+        CollectLabelled(window, texts.show, labelled);
+        ASSERT_EQ(labelled.size(), 1u);
+        int width = 0, height = 0;
+        labelled[0]->measure_label(width, height);
+        EXPECT_GE(labelled[0]->x(), width);
+    }
+    EXPECT_STREQ(Fl_File_Chooser::show_label, ownShow);
+    EXPECT_STREQ(Fl_File_Chooser::preview_label, "Preview") << "a text not given stays FLTK's";
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The FLTK backend's translations that need no display: GadTools labels
 // into FLTK labels, key events into Amiga keys, menu strips into FLTK menu
-// arrays, and Amiga font names into FLTK faces.
+// arrays, Amiga font names into FLTK faces, and pens into readable text
+// colours.
 #include "display/fltk/fonts.h"
 #include "display/fltk/keys.h"
 #include "display/fltk/labels.h"
+#include "display/fltk/painting.h"
 #include "display/fltk/toolkit_menu.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace fltk = platform::display::fltk;
 using platform::display::FontSpec;
@@ -193,4 +198,37 @@ TEST(FltkFonts, AmigaNamesMapToFltkFaces)
             EXPECT_EQ(font->size, c.font.height) << c.font.name;
         }
     }
+}
+
+namespace {
+
+double Luminance(Fl_Color colour)
+{
+    const auto linear = [](unsigned value) {
+        const double share = value / 255.0;
+        return share <= 0.03928 ? share / 12.92 : std::pow((share + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((colour >> 24) & 0xFF) + 0.7152 * linear((colour >> 16) & 0xFF) +
+           0.0722 * linear((colour >> 8) & 0xFF);
+}
+
+double Contrast(Fl_Color first, Fl_Color second)
+{
+    const double a = Luminance(first), b = Luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+}  // namespace
+
+// Every pen's text reads at 4.5:1 or better on the window's grey and on the
+// other pens it may be drawn over; the highlight stays apart from plain text.
+TEST(FltkPens, TextReadsOnItsBackground)
+{
+    for (int back = 0; back < 8; ++back)
+        for (int pen = 0; pen < 8; ++pen)
+            EXPECT_GE(Contrast(fltk::TextPenColour(pen, back), fltk::PenColour(back)), 4.5)
+                << "pen " << pen << " on pen " << back;
+    EXPECT_NE(fltk::TextPenColour(2, 0), fltk::TextPenColour(1, 0));
+    EXPECT_EQ(fltk::TextPenColour(1, 0), fltk::PenColour(1));
+    EXPECT_EQ(fltk::TextPenColour(2, 1), fltk::PenColour(2));
 }

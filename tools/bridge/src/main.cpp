@@ -5,6 +5,7 @@
 //   vorbix-bridge --quit                        end the one running
 //   vorbix-bridge --set KEY=VALUE...            change settings (the running one applies them)
 //   vorbix-bridge --settings                    show the settings
+//   vorbix-bridge --help | --version
 #include "Bridge.h"
 #include "EventLoop.h"
 #include "Log.h"
@@ -37,7 +38,7 @@ struct Options {
 
 constexpr const char* Usage =
     "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
-    "KEY=VALUE... | --settings\n";
+    "KEY=VALUE... | --settings | --help | --version\n";
 
 bool ParseBackend(std::string_view name, BackendChoice& choice)
 {
@@ -324,6 +325,15 @@ int RunBridge(const Options& options)
 
 int main(int argc, char** argv)
 {
+    // Asked for, the usage goes to standard output and is no error.
+    const std::string_view only = argc == 2 ? argv[1] : "";
+    if (only == "--help" || only == "--version") {
+        if (only == "--help")
+            std::fputs(Usage, stdout);
+        else
+            std::printf("vorbix-bridge %s\n", VORBIX_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fputs(Usage, stderr);

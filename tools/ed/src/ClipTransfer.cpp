@@ -1,14 +1,19 @@
 #include "ClipTransfer.h"
 
 #include "ClipFuncs.h"
+#include "IffFile.h"
 #include "Text.h"
+#include "clip/Units.h"
 
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 namespace ed {
 
 namespace {
+
+// The largest clip a FORM's 32-bit size can describe.
+constexpr std::size_t LargestClip = 0xFFFFFFFFu;
 
 std::string UnitText(long unit) { return "clipboard unit " + std::to_string(unit); }
 
@@ -25,13 +30,6 @@ public:
 private:
     IOClipReq* handle_;
 };
-
-// A clip shorter than its chunk sizes leaves zeros; the text ends there.
-view::Bytes TextOf(const UBYTE* block, ULONG length)
-{
-    const auto* end = static_cast<const UBYTE*>(std::memchr(block, 0, length));
-    return view::Bytes(block, end ? std::size_t(end - block) : std::size_t(length));
-}
 
 }  // namespace
 
@@ -52,36 +50,23 @@ bool CopyToClip(long unit, const std::string& text, std::string& error)
 
 std::optional<std::string> PasteFromClip(long unit, std::string& error)
 {
-    UnitHandle handle(unit);
-    if (!handle.Get()) {
-        error = "cannot open " + UnitText(unit);
+    std::string problem;
+    const std::optional<clip::UnitClip> read =
+        unit >= 0 && unit <= clip::HighestUnit ? clip::ReadUnit(int(unit), LargestClip, problem) : std::nullopt;
+    if (!read) {
+        error = "cannot read " + UnitText(unit) + (problem.empty() ? "" : ": " + problem);
         return std::nullopt;
     }
-    if (CBQueryFTXT(handle.Get()) != 1) {
+    const std::optional<view::IffFile> file = view::ReadIff(read->bytes);
+    if (!file || !view::HasFtxt(*file)) {
         error = UnitText(unit) + " holds no text";
         return std::nullopt;
     }
-    // A text in one chunk, as most clips hold it, is converted from the
-    // block itself; only texts in several chunks are joined first.
-    std::vector<std::uint8_t> characters;
-    UBYTE* first = nullptr;
-    view::Bytes firstText;
-    ULONG length = 0;
-    while (UBYTE* block = CBReadCHRSLength(handle.Get(), &length)) {
-        const view::Bytes text = TextOf(block, length);
-        if (!first) {
-            first = block;
-            firstText = text;
-            continue;
-        }
-        if (characters.empty())
-            characters.assign(firstText.begin(), firstText.end());
-        characters.insert(characters.end(), text.begin(), text.end());
-        CBFreeBuf(block);
-    }
-    std::string text = characters.empty() ? view::ChrsText(firstText) : view::ChrsText(characters);
-    CBFreeBuf(first);
-    return text;
+    // The exact text when the clip keeps one beside its ISO-8859-1 characters.
+    if (view::HasUtf8Text(*file))
+        return clip::Utf8FromTextClip(read->bytes, error);
+    std::vector<std::uint8_t> joined;
+    return view::ChrsText(view::FtxtCharacters(*file, joined));
 }
 
 }  // namespace ed

@@ -13,8 +13,9 @@ constexpr long EditorClipUnit = 0;
 // character fits (the Amiga's character set), UTF-8 otherwise.
 bool CopyToClip(long unit, const std::string& text, std::string& error);
 
-// The text of the unit's FTXT clip as UTF-8; nullopt and a sentence in error
-// when the unit holds no text clip.
+// The text of the unit's FTXT clip as UTF-8: the exact text of its UTF8
+// chunk when it has one, else its CHRS characters; nullopt and a sentence in
+// error when the unit holds no text clip.
 std::optional<std::string> PasteFromClip(long unit, std::string& error);
 
 }  // namespace ed

@@ -63,7 +63,7 @@ TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
     EXPECT_EQ(ClipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
 }
 
-TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
+TEST_F(ClipTransfer, PastesTheExactTextOrThatOfEveryChrsChunk)
 {
     struct Case {
         std::string clip;
@@ -95,6 +95,13 @@ TEST_F(ClipTransfer, PastesTheTextOfEveryChrsChunk)
                      "cut",
                      23),
          "cut"},
+        {std::string("FORM\0\0\0\x22"
+                     "FTXTCHRS\0\0\0\x05"
+                     "caf\xE9?\0"
+                     "UTF8\0\0\0\x08"
+                     "caf\xC3\xA9\xE2\x82\xAC",
+                     42),
+         "caf\xC3\xA9\xE2\x82\xAC"},
     };
     for (const Case& test : cases) {
         StoreClip(3, test.clip);

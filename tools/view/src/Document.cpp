@@ -3,6 +3,7 @@
 #include "IffFile.h"
 #include "Ilbm.h"
 #include "Text.h"
+#include "clip/Conversions.h"
 
 namespace view {
 
@@ -12,7 +13,20 @@ namespace {
 // large binary would take several times its size.
 constexpr std::size_t MaximumShownBytes = std::size_t(4) << 20;
 
-std::optional<Document> IffDocument(const IffFile& file, std::string& error)
+// A text clip that keeps its exact text in a UTF8 chunk is shown from it:
+// its CHRS holds only the characters ISO-8859-1 has.
+bool TakeExactText(Bytes all, Document& document)
+{
+    std::string error;
+    const std::optional<std::string> text = clip::Utf8FromTextClip(all, error);
+    if (!text)
+        return false;
+    document.kind = Document::Kind::Text;
+    document.joinedCharacters.assign(text->begin(), text->end());
+    return true;
+}
+
+std::optional<Document> IffDocument(Bytes all, const IffFile& file, std::string& error)
 {
     Document document;
     for (const IffForm& form : file.forms) {
@@ -26,6 +40,10 @@ std::optional<Document> IffDocument(const IffFile& file, std::string& error)
         }
         document.kind = Document::Kind::Picture;
         document.picture = std::move(*picture);
+        document.warning = file.damage;
+        return document;
+    }
+    if (HasUtf8Text(file) && TakeExactText(all, document)) {
         document.warning = file.damage;
         return document;
     }
@@ -80,7 +98,7 @@ std::optional<Document> FindDocument(Bytes all, std::string& error)
 {
     if (const std::optional<IffFile> file = ReadIff(all)) {
         error.clear();
-        if (std::optional<Document> document = IffDocument(*file, error))
+        if (std::optional<Document> document = IffDocument(all, *file, error))
             return document;
         if (!error.empty())
             return std::nullopt;

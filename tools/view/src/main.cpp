@@ -17,13 +17,30 @@ namespace {
 
 enum class Output { Window, Ppm, Text };
 
+constexpr const char* UsageText = "usage: vorbix-view [--to-ppm | --text] FILE\n"
+                                  "       vorbix-view --help | --version\n"
+                                  "  --to-ppm  write the picture's pixels as a binary PPM to standard output\n"
+                                  "  --text    write the file's text to standard output\n"
+                                  "A relative FILE that is not in the current directory is looked up in HELP:.\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: vorbix-view [--to-ppm | --text] FILE\n"
-                         "  --to-ppm  write the picture's pixels as a binary PPM to standard output\n"
-                         "  --text    write the file's text to standard output\n"
-                         "A relative FILE that is not in the current directory is looked up in HELP:.\n");
+    std::fputs(UsageText, stderr);
     return 2;
+}
+
+// --help and --version alone answer on standard output; -1 for anything else.
+int AnswerInformation(int argc, char** argv)
+{
+    if (argc != 2)
+        return -1;
+    if (std::strcmp(argv[1], "--help") == 0)
+        std::fputs(UsageText, stdout);
+    else if (std::strcmp(argv[1], "--version") == 0)
+        std::printf("vorbix-view %s\n", VORBIX_VERSION);
+    else
+        return -1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int Fail(const std::string& message)
@@ -108,6 +125,8 @@ int WriteOutput(Output output, view::Document& document, const std::string& path
 
 int main(int argc, char** argv)
 {
+    if (const int answered = AnswerInformation(argc, argv); answered >= 0)
+        return answered;
     Output output = Output::Window;
     const char* name = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,6 @@
 // Choosing how to show a file from its content, and fitting pictures into windows.
 #include "Document.h"
+#include "clip/Conversions.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,35 @@ TEST(DocumentKind, ChosenByContentNotByName)
         const auto document = view::MakeDocument(test.bytes, error);
         ASSERT_TRUE(document) << error;
         EXPECT_EQ(document->kind, test.kind);
+    }
+}
+
+// The exact text of a UTF8 chunk wins over the CHRS chunk that holds only
+// what ISO-8859-1 can; without one, CHRS is read as the Amiga's Latin-1.
+TEST(DocumentText, TextClipsShowTheirExactText)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::string text;
+    };
+    const std::string beyondLatin1 = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE4\xB8\xAD";
+    const Case cases[] = {
+        {"UTF8 chunk", clip::TextClipFromUtf8(beyondLatin1), beyondLatin1},
+        {"Latin-1 only", clip::TextClipFromUtf8("caf\xC3\xA9"), "caf\xC3\xA9"},
+        {"CHRS with a control sequence",
+         BytesOf(std::string("FORM\0\0\0\x12"
+                             "FTXTCHRS\0\0\0\x06\x9B"
+                             "1mab\xFC",
+                             26)),
+         "ab\xC3\xBC"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::string error;
+        const auto document = view::MakeDocument(test.bytes, error);
+        ASSERT_TRUE(document) << error;
+        EXPECT_EQ(document->text, test.text);
     }
 }
 

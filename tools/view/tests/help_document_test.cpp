@@ -102,10 +102,10 @@ TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
         pages += PlainText(node);
-    const char* const names[] = {"_View Clip",
-                                 "_Make Clip",
+    const char* const names[] = {"View Clip",
+                                 "Make Clip",
                                  "Delete Clip",
-                                 "_Update Clip List",
+                                 "Update Clip List",
                                  "Clip List:",
                                  "Tool Types:",
                                  "Clip Size (bytes):",

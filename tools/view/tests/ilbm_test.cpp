@@ -312,7 +312,9 @@ TEST(IlbmColours, HandMadePicturesShowTheAmigaColours)
     }
 }
 
-TEST(IlbmShape, DisplayModeGivesThePixelShape)
+// The BMHD's aspect gives the pixel shape when it is set; the display mode
+// of a CAMG only when it is not; a clip with neither has square pixels.
+TEST(IlbmShape, PageAspectOrDisplayModeGivesThePixelShape)
 {
     struct Case {
         std::optional<std::uint32_t> mode;
@@ -320,20 +322,26 @@ TEST(IlbmShape, DisplayModeGivesThePixelShape)
         int pixelWidth, pixelHeight;
     };
     const Case cases[] = {
-        {0x00000000, 10, 11, 1, 1},    // lores
-        {0x00008000, 10, 11, 1, 2},    // hires: pixels twice as tall as wide
-        {0x00000004, 10, 11, 2, 1},    // lores interlaced
-        {0x00019004, 10, 11, 1, 1},    // PAL hires interlaced
-        {0x00008020, 10, 11, 1, 4},    // superhires
-        {0x00029000, 10, 11, 1, 2},    // NTSC hires
-        {0x50141004, 1, 1, 1, 1},      // graphics card mode: square whatever the bits
-        {std::nullopt, 10, 22, 1, 2},  // no mode: a clear 1:2 page aspect
-        {std::nullopt, 1, 1, 1, 1},    // square, as made from a PNG
-        {std::nullopt, 2, 1, 2, 1},    // wide
-        {std::nullopt, 10, 11, 1, 1},
+        {std::nullopt, 1, 1, 1, 1},    // square, as a PNG copied in says
+        {std::nullopt, 10, 11, 1, 1},  // PAL lores
+        {std::nullopt, 10, 22, 1, 2},  // a clear 1:2 page aspect
+        {std::nullopt, 20, 11, 2, 1},  // lores interlaced
+        {std::nullopt, 5, 22, 1, 4},   // superhires
+        {std::nullopt, 1, 200, 1, 4},  // an absurd aspect stretches no further
+        {std::nullopt, 0, 0, 1, 1},    // nothing said: square
+        {0x00008000, 5, 11, 1, 2},     // hires, aspect and mode agree
+        {0x00008000, 1, 1, 1, 1},      // the page's aspect wins over the mode
+        {0x00000000, 0, 0, 1, 1},      // lores
+        {0x00008000, 0, 0, 1, 2},      // hires: pixels twice as tall as wide
+        {0x00000004, 0, 0, 2, 1},      // lores interlaced
+        {0x00019004, 0, 0, 1, 1},      // PAL hires interlaced
+        {0x00008020, 0, 0, 1, 4},      // superhires
+        {0x00029000, 0, 0, 1, 2},      // NTSC hires
+        {0x50141004, 0, 0, 1, 1},      // graphics card mode: square whatever the bits
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.mode ? *test.mode : 0xFFFFFFFF);
+        SCOPED_TRACE(std::to_string(test.mode ? *test.mode : 0xFFFFFFFF) + " " + std::to_string(test.xAspect) + ":" +
+                     std::to_string(test.yAspect));
         BitmapHeader header{1, 1, 1};
         header.xAspect = test.xAspect;
         header.yAspect = test.yAspect;

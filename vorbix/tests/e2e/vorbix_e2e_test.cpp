@@ -244,10 +244,11 @@ const char QuitYes[] = "menu Quit\nanswer YES\n";
 
 TEST_F(VorbixEndToEnd, AnEmptyClipDirectoryStartsWithTheDefaultsAndAnIcon)
 {
-    const ProgramRun run = Start(std::string("answer OKAY\ndump\n") + QuitYes);
+    const ProgramRun run = Start(std::string("dump\n") + QuitYes);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(run.Requesters(), (std::vector<std::string>{"User ERROR:", "User SANITY CHECK:"}));
-    EXPECT_NE(run.dump.find("You Clicked on an EMPTY slot, using default of 0!"), std::string::npos);
+    // Nobody clicked an empty row, and an empty unit 0 is nothing to report.
+    EXPECT_EQ(run.Requesters(), std::vector<std::string>{"User SANITY CHECK:"});
+    EXPECT_EQ(run.LastShown("  text \"Status:\": "), "\"Waiting for User input.\"");
     EXPECT_TRUE(run.LastRows("Clip List:").empty());
     const std::vector<std::string> defaults = {
         "CLIPPATH=CLIPS:",       "TEXTEDITOR=C:Ed",     "TEXTVIEWER=MultiView",  "IMAGEEDITOR=PPaint:PPaint",
@@ -427,14 +428,35 @@ TEST_F(VorbixEndToEnd, WithoutADisplayItSaysSoAndEndsWithTheScreenCode)
     EXPECT_FALSE(fs::exists(ProgramHome() / "vorbix.info"));
 }
 
+// Every program answers --help and --version on standard output with
+// status 0, without a window; a program this build did not make is skipped.
 TEST_F(VorbixEndToEnd, HelpAndVersionAnswerWithoutAWindow)
 {
-    for (const char* option : {"--help", "--version"}) {
-        const std::string command = Binary() + " " + option + " > '" + Out("answer").string() + "' 2>&1";
-        EXPECT_EQ(std::system(("env -u DISPLAY VORBIX_DISPLAY= " + command).c_str()), 0) << option;
-        const std::string answer = ReadHostFile(Out("answer"));
-        EXPECT_NE(answer.find(std::string(option) == "--help" ? "Usage:" : "VorbixPPC 2.0 ("), std::string::npos)
-            << answer;
+    const char* build = std::getenv("VORBIX_BINARY_DIR");
+    const std::string top = build ? build : ".";
+    struct Case {
+        std::string program;
+        const char* version;
+    };
+    const Case cases[] = {
+        {Binary(), "VorbixPPC 2.0 ("},
+        {top + "/tools/view/vorbix-view", "vorbix-view 2.0"},
+        {top + "/tools/ed/vorbix-ed", "vorbix-ed 2.0"},
+        {top + "/tools/clip/vorbix-clip", "vorbix-clip 2.0"},
+        {top + "/tools/bridge/vorbix-bridge", "vorbix-bridge 2.0"},
+    };
+    for (const Case& c : cases) {
+        if (access(c.program.c_str(), X_OK) != 0)
+            continue;
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(c.program + " " + option);
+            const std::string command =
+                c.program + " " + option + " > '" + Out("answer").string() + "' 2> '" + Out("errors").string() + "'";
+            EXPECT_EQ(std::system(("env -u DISPLAY VORBIX_DISPLAY= " + command).c_str()), 0);
+            const std::string answer = ReadHostFile(Out("answer"));
+            EXPECT_NE(answer.find(std::string(option) == "--help" ? "sage: " : c.version), std::string::npos) << answer;
+            EXPECT_EQ(ReadHostFile(Out("errors")), "");
+        }
     }
 }
 

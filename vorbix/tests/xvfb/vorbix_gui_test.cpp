@@ -181,4 +181,43 @@ TEST_F(VorbixGui, ARowAndDeleteClipDeleteThatClip)
     EXPECT_EQ(WaitForEnd(), 0);
 }
 
+// Save from the keyboard alone: the clip number is typed as the requester
+// opens, and a whole path through a drawer into the file requester's name
+// field; the clip lands in that file.
+TEST_F(VorbixGui, SaveTakesANumberAndAPathTypedFromTheKeyboard)
+{
+    if (!std::getenv("DISPLAY") || !Has("xdotool")) {
+        std::fprintf(stderr, "skipped: needs DISPLAY and xdotool\n");
+        std::exit(Skipped);
+    }
+    const std::string clip("FORM\0\0\0\x0e"
+                           "FTXTCHRS\0\0\0\x02hi",
+                           22);
+    std::ofstream(ClipsDir() / "7", std::ios::binary) << clip;
+    std::ofstream(ClipsDir() / "3", std::ios::binary) << std::string("FORM\0\0\0\x04FTXT", 12);
+    fs::create_directories(root / "out/x");
+    const fs::path target = root / "out/x/saved.iff";
+
+    Start();
+    const std::string window = WaitForWindow("Vorbix!");
+    ASSERT_FALSE(window.empty()) << "the main window did not appear";
+    RunCommand("xdotool mousemove --window " + window + " 300 300 key s");
+    const std::string number = WaitForWindow("needs a Clip number");
+    ASSERT_FALSE(number.empty()) << "no clip number requester";
+    RunCommand("xdotool mousemove --window " + number +
+               " 5 5; sleep 0.3; xdotool type --delay 50 7; xdotool key Return");
+    const std::string chooser = WaitForWindow("Save Clip to File");
+    ASSERT_FALSE(chooser.empty()) << "no file requester";
+    RunCommand("xdotool mousemove --window " + chooser +
+               " 5 5; sleep 0.3; xdotool key ctrl+a; xdotool type --delay 50 '" + target.string() +
+               "'; sleep 0.2; xdotool key Return");
+    Answer("User SANITY CHECK:");
+    EXPECT_TRUE(Eventually([&] { return fs::exists(target) && fs::file_size(target) == clip.size(); }))
+        << target << " did not receive clip 7";
+
+    RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
+    Answer("User SANITY CHECK:");
+    EXPECT_EQ(WaitForEnd(), 0);
+}
+
 }  // namespace

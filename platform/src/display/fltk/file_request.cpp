@@ -5,11 +5,16 @@
 #include "display/fltk/dialogs.h"
 #include "display/fltk/fltk_backend.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
+#include <FL/filename.H>
 #include <FL/fl_ask.H>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace platform::display::fltk {
 
@@ -32,6 +37,9 @@ std::string InitialPath(const FileRequestModel& request)
         path += '/';
     return path + request.initialFile;
 }
+
+// Room left of the pattern choice's label, from the window's edge.
+constexpr int PatternLabelMargin = 10;
 
 // The first widget inside the group, at any depth, that the test accepts.
 template <typename Test>
@@ -57,6 +65,23 @@ Fl_Widget* CancelButtonIn(Fl_Group& group)
     });
 }
 
+// The pattern choice has room on its left for FLTK's "Show:"; a longer
+// translation moves it right, narrowing it, so that its label stays whole.
+void FitPatternLabel(Fl_Group& window)
+{
+    Fl_Widget* choice = FindIn(window, [](Fl_Widget* child) {
+        return child->label() && std::strcmp(child->label(), Fl_File_Chooser::show_label) == 0 &&
+               dynamic_cast<Fl_Choice*>(child);
+    });
+    if (!choice)
+        return;
+    int width = 0, height = 0;
+    choice->measure_label(width, height);
+    const int shift = width + PatternLabelMargin - choice->x();
+    if (shift > 0 && shift < choice->w() / 2)
+        choice->resize(choice->x() + shift, choice->y(), choice->w() - shift, choice->h());
+}
+
 }  // namespace
 
 void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positive, const std::string& negative)
@@ -65,6 +90,7 @@ void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positi
     // wider, so the button grows leftwards to fit it. ok_label() then places
     // the OK button beside it, sized to its own text.
     Fl_Window& window = *chooser.newButton->window();
+    FitPatternLabel(window);
     if (Fl_Widget* cancel = CancelButtonIn(window); cancel && !negative.empty()) {
         cancel->copy_label(negative.c_str());
         int width = 0, height = 0;
@@ -82,6 +108,38 @@ void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positi
             ok->copy_label(given);
     } else
         chooser.ok_label(chooser.ok_label());
+}
+
+ChooserLabels::ChooserLabels(const FileRequestModel::ChooserTexts& texts)
+{
+    const std::pair<const char**, const std::string*> labels[] = {
+        {&Fl_File_Chooser::show_label, &texts.show},
+        {&Fl_File_Chooser::all_files_label, &texts.allFiles},
+        {&Fl_File_Chooser::custom_filter_label, &texts.customFilter},
+        {&Fl_File_Chooser::existing_file_label, &texts.existingFile},
+        {&Fl_File_Chooser::favorites_label, &texts.favorites},
+        {&Fl_File_Chooser::add_favorites_label, &texts.addFavorites},
+        {&Fl_File_Chooser::manage_favorites_label, &texts.manageFavorites},
+        {&Fl_File_Chooser::filesystems_label, &texts.fileSystems},
+        {&Fl_File_Chooser::filename_label, &texts.filename},
+        {&Fl_File_Chooser::new_directory_label, &texts.newDirectory},
+        {&Fl_File_Chooser::new_directory_tooltip, &texts.newDirectoryTip},
+        {&Fl_File_Chooser::preview_label, &texts.preview},
+        {&Fl_File_Chooser::save_label, &texts.save},
+        {&Fl_File_Chooser::hidden_label, &texts.showHidden},
+    };
+    for (const auto& [label, text] : labels) {
+        if (text->empty())
+            continue;
+        saved_.push_back({label, *label});
+        *label = text->c_str();
+    }
+}
+
+ChooserLabels::~ChooserLabels()
+{
+    for (const auto& [label, previous] : saved_)
+        *label = previous;
 }
 
 namespace {
@@ -118,8 +176,34 @@ private:
     {
         auto* self = static_cast<NameField*>(data);
         self->joinToDrawer();
+        self->followTypedDrawer();
         if (self->chooserCallback_)
             self->chooserCallback_(widget, self->chooserData_);
+    }
+
+    // A path typed whole goes to its drawer as it is typed. The chooser
+    // would change there itself, but it takes the drawer part of "/" for
+    // the process's working directory, writes that into the field and
+    // leaves the cursor where it was, so that the rest of the path lands in
+    // the middle of it. The drawer shown is changed here first, an existing
+    // one only, and the field keeps the text and the cursor as typed.
+    void followTypedDrawer()
+    {
+        const int key = Fl::event_key();
+        const char* name = field_->value();
+        if (key == FL_BackSpace || key == FL_Delete || !name || *name != '/')
+            return;
+        const std::string typed = name;
+        const std::size_t slash = typed.rfind('/');
+        const std::string drawer = slash == 0 ? "/" : typed.substr(0, slash);
+        const char* shown = chooser_.directory();
+        if ((shown && drawer == shown) || !fl_filename_isdir(drawer.c_str()))
+            return;
+        const int position = field_->position();
+        const int mark = field_->mark();
+        chooser_.directory(drawer.c_str());
+        field_->value(typed.c_str());
+        field_->position(position, mark);
     }
 
     void joinToDrawer()
@@ -167,6 +251,7 @@ std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestMo
 {
     std::string pattern = request.hostPattern.empty() ? "*" : request.hostPattern;
     const char* drawer = request.initialHostDrawer.empty() ? nullptr : request.initialHostDrawer.c_str();
+    const ChooserLabels labels(request.chooserTexts);
     Fl_File_Chooser chooser(drawer, pattern.c_str(), ChooserType(request), request.title.c_str());
     chooser.preview(0);
     LabelFileChooserButtons(chooser, request.positiveText, request.negativeText);

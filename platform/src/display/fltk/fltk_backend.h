@@ -8,6 +8,9 @@
 
 #include "display/backend.h"
 
+#include <utility>
+#include <vector>
+
 class Fl_File_Chooser;
 class Fl_Window;
 
@@ -27,8 +30,22 @@ std::unique_ptr<Backend> CreateBackend();
 std::optional<int> ShowEasyRequest(Fl_Window* parent, const EasyRequestModel& request);
 std::optional<FileChoice> ShowFileRequest(Fl_Window* parent, const FileRequestModel& request);
 // Gives the file chooser's OK and cancel buttons the program's texts (empty:
-// FLTK's own), each button wide enough for its text.
+// FLTK's own), each button wide enough for its text, and room to the label
+// of its pattern choice.
 void LabelFileChooserButtons(Fl_File_Chooser& chooser, const std::string& positive, const std::string& negative);
+// While it lives, the chooser's own texts (FLTK keeps them in static
+// members, read as a chooser is built and used) are the program's; the
+// texts must outlive it. An empty text keeps FLTK's own.
+class ChooserLabels {
+public:
+    explicit ChooserLabels(const FileRequestModel::ChooserTexts& texts);
+    ~ChooserLabels();
+    ChooserLabels(const ChooserLabels&) = delete;
+    ChooserLabels& operator=(const ChooserLabels&) = delete;
+
+private:
+    std::vector<std::pair<const char**, const char*>> saved_;
+};
 std::optional<FontChoice> ShowFontRequest(Fl_Window* parent, const FontRequestModel& request);
 std::optional<ScreenMode> ShowScreenModeRequest(Fl_Window* parent, const ScreenModeRequestModel& request);
 

@@ -42,7 +42,8 @@ Fl_Align AlignmentOf(LabelPlacement placement)
 }
 
 // The label as GadTools draws it: placed as asked, in the label font, in
-// the highlight pen (2) when NG_HIGHLABEL is set, else the text pen (1).
+// the highlight pen (2) when NG_HIGHLABEL is set, else the text pen (1),
+// each in a shade that reads on the window's grey.
 void ApplyLabel(Fl_Widget& widget, const GadgetModel& model)
 {
     if (model.placement == LabelPlacement::None || model.label.empty())
@@ -53,7 +54,7 @@ void ApplyLabel(Fl_Widget& widget, const GadgetModel& model)
     ToolkitFont font = DrawingFontOf(model.labelFont);
     widget.labelfont(font.face);
     widget.labelsize(font.size);
-    widget.labelcolor(PenColour(model.highlightLabel ? 2 : 1));
+    widget.labelcolor(TextPenColour(model.highlightLabel ? 2 : 1, 0));
 }
 
 // The label and the disabled state, which every kind shows alike.

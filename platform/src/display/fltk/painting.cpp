@@ -4,7 +4,9 @@
 #include "display/fltk/fonts.h"
 
 #include "display/fltk/toolkit_draw.h"
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace platform::display::fltk {
 
@@ -18,6 +20,32 @@ constexpr Rgb workbenchPalette[] = {
     {0xaa, 0xaa, 0xaa}, {0x00, 0x00, 0x00}, {0xff, 0xff, 0xff}, {0x66, 0x88, 0xbb},
     {0x99, 0x99, 0x99}, {0xbb, 0xbb, 0xbb}, {0xbb, 0xaa, 0x99}, {0xff, 0xaa, 0x22},
 };
+
+// Text must read at least this well against what lies behind it.
+constexpr double ReadableContrast = 4.5;
+// The highlight text of the Workbench look is white on grey, which reads at
+// 2.3:1; it is drawn in this dark blue instead, apart from the black of
+// ordinary text. Black and white follow for other pens.
+constexpr Rgb textSubstitutes[] = {{0x1a, 0x38, 0x70}, {0x00, 0x00, 0x00}, {0xff, 0xff, 0xff}};
+
+const Rgb& PaletteColour(int pen) { return workbenchPalette[static_cast<unsigned>(pen) % std::size(workbenchPalette)]; }
+
+// Relative luminance and contrast ratio as the web's accessibility
+// guidelines (WCAG 2) define them.
+double Luminance(const Rgb& rgb)
+{
+    const auto linear = [](unsigned char value) {
+        const double share = value / 255.0;
+        return share <= 0.03928 ? share / 12.92 : std::pow((share + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb.red) + 0.7152 * linear(rgb.green) + 0.0722 * linear(rgb.blue);
+}
+
+double Contrast(const Rgb& first, const Rgb& second)
+{
+    const double a = Luminance(first), b = Luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 void PaintLine(const DrawOp& op, int x, int y)
 {
@@ -47,7 +75,8 @@ void PaintText(const DrawOp& op, int x, int y)
         fl_rectf(x + op.x0, y + op.y0, static_cast<int>(std::lround(fl_width(op.text.c_str(), length))),
                  metrics.height);
     }
-    fl_color(PenColour(front));
+    // Without a back pen of its own the text lies on the window's grey.
+    fl_color(TextPenColour(front, (op.drawMode & JAM2) || inverse ? back : 0));
     fl_draw(op.text.c_str(), length, x + op.x0, y + op.y0 + metrics.baseline);
 }
 
@@ -55,8 +84,19 @@ void PaintText(const DrawOp& op, int x, int y)
 
 Fl_Color PenColour(int pen)
 {
-    const Rgb& rgb = workbenchPalette[static_cast<unsigned>(pen) % std::size(workbenchPalette)];
+    const Rgb& rgb = PaletteColour(pen);
     return fl_rgb_color(rgb.red, rgb.green, rgb.blue);
+}
+
+Fl_Color TextPenColour(int pen, int backPen)
+{
+    const Rgb& back = PaletteColour(backPen);
+    if (Contrast(PaletteColour(pen), back) >= ReadableContrast)
+        return PenColour(pen);
+    for (const Rgb& substitute : textSubstitutes)
+        if (Contrast(substitute, back) >= ReadableContrast)
+            return fl_rgb_color(substitute.red, substitute.green, substitute.blue);
+    return PenColour(pen);
 }
 
 void PaintDrawing(const std::vector<DrawOp>& drawing, int x, int y, int width, int height)
