@@ -105,13 +105,13 @@ std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t hei
             header.bit_depth /= 2;
         state->bits = header.bit_depth;
     }
-    // Colour rows: the difference to the pixel on the left, packed as runs,
-    // is several times faster than the adaptive filters with general
-    // deflate and about as small. Indexed rows: unfiltered, with deflate.
+    // Colour rows: the adaptive filters, deflated as runs, which is several
+    // times faster than general deflate and about as small, on smooth and
+    // on busy pictures alike. Indexed rows: unfiltered, with deflate.
     if (kind == Kind::Indexed) {
         spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
     } else {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
         spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateRunLengths);
     }
     spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel);

@@ -1,6 +1,7 @@
 // PNG to FORM ILBM: a palette picture with exactly the PNG's colours when it
 // has at most 256 and is opaque (or has a clean mask), else a 24-bit
 // picture; every plane row packed with ByteRun1.
+#include "BitMatrix.h"
 #include "ByteRun1.h"
 #include "IffBuilder.h"
 #include "PngCodec.h"
@@ -88,19 +89,6 @@ int PlanesFor(std::size_t colours)
     return planes;
 }
 
-// Swaps rows and columns of the 8x8 bit matrix whose row r is byte r and
-// whose column c is bit c of each byte.
-constexpr std::uint64_t Transpose8x8(std::uint64_t x)
-{
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
 // Writes the rows of the BODY: every plane row, then the mask row, each
 // packed. Eight pixels' values become eight plane bytes at a time: with
 // pixel 0 in the matrix's top byte, the transpose puts bit p of every
@@ -138,7 +126,7 @@ private:
             std::uint64_t matrix = 0;
             for (std::size_t i = 0; i < 8; ++i)
                 matrix = matrix << 8 | ((values_[column * 8 + i] >> shift) & 0xFF);
-            matrix = Transpose8x8(matrix);
+            matrix = view::Transpose8x8(matrix);
             for (int plane = 0; plane < count; ++plane)
                 rows_[std::size_t(shift + plane) * rowBytes_ + column] = std::uint8_t(matrix >> (8 * plane));
         }

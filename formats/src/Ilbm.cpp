@@ -3,6 +3,8 @@
 // guns (all low nibbles zero) are shown at full range, as the hardware does.
 #include "Ilbm.h"
 
+#include "BitMatrix.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -180,19 +182,6 @@ bool CheckSizes(const Header& header, const Layout& layout, Bytes body, std::str
         return false;
     }
     return true;
-}
-
-// Swaps rows and columns of the 8x8 bit matrix whose row r is byte r and
-// whose column c is bit c of each byte.
-constexpr std::uint64_t Transpose8x8(std::uint64_t x)
-{
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
 }
 
 // Turns up to eight plane rows into one byte a pixel, eight pixels at a
