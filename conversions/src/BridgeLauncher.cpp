@@ -1,13 +1,11 @@
 #include "clip/BridgeLauncher.h"
+#include "clip/History.h"
 
 #include "HostIo.h"
-
-#include <platform/icon.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -186,21 +184,6 @@ platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::s
     return lock;
 }
 
-unsigned BridgeClipUnit()
-{
-    DiskObject* icon = GetDiskObject("PROGDIR:vorbix-bridge");
-    unsigned unit = 0;
-    if (icon) {
-        if (CONST_STRPTR text = FindToolType(const_cast<CONST_STRPTR const*>(icon->do_ToolTypes), "CLIPUNIT")) {
-            const std::string_view value(text);
-            unsigned parsed = 0;
-            const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (problem == std::errc() && end == value.data() + value.size() && parsed <= HighestUnit)
-                unit = parsed;
-        }
-        FreeDiskObject(icon);
-    }
-    return unit;
-}
+unsigned BridgeClipUnit() { return unsigned(CurrentHistory().clipUnit); }
 
 }  // namespace clip

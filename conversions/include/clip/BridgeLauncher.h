@@ -28,7 +28,7 @@ bool StartBridgeIfNeeded();
 // error, when it cannot be made or another process holds it.
 platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error);
 
-// The unit the bridge bridges: CLIPUNIT of its icon, 0 without one.
+// The unit the bridge bridges: CLIPUNIT of its icon, as the history reads it; 0 without one.
 unsigned BridgeClipUnit();
 
 }  // namespace clip
