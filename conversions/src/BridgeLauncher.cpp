@@ -165,7 +165,7 @@ bool StartBridgeIfNeeded()
     return BridgeRunning();
 }
 
-platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error)
+platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error, bool* heldByAnother)
 {
     const std::string path = LockPath(display);
     if (path.empty()) {
@@ -178,6 +178,8 @@ platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::s
         return {};
     }
     if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (heldByAnother)
+            *heldByAnother = errno == EWOULDBLOCK;
         error = errno == EWOULDBLOCK ? "another bridge holds " + path : HostError("cannot lock " + path);
         return {};
     }

@@ -25,8 +25,10 @@ bool StartBridgeIfNeeded();
 
 // The lock the bridge holds while it serves display (as the environment
 // names it: ":0", "wayland-0"); an invalid descriptor, with a sentence in
-// error, when it cannot be made or another process holds it.
-platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error);
+// error, when it cannot be made or another process holds it (then
+// heldByAnother, when given, is set).
+platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error,
+                                              bool* heldByAnother = nullptr);
 
 // The unit the bridge bridges: CLIPUNIT of its icon, as the history reads it; 0 without one.
 unsigned BridgeClipUnit();

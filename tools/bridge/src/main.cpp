@@ -219,12 +219,19 @@ void ApplySettings(Bridge& bridge, UnitStore& store, std::unique_ptr<UnitWatcher
     LogNote("settings applied: %s", SettingsLine(changed).c_str());
 }
 
+// The display whose lock the bridge holds: the Wayland one where the bridge
+// tries Wayland first, else the X one, as the environment names them.
+std::string LockDisplay(BackendChoice choice)
+{
+    const char* name = std::getenv(TryWayland(choice) && Set("WAYLAND_DISPLAY") ? "WAYLAND_DISPLAY" : "DISPLAY");
+    return name ? name : "";
+}
+
 // The desktop's selections, through the backend the options and the
 // session call for; exitStatus is set when the bridge is not to run.
 struct Desktop {
     std::unique_ptr<SelectionBackend> backend;
     const char* name = "";
-    std::string display;  // as the environment names it, for the bridge's lock
     std::optional<int> exitStatus;
 };
 
@@ -239,7 +246,6 @@ Desktop OpenDesktop(Bridge& bridge, const Settings& settings, BackendChoice choi
                       choice == BackendChoice::Wayland ? "--backend wayland" : "WAYLAND_DISPLAY is set");
             desktop.backend = std::move(wayland.backend);
             desktop.name = "the Wayland compositor";
-            desktop.display = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
             return desktop;
         }
         if (wayland.status == WaylandStart::AlreadyRunning) {
@@ -270,7 +276,6 @@ Desktop OpenDesktop(Bridge& bridge, const Settings& settings, BackendChoice choi
         LogDetail("using the X11 backend: %s", why.c_str());
         desktop.backend = std::move(x11.backend);
         desktop.name = "the X server";
-        desktop.display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     }
     return desktop;
 }
@@ -295,13 +300,21 @@ int RunBridge(const Options& options)
     if (!settingsWatch)
         LogNote("%s; a changed icon applies at the next start", error.c_str());
     Bridge bridge(settings, *store);
+    // Other programs tell by this lock that a bridge runs for the display;
+    // taken before the desktop is opened, it also keeps two bridges started
+    // at once from taking the desktop from each other.
+    bool heldByAnother = false;
+    const platform::host::FileDescriptor running =
+        clip::HoldBridgeLock(LockDisplay(options.backend), error, &heldByAnother);
+    if (heldByAnother) {
+        LogNote("a bridge already runs on this display");
+        return 0;
+    }
+    if (!running)
+        LogNote("%s", error.c_str());
     Desktop desktop = OpenDesktop(bridge, settings, options.backend);
     if (desktop.exitStatus)
         return *desktop.exitStatus;
-    // Other programs tell by this lock that a bridge runs for the display.
-    const platform::host::FileDescriptor running = clip::HoldBridgeLock(desktop.display, error);
-    if (!running)
-        LogNote("%s", error.c_str());
     if (!options.foreground && !Detach()) {
         LogError("cannot detach from the terminal");
         return 1;
