@@ -11,9 +11,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform::clip {
 namespace {
@@ -137,9 +137,12 @@ int64_t ClipReader::read(void* data, uint64_t length, uint64_t offset)
     }
     if (length >= BufferSize)
         return ReadFully(file.Get(), out, length, offset);
+    // Never larger than the clip, and left uninitialised: a small clip costs
+    // no clearing of a whole buffer.
+    const size_t capacity = static_cast<size_t>(std::min<uint64_t>(BufferSize, size));
     if (!buffer)
-        buffer = std::make_unique<unsigned char[]>(BufferSize);
-    int64_t got = ReadFully(file.Get(), buffer.get(), BufferSize, offset);
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    int64_t got = ReadFully(file.Get(), buffer.get(), capacity, offset);
     if (got < 0)
         return -1;
     bufferStart = offset;
@@ -183,7 +186,7 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
         return !failed;
     }
     if (!buffer)
-        buffer = std::make_unique<unsigned char[]>(BufferSize);
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferSize);
     if (bufferFill == 0)
         bufferStart = offset;
     std::memcpy(buffer.get() + bufferFill, bytes, length);
@@ -222,11 +225,13 @@ bool ClipWriter::sameAs(const std::string& clipPath) const
     if (!other || fstat(staged->Descriptor(), &mine) != 0 || fstat(other.Get(), &theirs) != 0 ||
         mine.st_size != theirs.st_size)
         return false;
-    std::vector<unsigned char> first(BufferSize), second(BufferSize);
+    const size_t block = static_cast<size_t>(std::min<uint64_t>(BufferSize, static_cast<uint64_t>(mine.st_size)));
+    auto first = std::make_unique_for_overwrite<unsigned char[]>(block);
+    auto second = std::make_unique_for_overwrite<unsigned char[]>(block);
     for (uint64_t offset = 0; offset < static_cast<uint64_t>(mine.st_size);) {
-        int64_t got = ReadFully(staged->Descriptor(), first.data(), BufferSize, offset);
-        if (got <= 0 || ReadFully(other.Get(), second.data(), static_cast<size_t>(got), offset) != got ||
-            std::memcmp(first.data(), second.data(), static_cast<size_t>(got)) != 0)
+        int64_t got = ReadFully(staged->Descriptor(), first.get(), block, offset);
+        if (got <= 0 || ReadFully(other.Get(), second.get(), static_cast<size_t>(got), offset) != got ||
+            std::memcmp(first.get(), second.get(), static_cast<size_t>(got)) != 0)
             return false;
         offset += static_cast<uint64_t>(got);
     }
