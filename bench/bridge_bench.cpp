@@ -4,6 +4,7 @@
 // over 10 quiet seconds), and 16 MiB of text each way against xclip copying
 // the same text to itself through the X server. Without DISPLAY a private
 // Xvfb server is started.
+#include "bridge_measure.h"
 #include "startup_measure.h"
 #include "support/Processes.h"
 
@@ -14,9 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/inotify.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -24,62 +23,11 @@
 namespace {
 
 using namespace bridgetest;
-using Clock = std::chrono::steady_clock;
+using namespace bridge_measure;
 using namespace std::chrono_literals;
 
 constexpr int Copies = 50;
 constexpr double MedianGoalMs = 15, TailGoalMs = 30, IdleMemoryGoalKb = 6 * 1024, TransferGoal = 2.0;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-// A value of /proc/<pid>/status, such as VmRSS (kB) or voluntary_ctxt_switches.
-long StatusValue(pid_t pid, const std::string& key)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-// User and system CPU time of the process, in clock ticks.
-long CpuTicks(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long user = 0, system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14)
-            user = std::stol(field);
-        if (index == 15) {
-            system = std::stol(field);
-            break;
-        }
-    }
-    return user + system;
-}
-
-// Waits for unit 0's file to be replaced or written; false after patience.
-bool AwaitUnitFile(int watch, std::chrono::milliseconds patience)
-{
-    const auto deadline = Clock::now() + patience;
-    alignas(inotify_event) char buffer[4096];
-    while (Clock::now() < deadline) {
-        pollfd input{watch, POLLIN, 0};
-        if (poll(&input, 1, static_cast<int>(Milliseconds(deadline - Clock::now())) + 1) <= 0)
-            return false;
-        const ssize_t got = read(watch, buffer, sizeof buffer);
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len && std::string(event->name) == "0")
-                return true;
-        }
-    }
-    return false;
-}
 
 // Sees CLIPBOARD change owners, through XFixes as the bridge does.
 class OwnerWatch {
@@ -143,21 +91,6 @@ private:
     std::uint8_t eventBase = 0;
 };
 
-double Percentile(std::vector<double> values, int percent)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() * static_cast<std::size_t>(percent) / 100];
-}
-
-std::string Text(std::size_t size, int seed)
-{
-    std::string text;
-    for (int index = 0; text.size() < size; ++index)
-        text += "copy " + std::to_string(seed) + " line " + std::to_string(index) + " ✓\n";
-    text.resize(size);
-    return text;
-}
-
 std::vector<std::string> CopyCommand() { return {"xclip", "-quiet", "-i", "-selection", "clipboard"}; }
 
 // The time of reading CLIPBOARD whole with xclip -o.
@@ -167,11 +100,6 @@ double PasteMilliseconds(std::size_t expected)
     const Finished pasted = RunProgram({"xclip", "-o", "-selection", "clipboard"}, {}, 60s);
     const double time = Milliseconds(Clock::now() - start);
     return pasted.output.size() == expected ? time : -1;
-}
-
-void ReportGoal(const char* what, double value, const char* unit, double goal)
-{
-    std::printf("  %-44s %9.1f %-3s (goal under %.0f)%s\n", what, value, unit, goal, value < goal ? "" : "  MISSED");
 }
 
 }  // namespace
@@ -226,12 +154,7 @@ int main()
     copies.clear();
 
     std::this_thread::sleep_for(1s);
-    const long ticksBefore = CpuTicks(bridge.pid());
-    const long wakeupsBefore = StatusValue(bridge.pid(), "voluntary_ctxt_switches");
-    std::this_thread::sleep_for(10s);
-    const long idleTicks = CpuTicks(bridge.pid()) - ticksBefore;
-    const long idleWakeups = StatusValue(bridge.pid(), "voluntary_ctxt_switches") - wakeupsBefore;
-    const long idleRss = StatusValue(bridge.pid(), "VmRSS");
+    const IdleCost idle = MeasureIdle(bridge.pid(), 10s);
 
     // 16 MiB from an xclip copy into the unit, then from the unit to xclip -o.
     auto start = Clock::now();
@@ -257,16 +180,12 @@ int main()
     std::printf("Desktop bridge (vorbix-bridge):\n");
     ReportGoal("copy to unit file replaced, median of 50", Percentile(latencies, 50), "ms", MedianGoalMs);
     ReportGoal("copy to unit file replaced, 95th percentile", Percentile(latencies, 95), "ms", TailGoalMs);
-    std::printf("  %-44s %9.1f ms median, %.1f ms 95th percentile\n", "  of which xclip's start until it owns",
-                Percentile(starts, 50), Percentile(starts, 95));
-    std::printf("  %-44s %9.1f ms median, %.1f ms 95th percentile\n", "  of which the bridge, owner to unit file",
-                Percentile(bridgeShares, 50), Percentile(bridgeShares, 95));
-    ReportGoal("resident memory when idle", idleRss / 1024.0, "MiB", IdleMemoryGoalKb / 1024);
-    std::printf("  %-44s %9ld ticks, %ld wake-ups (goal 0)%s\n", "CPU time over 10 idle seconds", idleTicks,
-                idleWakeups, idleTicks == 0 && idleWakeups == 0 ? "" : "  MISSED");
-    std::printf("  %-44s %9.1f ms\n", "16 MiB xclip to xclip (reference)", reference);
-    std::printf("  %-44s %9.1f ms\n", "16 MiB xclip copy to unit written", stored ? intoUnit : -1);
-    std::printf("  %-44s %9.1f ms\n", "16 MiB unit to xclip -o", outOfUnit);
+    ReportSpread("  of which xclip's start until it owns", starts);
+    ReportSpread("  of which the bridge, owner to unit file", bridgeShares);
+    ReportIdle(idle, IdleMemoryGoalKb);
+    std::printf("  %-48s %9.1f ms\n", "16 MiB xclip to xclip (reference)", reference);
+    std::printf("  %-48s %9.1f ms\n", "16 MiB xclip copy to unit written", stored ? intoUnit : -1);
+    std::printf("  %-48s %9.1f ms\n", "16 MiB unit to xclip -o", outOfUnit);
     startup_measure::ReportRatio("into unit", stored ? intoUnit / reference : 99, TransferGoal);
     startup_measure::ReportRatio("out of unit", outOfUnit > 0 ? outOfUnit / reference : 99, TransferGoal);
     std::printf("  peak resident memory of the bridge: %.1f MiB (MAXSIZE 64 MiB)\n", peakRss / 1024.0);

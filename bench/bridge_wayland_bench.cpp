@@ -1,10 +1,12 @@
 // The desktop bridge on Wayland, against a headless sway of its own: latency
 // from a wl-copy to unit 0's file being replaced (50 copies of 1 KiB), with
-// the bridge's own share (from the compositor's selection event to the
-// file) split out, beside a `wl-paste --watch vorbix-clip copy` pipeline
-// doing the same job; 16 MiB of text each way against wl-copy to wl-paste
-// alone; and the idle cost (resident memory, CPU ticks, wake-ups over 10
-// quiet seconds).
+// the bridge's share (from its handling of the compositor's selection event
+// to the file, stamped in its --verbose log) split into the wait for
+// wl-copy's data and its own work, beside a `wl-paste --watch vorbix-clip
+// copy` pipeline doing the same job; 16 MiB of text each way against
+// wl-copy to wl-paste alone; and the idle cost (resident memory, CPU ticks,
+// wake-ups over 10 quiet seconds).
+#include "bridge_measure.h"
 #include "startup_measure.h"
 #include "support/Processes.h"
 #include "support/Sway.h"
@@ -16,66 +18,22 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <poll.h>
-#include <sstream>
 #include <sys/inotify.h>
 #include <wayland-client.h>
 
 namespace {
 
 using namespace bridgetest;
-using Clock = std::chrono::steady_clock;
+using namespace bridge_measure;
 using namespace std::chrono_literals;
 
 constexpr int Copies = 50;
 constexpr double BridgeShareGoalMs = 5, IdleMemoryGoalKb = 6 * 1024, TransferGoal = 1.5;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-long StatusValue(pid_t pid, const std::string& key)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
-long CpuTicks(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index)
-        if (index >= 14)
-            ticks += std::stol(field);
-    return ticks;
-}
-
-// Waits for unit 0's file to be replaced or written; false after patience.
-bool AwaitUnitFile(int watch, std::chrono::milliseconds patience)
-{
-    const auto deadline = Clock::now() + patience;
-    alignas(inotify_event) char buffer[4096];
-    while (Clock::now() < deadline) {
-        pollfd input{watch, POLLIN, 0};
-        if (poll(&input, 1, static_cast<int>(Milliseconds(deadline - Clock::now())) + 1) <= 0)
-            return false;
-        const ssize_t got = read(watch, buffer, sizeof buffer);
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->len && std::string(event->name) == "0")
-                return true;
-        }
-    }
-    return false;
-}
 
 // Sees new clipboard offers the moment the compositor announces them, as
 // the bridge does, through the wlr data-control protocol.
@@ -151,21 +109,6 @@ private:
     bool ready = false;
 };
 
-double Percentile(std::vector<double> values, int percent)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() * static_cast<std::size_t>(percent) / 100];
-}
-
-std::string Text(std::size_t size, int seed)
-{
-    std::string text;
-    for (int index = 0; text.size() < size; ++index)
-        text += "copy " + std::to_string(seed) + " line " + std::to_string(index) + " ✓\n";
-    text.resize(size);
-    return text;
-}
-
 std::vector<std::string> CopyCommand() { return {"wl-copy", "--foreground", "-t", "text/plain;charset=utf-8"}; }
 
 double PasteMilliseconds(std::size_t expected)
@@ -177,12 +120,42 @@ double PasteMilliseconds(std::size_t expected)
 }
 
 struct Latencies {
-    std::vector<double> whole, afterOffer;
+    std::vector<double> whole, bridge, waiting, own;
 };
 
-// Copies of 1 KiB until each replaced unit 0's file: the whole time, and
-// the time from the compositor's offer on.
-std::optional<Latencies> MeasureCopies(SelectionWatch& offers, int watch, int seedBase)
+// The time of a line of the bridge's --verbose log, in milliseconds since
+// it started.
+std::optional<double> Stamp(const std::string& line)
+{
+    const std::size_t open = line.find('[');
+    return open == std::string::npos ? std::nullopt : std::optional<double>(std::atof(line.c_str() + open + 1));
+}
+
+// Reads the bridge's log until it stored a copy: the time from its handling
+// of the selection event to the file replaced, the part of it spent waiting
+// for the source's data (wl-copy starts a cat for each paste), and the rest,
+// the bridge's own work.
+bool ReadShare(Running& bridge, Latencies& latencies)
+{
+    std::optional<double> owner, gave;
+    for (std::string line; !(line = bridge.ReadLine(5s)).empty();) {
+        if (line.find("CLIPBOARD has a new owner") != std::string::npos)
+            owner = Stamp(line);
+        else if (line.find("CLIPBOARD gave") != std::string::npos)
+            gave = Stamp(line);
+        else if (line.find("holds a new clip") != std::string::npos && owner && gave) {
+            latencies.bridge.push_back(*Stamp(line) - *owner);
+            latencies.waiting.push_back(*gave - *owner);
+            latencies.own.push_back(latencies.bridge.back() - latencies.waiting.back());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Copies of 1 KiB until each replaced unit 0's file; with the bridge's log,
+// its own share of each.
+std::optional<Latencies> MeasureCopies(SelectionWatch& offers, int watch, int seedBase, Running* bridge)
 {
     Latencies latencies;
     std::vector<Running> copies;
@@ -192,29 +165,17 @@ std::optional<Latencies> MeasureCopies(SelectionWatch& offers, int watch, int se
         }
         const auto start = Clock::now();
         copies.emplace_back(CopyCommand(), Text(1024, seedBase + copy));
-        const std::optional<Clock::time_point> offered = offers.AwaitOffer(5s);
-        if (!offered || !AwaitUnitFile(watch, 5s))
+        if (!AwaitUnitFile(watch, 5s))
             return std::nullopt;
         while (AwaitUnitFile(watch, 0ms)) {
         }
-        const auto stored = Clock::now();
-        latencies.whole.push_back(Milliseconds(stored - start));
-        latencies.afterOffer.push_back(Milliseconds(stored - *offered));
+        latencies.whole.push_back(Milliseconds(Clock::now() - start));
+        if (bridge && !ReadShare(*bridge, latencies))
+            return std::nullopt;
         if (copies.size() > 2)
             copies.erase(copies.begin());
     }
     return latencies;
-}
-
-void ReportGoal(const char* what, double value, const char* unit, double goal)
-{
-    std::printf("  %-48s %9.1f %-3s (goal under %.0f)%s\n", what, value, unit, goal, value < goal ? "" : "  MISSED");
-}
-
-void ReportSpread(const char* what, const std::vector<double>& values)
-{
-    std::printf("  %-48s %9.1f ms median, %.1f ms 95th percentile\n", what, Percentile(values, 50),
-                Percentile(values, 95));
 }
 
 }  // namespace
@@ -262,26 +223,22 @@ int main()
     // The pipeline the bridge replaces.
     std::optional<Latencies> pipeline;
     {
-        Running watcher({"wl-paste", "--watch", VORBIX_CLIP_PROGRAM, "copy"});
+        // vorbix-clip's note that no bridge runs is left out.
+        Running watcher({"sh", "-c", "exec wl-paste --watch \"$0\" copy 2>/dev/null", VORBIX_CLIP_PROGRAM});
         std::this_thread::sleep_for(500ms);
-        pipeline = MeasureCopies(offers, watch, 1000);
+        pipeline = MeasureCopies(offers, watch, 1000, nullptr);
     }
 
-    Running bridge({VORBIX_BRIDGE_PATH, "--foreground", "--backend", "wayland"});
+    Running bridge({VORBIX_BRIDGE_PATH, "--foreground", "--backend", "wayland", "--verbose"}, {}, true);
     std::this_thread::sleep_for(500ms);
-    const std::optional<Latencies> bridged = MeasureCopies(offers, watch, 1);
+    const std::optional<Latencies> bridged = MeasureCopies(offers, watch, 1, &bridge);
     if (!bridged || !pipeline) {
         std::printf("bridge_wayland_bench: a copy never reached unit 0\n");
         return 1;
     }
 
     std::this_thread::sleep_for(1s);
-    const long ticksBefore = CpuTicks(bridge.pid());
-    const long wakeupsBefore = StatusValue(bridge.pid(), "voluntary_ctxt_switches");
-    std::this_thread::sleep_for(10s);
-    const long idleTicks = CpuTicks(bridge.pid()) - ticksBefore;
-    const long idleWakeups = StatusValue(bridge.pid(), "voluntary_ctxt_switches") - wakeupsBefore;
-    const long idleRss = StatusValue(bridge.pid(), "VmRSS");
+    const IdleCost idle = MeasureIdle(bridge.pid(), 10s);
 
     // 16 MiB from a wl-copy into the unit (from the offer on, as the
     // reference counts from its paste on), then from the unit to wl-paste.
@@ -305,14 +262,13 @@ int main()
 
     std::printf("Desktop bridge on Wayland (vorbix-bridge, sway headless):\n");
     ReportSpread("wl-copy to unit file replaced, 50 copies", bridged->whole);
-    ReportGoal("  of which the bridge, offer to unit file (median)", Percentile(bridged->afterOffer, 50), "ms",
-               BridgeShareGoalMs);
-    ReportSpread("  of which the bridge, offer to unit file", bridged->afterOffer);
+    ReportSpread("  of which the bridge, event to unit file", bridged->bridge);
+    ReportSpread("    of that, waiting for wl-copy's data", bridged->waiting);
+    ReportSpread("    of that, the bridge's own work", bridged->own);
+    ReportGoal("    the bridge's own work (median)", Percentile(bridged->own, 50), "ms", BridgeShareGoalMs);
     ReportSpread("wl-paste --watch vorbix-clip copy, the same", pipeline->whole);
     startup_measure::ReportRatio("bridge/pipe", Percentile(bridged->whole, 50) / Percentile(pipeline->whole, 50), 1.0);
-    ReportGoal("resident memory when idle", idleRss / 1024.0, "MiB", IdleMemoryGoalKb / 1024);
-    std::printf("  %-48s %9ld ticks, %ld wake-ups (goal 0)%s\n", "CPU time over 10 idle seconds", idleTicks,
-                idleWakeups, idleTicks == 0 && idleWakeups == 0 ? "" : "  MISSED");
+    ReportIdle(idle, IdleMemoryGoalKb);
     std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy to wl-paste (reference)", reference);
     std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy offer to unit written", intoUnit);
     std::printf("  %-48s %9.1f ms\n", "16 MiB unit to wl-paste", outOfUnit);
