@@ -166,6 +166,13 @@ void DataControlGlobals::Announced(std::uint32_t name, const char* interface, st
     }
 }
 
+void DataControlGlobals::Removed(std::uint32_t name)
+{
+    for (std::uint32_t* global : {&extName, &wlrName, &seatName})
+        if (*global == name)
+            *global = 0;
+}
+
 std::unique_ptr<DataControl> BindDataControl(wl_registry* registry, const DataControlGlobals& globals,
                                              DataControlEvents& events)
 {

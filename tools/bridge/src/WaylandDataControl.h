@@ -57,6 +57,8 @@ struct DataControlGlobals {
     bool Any() const { return (extName != 0 || wlrName != 0) && seatName != 0; }
     // Remembers the global when it is one of ours.
     void Announced(std::uint32_t name, const char* interface, std::uint32_t version);
+    // Forgets the global when it was one of ours.
+    void Removed(std::uint32_t name);
 };
 
 // Binds the ext manager when offered, else the wlr one, and the seat's

@@ -43,7 +43,10 @@ void OnGlobal(void* data, wl_registry*, std::uint32_t name, const char* interfac
 {
     static_cast<DataControlGlobals*>(data)->Announced(name, interface, version);
 }
-void OnGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+void OnGlobalRemoved(void* data, wl_registry*, std::uint32_t name)
+{
+    static_cast<DataControlGlobals*>(data)->Removed(name);
+}
 constexpr wl_registry_listener RegistryEvents = {&OnGlobal, &OnGlobalRemoved};
 
 }  // namespace
@@ -181,7 +184,55 @@ bool WaylandSelections::Dispatch()
         return false;
     }
     ServePipes();
-    return Flush() && !finished_;
+    return Flush() && (!finished_ || TakeNewDevice());
+}
+
+// The compositor ended the clipboard device. While the seat and the
+// data-control manager are still offered (a compositor may end devices as
+// it reconfigures its seats) the bridge takes a new device and goes on;
+// without them it ends.
+bool WaylandSelections::TakeNewDevice()
+{
+    finished_ = false;
+    // The removals of globals that came with the end are read first.
+    if (wl_display_roundtrip(display_) < 0)
+        return false;
+    if (!globals_.Any()) {
+        LogNote("the Wayland seat or its data-control manager went away");
+        return false;
+    }
+    const Clock::time_point now = Clock::now();
+    if (newDeviceAt_ && now - *newDeviceAt_ < NewDevicePause) {
+        LogNote("the Wayland compositor ended the new clipboard device at once");
+        return false;
+    }
+    newDeviceAt_ = now;
+    DropDevice();
+    control_ = BindDataControl(registry_, globals_, *this);
+    if (!control_)
+        return false;
+    // What the new device announces counts as a copy: one made while no
+    // device was there is not lost, and a known clip is not stored twice.
+    LogNote("the bridge took a new clipboard device");
+    return Flush();
+}
+
+// Forgets the offers and gives up the sources of the ended device: the
+// compositor clears a selection whose source goes, and the new device
+// announces what the clipboard then holds.
+void WaylandSelections::DropDevice()
+{
+    for (std::optional<Owned>& owned : owned_)
+        if (owned) {
+            control_->DestroySource(owned->source);
+            owned.reset();
+        }
+    for (auto& [offer, state] : offers_)
+        control_->DestroyOffer(offer);
+    offers_.clear();
+    current_[0] = current_[1] = nullptr;
+    refillAt_.reset();
+    control_.reset();
 }
 
 // ---- Offers ------------------------------------------------------------------

@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds PipePatience{2000};
 // How long an emptied clipboard waits before the bridge fills it again, so
 // that programs which clear the clipboard and then set it are not fought.
 constexpr std::chrono::milliseconds RefillPause{300};
+// The least time between two new clipboard devices; a compositor that ends
+// each new device at once ends the bridge.
+constexpr std::chrono::milliseconds NewDevicePause{1000};
 // The MIME type on every source the bridge sets, by which it knows its own.
 constexpr const char* OwnMimeType = "application/x-vorbix-bridge";
 
@@ -88,6 +91,8 @@ private:
     void OfferType(OfferHandle offer, const char* mimeType) override;
     void SelectionOffered(Selection selection, OfferHandle offer) override;
     void DeviceFinished() override;
+    bool TakeNewDevice();
+    void DropDevice();
     void SendRequested(SourceHandle source, const char* mimeType, int descriptor) override;
     void SourceCancelled(SourceHandle source) override;
     void ForgetOffer(OfferHandle offer);
@@ -118,6 +123,7 @@ private:
     OfferHandle current_[2] = {nullptr, nullptr};
     std::optional<Owned> owned_[2];
     std::optional<Clock::time_point> refillAt_;
+    std::optional<Clock::time_point> newDeviceAt_;  // when the bridge last took a new device
     std::list<Incoming> incoming_;
     std::list<Outgoing> outgoing_;
 };

@@ -49,6 +49,9 @@ public:
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
+    // Ends the clipboard devices of the seat (and the seat too, when asked);
+    // false when the desktop cannot do it on demand.
+    virtual bool EndDevices(bool) { return false; }
 };
 
 class X11Desktop final : public Desktop {
@@ -169,6 +172,7 @@ public:
         compositor.Stop(SIGKILL);
         return true;
     }
+    bool EndDevices(bool seatToo) override { return kill(compositor.pid(), seatToo ? SIGUSR2 : SIGUSR1) == 0; }
 
 private:
     static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
@@ -405,6 +409,34 @@ TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
     copies.clear();
     if (!desktop->KillServer())
         GTEST_SKIP() << "the X server's end is tested on a server of its own";
+    EXPECT_TRUE(AwaitLine({"went away"}));
+    EXPECT_EQ(bridge.Wait(10s), 0);
+    EXPECT_EQ(UnitText(), Unicode);
+}
+
+// A device ended while the seat stays is replaced, and both directions go
+// on; ended with the seat, it ends the bridge as the compositor's end does.
+TEST_P(BridgeOnADesktop, AnEndedDeviceIsTakenAgainWhileTheSeatStays)
+{
+    Start();
+    if (!desktop->EndDevices(false))
+        GTEST_SKIP() << "only the tests' compositor ends devices on demand";
+    ASSERT_TRUE(AwaitLine({"new clipboard device"}));
+    Copy(Unicode);
+    EXPECT_TRUE(WaitForUnitText(Unicode));
+    WriteUnit(clip::TextClipFromUtf8("from the unit"));
+    EXPECT_TRUE(WaitForPaste("from the unit"));
+    EXPECT_TRUE(bridge.alive());
+}
+
+TEST_P(BridgeOnADesktop, AnEndedDeviceWithoutItsSeatEndsTheBridge)
+{
+    Start();
+    Copy(Unicode);
+    ASSERT_TRUE(WaitForUnitText(Unicode));
+    copies.clear();
+    if (!desktop->EndDevices(true))
+        GTEST_SKIP() << "only the tests' compositor ends devices on demand";
     EXPECT_TRUE(AwaitLine({"went away"}));
     EXPECT_EQ(bridge.Wait(10s), 0);
     EXPECT_EQ(UnitText(), Unicode);

@@ -3,7 +3,8 @@
 // it keeps each selection's source, announces it to every device as a new
 // offer, passes receive requests on to the source, and clears a selection
 // whose source goes. It prints its socket's name once it listens and runs
-// until SIGTERM.
+// until SIGTERM. SIGUSR1 ends every data-control device as a compositor may
+// when it reconfigures its seats; SIGUSR2 removes the seat and then ends them.
 #include "ext-data-control-v1-server-protocol.h"
 
 #include <csignal>
@@ -23,6 +24,7 @@ struct Source {
 
 struct Compositor {
     wl_display* display = nullptr;
+    wl_global* seat = nullptr;
     std::vector<wl_resource*> devices;
     Source* selections[2] = {nullptr, nullptr};
     std::map<wl_resource*, Source*> offers;  // each offer and the source behind it
@@ -150,6 +152,29 @@ int Terminate(int, void*)
     return 0;
 }
 
+// Sends finished to every device, which takes nothing more from then on.
+void EndDevices()
+{
+    for (wl_resource* device : compositor.devices)
+        ext_data_control_device_v1_send_finished(device);
+    compositor.devices.clear();
+}
+
+int EndDevicesAsked(int, void*)
+{
+    EndDevices();
+    return 0;
+}
+
+int RemoveSeatAsked(int, void*)
+{
+    if (compositor.seat)
+        wl_global_destroy(compositor.seat);
+    compositor.seat = nullptr;
+    EndDevices();
+    return 0;
+}
+
 }  // namespace
 
 int main()
@@ -158,14 +183,17 @@ int main()
     const char* socket = compositor.display ? wl_display_add_socket_auto(compositor.display) : nullptr;
     if (!socket)
         return 1;
-    wl_global_create(compositor.display, &wl_seat_interface, 1, nullptr, &BindSeat);
+    compositor.seat = wl_global_create(compositor.display, &wl_seat_interface, 1, nullptr, &BindSeat);
     wl_global_create(compositor.display, &ext_data_control_manager_v1_interface, 1, nullptr, &BindManager);
     wl_event_loop* loop = wl_display_get_event_loop(compositor.display);
-    wl_event_source* terminate = wl_event_loop_add_signal(loop, SIGTERM, &Terminate, nullptr);
+    wl_event_source* signals[] = {wl_event_loop_add_signal(loop, SIGTERM, &Terminate, nullptr),
+                                  wl_event_loop_add_signal(loop, SIGUSR1, &EndDevicesAsked, nullptr),
+                                  wl_event_loop_add_signal(loop, SIGUSR2, &RemoveSeatAsked, nullptr)};
     std::printf("%s\n", socket);
     std::fflush(stdout);
     wl_display_run(compositor.display);
-    wl_event_source_remove(terminate);
+    for (wl_event_source* source : signals)
+        wl_event_source_remove(source);
     wl_display_destroy_clients(compositor.display);
     wl_display_destroy(compositor.display);
     return 0;
