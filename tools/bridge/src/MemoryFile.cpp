@@ -75,6 +75,17 @@ bool MemoryFile::Map()
     return true;
 }
 
+ssize_t MemoryFile::SendTo(int pipe, std::uint64_t offset, std::size_t most) const
+{
+    most = std::min<std::size_t>(most, mapped - std::min<std::size_t>(mapped, std::size_t(offset)));
+    loff_t from = loff_t(offset);
+    const ssize_t moved = splice(descriptor, &from, pipe, nullptr, most, SPLICE_F_NONBLOCK);
+    if (moved >= 0 || errno != EINVAL)
+        return moved;
+    // Not a pipe (or a file system without splice): a plain write.
+    return write(pipe, mapping + offset, most);
+}
+
 int MemoryFile::Rewound() const
 {
     lseek(descriptor, 0, SEEK_SET);

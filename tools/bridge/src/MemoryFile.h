@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <sys/types.h>
 
 namespace bridge {
 
@@ -31,6 +32,12 @@ public:
     bool Map();
     // Drops the bytes from size on (the mapping stays valid for the rest).
     void Shorten(std::uint64_t size);
+
+    // Sends up to most bytes from offset on into the pipe: moved by
+    // reference, without a copy, where the system allows, else written from
+    // the mapping. The bytes sent, -1 with errno set (EAGAIN: the pipe is full).
+    // The bytes must not change while a pipe may still hold them.
+    ssize_t SendTo(int pipe, std::uint64_t offset, std::size_t most) const;
 
     int Descriptor() const { return descriptor; }
     // The descriptor, positioned at the start for a reader.

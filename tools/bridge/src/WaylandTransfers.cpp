@@ -150,8 +150,8 @@ void WaylandSelections::WriteOutgoing(std::list<Outgoing>::iterator transfer)
 {
     const std::span<const std::uint8_t> bytes = transfer->data->Data();
     for (std::size_t pass = 0; transfer->offset < bytes.size() && pass < PassBytes;) {
-        const ssize_t put = write(transfer->descriptor, bytes.data() + transfer->offset,
-                                  std::min<std::size_t>(bytes.size() - transfer->offset, PipeBytes));
+        const ssize_t put = transfer->data->SendTo(transfer->descriptor, transfer->offset,
+                                                   std::min<std::size_t>(bytes.size() - transfer->offset, PipeBytes));
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0 && errno == EAGAIN)
