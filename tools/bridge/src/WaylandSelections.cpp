@@ -4,6 +4,7 @@
 #include "WaylandSelections.h"
 
 #include "Log.h"
+#include "TransferDeadlines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -365,32 +366,18 @@ void WaylandSelections::FetchTargets(Selection selection,
 
 std::optional<Clock::time_point> WaylandSelections::NextDeadline() const
 {
-    std::optional<Clock::time_point> nearest = refillAt_;
-    for (const Incoming& transfer : incoming_)
-        if (!nearest || transfer.deadline < *nearest)
-            nearest = transfer.deadline;
-    for (const Outgoing& transfer : outgoing_)
-        if (!nearest || transfer.deadline < *nearest)
-            nearest = transfer.deadline;
-    return nearest;
+    return NearestDeadline(refillAt_, incoming_, outgoing_);
 }
 
 void WaylandSelections::ExpireTransfers(Clock::time_point now)
 {
-    for (auto transfer = incoming_.begin(); transfer != incoming_.end();) {
-        auto next = std::next(transfer);
-        if (transfer->deadline <= now)
-            Finish(transfer, {nullptr, "the owner sent nothing for 2 s"});
-        transfer = next;
-    }
-    for (auto transfer = outgoing_.begin(); transfer != outgoing_.end();) {
-        auto next = std::next(transfer);
-        if (transfer->deadline <= now) {
-            LogDetail("a program stopped taking its data; the transfer is dropped");
-            EndOutgoing(transfer);
-        }
-        transfer = next;
-    }
+    ExpireEach(incoming_, now, [this](auto transfer) {
+        Finish(transfer, {nullptr, "the owner sent nothing for 2 s"});
+    });
+    ExpireEach(outgoing_, now, [this](auto transfer) {
+        LogDetail("a program stopped taking its data; the transfer is dropped");
+        EndOutgoing(transfer);
+    });
     if (refillAt_ && *refillAt_ <= now) {
         // What the closing program sent last is kept first.
         if (Fetching(Selection::Clipboard)) {

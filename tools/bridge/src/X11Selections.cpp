@@ -3,6 +3,7 @@
 #include "X11Selections.h"
 
 #include "Log.h"
+#include "TransferDeadlines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -377,34 +378,20 @@ bool X11Selections::OwnedByOther(Selection selection)
 
 std::optional<Clock::time_point> X11Selections::NextDeadline() const
 {
-    std::optional<Clock::time_point> nearest;
-    for (const Incoming& transfer : incoming)
-        if (!nearest || transfer.deadline < *nearest)
-            nearest = transfer.deadline;
-    for (const Outgoing& transfer : outgoing)
-        if (!nearest || transfer.deadline < *nearest)
-            nearest = transfer.deadline;
-    return nearest;
+    return NearestDeadline(std::nullopt, incoming, outgoing);
 }
 
 void X11Selections::ExpireTransfers(Clock::time_point now)
 {
-    for (auto transfer = incoming.begin(); transfer != incoming.end();) {
-        auto next = std::next(transfer);
-        if (transfer->deadline <= now)
-            Finish(transfer, {nullptr, "the owner did not answer in time"});
-        transfer = next;
-    }
-    for (auto transfer = outgoing.begin(); transfer != outgoing.end();) {
-        auto next = std::next(transfer);
-        if (transfer->deadline <= now) {
-            LogDetail("a program stopped taking its data; the transfer is dropped");
-            const xcb_window_t requestor = transfer->requestor;
-            outgoing.erase(transfer);
-            WatchRequestor(requestor, false);
-        }
-        transfer = next;
-    }
+    ExpireEach(incoming, now, [this](auto transfer) {
+        Finish(transfer, {nullptr, "the owner did not answer in time"});
+    });
+    ExpireEach(outgoing, now, [this](auto transfer) {
+        LogDetail("a program stopped taking its data; the transfer is dropped");
+        const xcb_window_t requestor = transfer->requestor;
+        outgoing.erase(transfer);
+        WatchRequestor(requestor, false);
+    });
     xcb_flush(connection);
 }
 
