@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -193,6 +194,8 @@ std::unique_ptr<Desktop> MakeDesktop(const std::string& backend)
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+const std::string Unicode = "h\xc3\xa9llo \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\n\ttab";
+
 class BridgeOnADesktop : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -258,14 +261,26 @@ protected:
         return WaitFor([&] { return Paste(type).output == expected; }, patience);
     }
     std::string Scratch(const std::string& name) const { return home.Path(name); }
+    // With a copy in unit 0, the desktop goes (false: it cannot go that way
+    // on demand): the bridge ends with a line and status 0, the unit intact.
+    void ExpectAnEndThatKeepsTheUnit(const std::function<bool(Desktop&)>& end)
+    {
+        Start();
+        Copy(Unicode);
+        ASSERT_TRUE(WaitForUnitText(Unicode));
+        copies.clear();
+        if (!end(*desktop))
+            GTEST_SKIP() << "this desktop does not go that way on demand (the X server's end has a test of its own)";
+        EXPECT_TRUE(AwaitLine({"went away"}));
+        EXPECT_EQ(bridge.Wait(10s), 0);
+        EXPECT_EQ(UnitText(), Unicode);
+    }
 
     dostest::ScratchHome home;
     std::unique_ptr<Desktop> desktop;
     Running bridge;
     std::vector<Running> copies;
 };
-
-const std::string Unicode = "h\xc3\xa9llo \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\n\ttab";
 
 TEST_P(BridgeOnADesktop, TextBeyondLatin1GoesBothWays)
 {
@@ -403,15 +418,7 @@ TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
 
 TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
 {
-    Start();
-    Copy(Unicode);
-    ASSERT_TRUE(WaitForUnitText(Unicode));
-    copies.clear();
-    if (!desktop->KillServer())
-        GTEST_SKIP() << "the X server's end is tested on a server of its own";
-    EXPECT_TRUE(AwaitLine({"went away"}));
-    EXPECT_EQ(bridge.Wait(10s), 0);
-    EXPECT_EQ(UnitText(), Unicode);
+    ExpectAnEndThatKeepsTheUnit([](Desktop& gone) { return gone.KillServer(); });
 }
 
 // A device ended while the seat stays is replaced, and both directions go
@@ -431,15 +438,7 @@ TEST_P(BridgeOnADesktop, AnEndedDeviceIsTakenAgainWhileTheSeatStays)
 
 TEST_P(BridgeOnADesktop, AnEndedDeviceWithoutItsSeatEndsTheBridge)
 {
-    Start();
-    Copy(Unicode);
-    ASSERT_TRUE(WaitForUnitText(Unicode));
-    copies.clear();
-    if (!desktop->EndDevices(true))
-        GTEST_SKIP() << "only the tests' compositor ends devices on demand";
-    EXPECT_TRUE(AwaitLine({"went away"}));
-    EXPECT_EQ(bridge.Wait(10s), 0);
-    EXPECT_EQ(UnitText(), Unicode);
+    ExpectAnEndThatKeepsTheUnit([](Desktop& gone) { return gone.EndDevices(true); });
 }
 
 TEST_P(BridgeOnADesktop, OneRunsPerSessionAndQuitEndsIt)
