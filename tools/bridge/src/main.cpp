@@ -39,6 +39,11 @@ struct Options {
 constexpr const char* Usage =
     "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
     "KEY=VALUE... | --settings | --help | --version\n";
+constexpr const char* BackendHelp =
+    "\nThe backend is chosen at start: wayland when WAYLAND_DISPLAY is set and the compositor\n"
+    "offers a data-control protocol (KDE Plasma on Wayland, Sway, Hyprland, river, labwc, niri,\n"
+    "Wayfire); otherwise x11 when DISPLAY is set (X11 sessions, and GNOME on Wayland through\n"
+    "XWayland). --backend forces one; --foreground --verbose names the one chosen and why.\n";
 
 bool ParseBackend(std::string_view name, BackendChoice& choice)
 {
@@ -341,10 +346,12 @@ int main(int argc, char** argv)
     // Asked for, the usage goes to standard output and is no error.
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--help" || only == "--version") {
-        if (only == "--help")
+        if (only == "--help") {
             std::fputs(Usage, stdout);
-        else
+            std::fputs(BackendHelp, stdout);
+        } else {
             std::printf("vorbix-bridge %s\n", VORBIX_VERSION);
+        }
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     Options options;
