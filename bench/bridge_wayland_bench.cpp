@@ -32,7 +32,7 @@ using namespace bridgetest;
 using namespace bridge_measure;
 using namespace std::chrono_literals;
 
-constexpr int Copies = 50;
+constexpr int Copies = 50, BigRuns = 3;
 constexpr double BridgeShareGoalMs = 5, IdleMemoryGoalKb = 6 * 1024, TransferGoal = 1.5;
 
 // Sees new clipboard offers the moment the compositor announces them, as
@@ -213,12 +213,14 @@ int main()
 
     // The reference: wl-copy to wl-paste alone, before the bridge runs.
     const std::string big = Text(16 << 20, 0);
-    double reference;
+    std::vector<double> references;
     {
         Running owner(CopyCommand(), big);
         offers.AwaitOffer(5s);
-        reference = PasteMilliseconds(big.size());
+        for (int run = 0; run < BigRuns; ++run)
+            references.push_back(PasteMilliseconds(big.size()));
     }
+    const double reference = Percentile(references, 50);
 
     // The pipeline the bridge replaces.
     std::optional<Latencies> pipeline;
@@ -240,22 +242,31 @@ int main()
     std::this_thread::sleep_for(1s);
     const IdleCost idle = MeasureIdle(bridge.pid(), 10s);
 
-    // 16 MiB from a wl-copy into the unit (from the offer on, as the
-    // reference counts from its paste on), then from the unit to wl-paste.
-    std::vector<Running> copies;
-    copies.emplace_back(CopyCommand(), big);
-    const std::optional<Clock::time_point> offered = offers.AwaitOffer(60s);
+    // 16 MiB from a wl-copy into the unit (from the bridge's selection
+    // event on, as the reference counts from its paste on), then from the
+    // unit to wl-paste.
     const std::string unitFile = root + "/data/vorbix/clips/0";
-    bool stored = false;
-    while (offered && !stored && AwaitUnitFile(watch, 60s))
-        stored = std::filesystem::file_size(unitFile) > big.size();
-    const double intoUnit = stored ? Milliseconds(Clock::now() - *offered) : -1;
-    copies.clear();
+    std::vector<double> intoUnit, outOfUnit;
+    // Each copy stays until the next has taken over, so that the clipboard
+    // never empties (which the bridge would fill again) in between.
+    std::vector<Running> bigCopies;
+    for (int run = 0; run < BigRuns; ++run) {
+        const std::string text = Text(16 << 20, 10 + run);
+        bigCopies.emplace_back(CopyCommand(), text);
+        const std::optional<Clock::time_point> offered = offers.AwaitOffer(60s);
+        bool stored = false;
+        while (offered && !stored && AwaitUnitFile(watch, 60s))
+            stored = std::filesystem::file_size(unitFile) > text.size();
+        Latencies share;
+        intoUnit.push_back(stored && ReadShare(bridge, share) ? share.bridge.back() : -1);
+    }
+    bigCopies.clear();
     std::string error;
     const std::string other = Text(16 << 20, 1);
     clip::WriteUnit(0, clip::TextClipFromUtf8(other), error);
     offers.AwaitOffer(5s);
-    const double outOfUnit = PasteMilliseconds(other.size());
+    for (int run = 0; run < BigRuns; ++run)
+        outOfUnit.push_back(PasteMilliseconds(other.size()));
     const long peakRss = StatusValue(bridge.pid(), "VmHWM");
     bridge.Stop(SIGTERM);
     std::filesystem::remove_all(root);
@@ -269,11 +280,13 @@ int main()
     ReportSpread("wl-paste --watch vorbix-clip copy, the same", pipeline->whole);
     startup_measure::ReportRatio("bridge/pipe", Percentile(bridged->whole, 50) / Percentile(pipeline->whole, 50), 1.0);
     ReportIdle(idle, IdleMemoryGoalKb);
-    std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy to wl-paste (reference)", reference);
-    std::printf("  %-48s %9.1f ms\n", "16 MiB wl-copy offer to unit written", intoUnit);
-    std::printf("  %-48s %9.1f ms\n", "16 MiB unit to wl-paste", outOfUnit);
-    startup_measure::ReportRatio("into unit", intoUnit > 0 ? intoUnit / reference : 99, TransferGoal);
-    startup_measure::ReportRatio("out of unit", outOfUnit > 0 ? outOfUnit / reference : 99, TransferGoal);
+    const double into = Percentile(intoUnit, 50), out = Percentile(outOfUnit, 50);
+    std::printf("  %-48s %9.1f ms (median of %d)\n", "16 MiB wl-copy to wl-paste (reference)", reference, BigRuns);
+    std::printf("  %-48s %9.1f ms (median of %d)\n", "16 MiB selection event to unit written", into, BigRuns);
+    std::printf("  %-48s %9.1f ms (median of %d)\n", "16 MiB unit to wl-paste", out, BigRuns);
+    const bool allDone = std::ranges::count(intoUnit, -1.0) + std::ranges::count(outOfUnit, -1.0) == 0;
+    startup_measure::ReportRatio("into unit", allDone ? into / reference : 99, TransferGoal);
+    startup_measure::ReportRatio("out of unit", allDone ? out / reference : 99, TransferGoal);
     std::printf("  peak resident memory of the bridge: %.1f MiB (MAXSIZE 64 MiB)\n", peakRss / 1024.0);
     return 0;
 }
