@@ -29,6 +29,8 @@ std::size_t AsciiRunEnd(std::span<const std::uint8_t> bytes, std::size_t from)
 
 }  // namespace
 
+std::size_t AsciiPrefixLength(std::span<const std::uint8_t> bytes) { return AsciiRunEnd(bytes, 0); }
+
 void Latin1Encoder::Feed(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out)
 {
     for (std::size_t i = 0; i < bytes.size() && valid_; ++i) {

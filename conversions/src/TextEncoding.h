@@ -21,6 +21,8 @@ public:
 
     // False when the text is not UTF-8; its bytes then go into CHRS unchanged.
     bool Valid() const { return valid_; }
+    // True while a sequence cut at the end of the last block waits for its rest.
+    bool Pending() const { return missing_ > 0; }
     // True when a character outside ISO-8859-1 (or a C1 control) became '?'.
     bool Replaced() const { return replaced_; }
 
@@ -35,6 +37,10 @@ private:
     int missing_ = 0;           // continuation bytes still to come
     std::uint32_t lowest_ = 0;  // the smallest code point the open sequence may encode
 };
+
+// The count of ASCII bytes the bytes begin with; ASCII is the same in
+// ISO-8859-1 and UTF-8.
+std::size_t AsciiPrefixLength(std::span<const std::uint8_t> bytes);
 
 // Appends the UTF-8 form of ISO-8859-1 bytes to out.
 void AppendLatin1AsUtf8(std::span<const std::uint8_t> latin1, std::string& out);

@@ -95,6 +95,9 @@ private:
         }
         if (!encoder_.Valid())
             return true;
+        // ASCII is its own ISO-8859-1 form: such a block is written as it came.
+        if (!encoder_.Pending() && AsciiPrefixLength(bytes) == bytes.size())
+            return Put(bytes, unit_.WrittenEnd());
         converted_.clear();
         encoder_.Feed(bytes, converted_);
         return !encoder_.Valid() || Put(converted_, unit_.WrittenEnd());
@@ -270,17 +273,28 @@ public:
                Whole(checker);
     }
 
-    // Reads the whole clip once through the checker, before anything of it is written.
+    // Checks the whole clip before anything of it is written. Only the chunk
+    // headers are read: the device passes over chunk data without reading it.
     bool CheckWhole()
     {
         IffChecker checker;
         ++walks_;
-        return Stream(0, LargestClip,
-                      [&](Bytes bytes) {
-                          checker.Feed(bytes);
-                          return true;
-                      }) &&
-               Whole(checker);
+        std::array<std::uint8_t, 64> piece{};
+        for (std::uint64_t offset = 0; !checker.Done();) {
+            const std::uint64_t skip = std::min(checker.Skippable(), LargestClip - offset);
+            const std::int64_t got = skip > 0 ? unit_.ReadAt(offset, nullptr, std::size_t(skip))
+                                              : unit_.ReadAt(offset, piece.data(), piece.size());
+            if (got < 0)
+                return ReadFailed();
+            if (got == 0)
+                break;
+            if (skip > 0)
+                checker.Skip(std::uint64_t(got));
+            else
+                checker.Feed(Bytes(piece.data(), std::size_t(got)));
+            offset += std::uint64_t(got);
+        }
+        return Whole(checker);
     }
 
     // The UTF8 chunk when the FTXT has one, else its CHRS chunks read as ISO-8859-1.
@@ -298,6 +312,8 @@ public:
         std::string utf8;
         return Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
             return id != view::MakeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
+                       if (AsciiPrefixLength(bytes) == bytes.size())
+                           return Put(bytes);
                        utf8.clear();
                        AppendLatin1AsUtf8(bytes, utf8);
                        return Put(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
