@@ -5,11 +5,12 @@
 #include "HostIo.h"
 #include "IffBuilder.h"
 #include "IffChecker.h"
-#include "TextEncoding.h"
 #include "UnitHandle.h"
 
 #include "IffFile.h"
 #include "clip/Units.h"
+
+#include <platform/codeset.h>
 
 #include <algorithm>
 #include <array>
@@ -96,11 +97,11 @@ private:
         if (!encoder_.Valid())
             return true;
         // ASCII is its own ISO-8859-1 form: such a block is written as it came.
-        if (!encoder_.Pending() && AsciiPrefixLength(bytes) == bytes.size())
+        if (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size())
             return Put(bytes, unit_.WrittenEnd());
-        converted_.clear();
-        encoder_.Feed(bytes, converted_);
-        return !encoder_.Valid() || Put(converted_, unit_.WrittenEnd());
+        converted_.resize(std::max(converted_.size(), bytes.size()));
+        const std::size_t length = encoder_.Feed(bytes, converted_.data());
+        return !encoder_.Valid() || Put(Bytes(converted_.data(), length), unit_.WrittenEnd());
     }
 
     bool ReadRest()
@@ -155,7 +156,7 @@ private:
     int input_;
     TransferReport& report_;
     InputReplay replay_;
-    Latin1Encoder encoder_;
+    platform::Latin1Encoder encoder_;
     std::vector<std::uint8_t> converted_;
     std::uint64_t rawLength_ = 0;
 };
@@ -312,10 +313,10 @@ public:
         std::string utf8;
         return Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
             return id != view::MakeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
-                       if (AsciiPrefixLength(bytes) == bytes.size())
+                       if (platform::AsciiPrefixLength(bytes) == bytes.size())
                            return Put(bytes);
                        utf8.clear();
-                       AppendLatin1AsUtf8(bytes, utf8);
+                       platform::AppendLatin1AsUtf8(bytes, utf8);
                        return Put(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
                    });
         });
