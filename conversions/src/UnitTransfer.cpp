@@ -274,14 +274,16 @@ public:
                Whole(checker);
     }
 
-    // Checks the whole clip before anything of it is written. Only the chunk
+    // Checks the whole clip, whose first bytes were read already, before
+    // anything of it is written. The read goes on from there, and only chunk
     // headers are read: the device passes over chunk data without reading it.
-    bool CheckWhole()
+    bool CheckWhole(Bytes start)
     {
         IffChecker checker;
+        checker.Feed(start);
         ++walks_;
         std::array<std::uint8_t, 64> piece{};
-        for (std::uint64_t offset = 0; !checker.Done();) {
+        for (std::uint64_t offset = start.size(); !checker.Done();) {
             const std::uint64_t skip = std::min(checker.Skippable(), LargestClip - offset);
             const std::int64_t got = skip > 0 ? unit_.ReadAt(offset, nullptr, std::size_t(skip))
                                               : unit_.ReadAt(offset, piece.data(), piece.size());
@@ -546,7 +548,7 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     if (format == PasteFormat::Raw) {
         done = out.Raw(head);
     } else if (format == PasteFormat::Text) {
-        done = out.CheckWhole() &&
+        done = out.CheckWhole(head) &&
                out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
     } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
         done = out.Put(*png);

@@ -138,7 +138,7 @@ int64_t ClipReader::read(void* data, uint64_t length, uint64_t offset)
     if (length >= BufferSize)
         return ReadFully(file.Get(), out, length, offset);
     if (!buffer)
-        buffer = std::make_unique<unsigned char[]>(BufferSize);
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferSize);
     int64_t got = ReadFully(file.Get(), buffer.get(), BufferSize, offset);
     if (got < 0)
         return -1;
@@ -183,7 +183,7 @@ bool ClipWriter::write(const void* data, uint64_t length, uint64_t offset)
         return !failed;
     }
     if (!buffer)
-        buffer = std::make_unique<unsigned char[]>(BufferSize);
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferSize);
     if (bufferFill == 0)
         bufferStart = offset;
     std::memcpy(buffer.get() + bufferFill, bytes, length);
