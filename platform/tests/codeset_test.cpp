@@ -135,6 +135,10 @@ TEST(Codeset, EncodesBlocksCutAnywhereAlike)
         {"\xE2\x82x", C1Controls::Replace, {"", false, false}},
         {"overlong \xE0\x80\xAF", C1Controls::Replace, {"", false, false}},
         {"surrogate \xED\xB0\x80", C1Controls::Replace, {"", false, false}},
+        {"\xED\x9F\xBF\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", C1Controls::Keep, {"????", true, true}},
+        {"overlong \xF0\x8F\xBF\xBF", C1Controls::Replace, {"", false, false}},
+        {"too high \xF4\x90\x80\x80", C1Controls::Replace, {"", false, false}},
+        {"cut \xF0\x9F\x98 short", C1Controls::Replace, {"", false, false}},
     };
     for (const Case& test : cases) {
         for (std::size_t block = 1; block <= test.utf8.size(); ++block) {

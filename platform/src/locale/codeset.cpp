@@ -52,6 +52,30 @@ inline std::size_t Decode(const std::uint8_t* bytes, std::size_t available, char
     return length;
 }
 
+// The length of the valid three- or four-byte sequence at bytes (available
+// of them), which always encodes a character beyond U+00FF; 0 for anything
+// else. The encoder's common case, checked without decoding the code point.
+inline std::size_t ValidBeyondLatin1(const std::uint8_t* bytes, std::size_t available)
+{
+    const std::uint8_t lead = bytes[0];
+    const auto continues = [&](std::size_t at) { return (bytes[at] & 0xC0) == 0x80; };
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (available < 3 || !continues(1) || !continues(2))
+            return 0;
+        // E0 would be overlong below A0, ED a surrogate above 9F.
+        const bool second = lead == 0xE0 ? bytes[1] >= 0xA0 : lead == 0xED ? bytes[1] <= 0x9F : true;
+        return second ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (available < 4 || !continues(1) || !continues(2) || !continues(3))
+            return 0;
+        // F0 would be overlong below 90, F4 beyond U+10FFFF above 8F.
+        const bool second = lead == 0xF0 ? bytes[1] >= 0x90 : lead == 0xF4 ? bytes[1] <= 0x8F : true;
+        return second ? 4 : 0;
+    }
+    return 0;
+}
+
 // Copies the run of ASCII at from to out (which may lie at or before from),
 // eight bytes at a time while it can: where the run ended.
 inline const std::uint8_t* CopyAscii(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t*& out)
@@ -218,14 +242,24 @@ std::size_t Latin1Encoder::Feed(std::span<const std::uint8_t> bytes, std::uint8_
             from = CopyAscii(from, end, out);
             continue;
         }
-        char32_t code = 0;
         const std::size_t available = std::size_t(end - from);
-        if (const std::size_t length = Decode(from, available, code)) {
+        if (*from >= 0xC2 && *from <= 0xDF && available >= 2 && (from[1] & 0xC0) == 0x80) {
+            // Two bytes, always valid from C2 on: U+0080 to U+07FF.
+            const char32_t code = char32_t(*from & 0x1F) << 6 | (from[1] & 0x3F);
             const bool kept = code <= 0xFF && (code >= 0xA0 || keepControls);
             replaced |= !kept;
             *out++ = kept ? std::uint8_t(code) : Replacement;
+            from += 2;
+            continue;
+        }
+        if (const std::size_t length = ValidBeyondLatin1(from, available)) {
+            // Three or four bytes: a character Latin-1 lacks, its code point not needed.
+            *out++ = Replacement;
+            replaced = true;
             from += length;
-        } else if (SequenceLength(*from) > available) {
+            continue;
+        }
+        if (SequenceLength(*from) > available) {
             // Cut by the end of the block: the next one completes it.
             std::memcpy(pending_.data(), from, available);
             pendingLength_ = available;
