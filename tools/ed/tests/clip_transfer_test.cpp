@@ -68,6 +68,12 @@ TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSetWithTheExactTex
                                         "5 \xE2\x82\xAC\0",
                                         38));
 
+    // A NUL is a character like any other; the text goes on after it.
+    ASSERT_TRUE(ed::CopyToClip(0, std::string("a\0b", 3), error)) << error;
+    EXPECT_EQ(ClipBytes(0).substr(12), std::string("CHRS\0\0\0\x03"
+                                                   "a\0b\0",
+                                                   12));
+
     // A C1 control would be a command in CHRS.
     ASSERT_TRUE(ed::CopyToClip(0, "a\xC2\x9Bz", error)) << error;
     EXPECT_EQ(ClipBytes(0).substr(12), std::string("CHRS\0\0\0\x03"
