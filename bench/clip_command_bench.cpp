@@ -1,9 +1,12 @@
 // vorbix-clip against cp and xclip: 16 MiB of text copied into a unit and
 // pasted back, beside cp of the same file and xclip setting the CLIPBOARD
-// selection and reading it back (on a private Xvfb), in the same run. Every
-// program runs as a child; its wall time and peak resident memory (from
-// wait4) are printed beside the goals: the pair within 2 times cp, faster
-// than the xclip pair, each program under 8 MiB.
+// selection and reading it back (on a private Xvfb), in the same run, the
+// three taking turns in every round. Two texts: plain ASCII, and one full of
+// characters beyond Latin-1, whose clip holds CHRS and the exact text in a
+// UTF8 chunk. Every program runs as a child; its wall time and peak resident
+// memory (from wait4) are printed beside the goals: the pair within 1.5 times
+// cp for ASCII and 2.5 times cp beyond Latin-1, faster than the xclip pair,
+// each program under 8 MiB.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,7 +15,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,7 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t TextBytes = 16u << 20;
 constexpr int Rounds = 5;
-constexpr double PairGoal = 2.0;
 constexpr long MemoryGoalKilobytes = 8 * 1024;
 
 struct Run {
@@ -73,22 +74,15 @@ struct Result {
     Run best;  // the fastest round
     long peakKilobytes = 0;
     bool sameBytes = true;
-};
 
-template <typename OneRound>
-Result Measure(OneRound oneRound)
-{
-    Result result;
-    result.best.seconds = 1e9;
-    for (int round = 0; round < Rounds; ++round) {
-        const auto [run, same] = oneRound();
-        result.sameBytes = result.sameBytes && same && run.succeeded;
-        result.peakKilobytes = std::max(result.peakKilobytes, run.peakKilobytes);
-        if (run.seconds < result.best.seconds)
-            result.best = run;
+    void Add(const Run& run, bool same)
+    {
+        sameBytes = sameBytes && same && run.succeeded;
+        peakKilobytes = std::max(peakKilobytes, run.peakKilobytes);
+        if (best.seconds == 0 || run.seconds < best.seconds)
+            best = run;
     }
-    return result;
-}
+};
 
 bool SameFiles(const fs::path& a, const fs::path& b)
 {
@@ -96,7 +90,7 @@ bool SameFiles(const fs::path& a, const fs::path& b)
     return std::equal(std::istreambuf_iterator<char>(first), {}, std::istreambuf_iterator<char>(second), {});
 }
 
-void WriteText(const fs::path& path)
+void WriteAsciiText(const fs::path& path)
 {
     std::ofstream out(path, std::ios::binary);
     std::string line;
@@ -105,6 +99,34 @@ void WriteText(const fs::path& path)
         line.resize(std::min(line.size(), TextBytes - written));
         out << line;
     }
+}
+
+// Lines of Greek, Cyrillic, Japanese, emoji and Latin-1 words between ASCII,
+// filled up to the size with ASCII so that no character is cut.
+void WriteWideText(const fs::path& path)
+{
+    static const char* const words[] = {
+        "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",
+        "\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440",
+        "\u3053\u3093\u306b\u3061\u306f\u4e16\u754c",
+        "caf\u00e9 \u00f1and\u00fa",
+        "\u20ac 5 \u2260 6",
+        "\U0001F600 emoji",
+        "plain words"};
+    constexpr std::size_t count = sizeof words / sizeof words[0];
+    std::ofstream out(path, std::ios::binary);
+    std::size_t written = 0;
+    for (std::size_t number = 0;; ++number) {
+        std::string line = std::to_string(number) + ":";
+        for (std::size_t word = 0; word < 4; ++word)
+            line += std::string(" ") + words[(number + word) % count];
+        line += '\n';
+        if (written + line.size() > TextBytes)
+            break;
+        out << line;
+        written += line.size();
+    }
+    out << std::string(TextBytes - written, '.');
 }
 
 // A private X server for xclip on a display number nobody uses, stopped with its owner.
@@ -161,11 +183,46 @@ private:
 
 void Print(const char* name, const Result& result, const std::string& goal)
 {
-    std::printf("%-28s %8.1f ms  peak %6.1f MiB  %s%s\n", name, result.best.seconds * 1000,
+    std::printf("  %-26s %8.1f ms  peak %6.1f MiB  %s%s\n", name, result.best.seconds * 1000,
                 result.peakKilobytes / 1024.0, goal.c_str(), result.sameBytes ? "" : "  (OUTPUT DIFFERS OR FAILED)");
 }
 
 std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// One text through cp, vorbix-clip and xclip (when a display runs), taking
+// turns in every round so that the load of the machine falls on all alike.
+void Compare(const char* title, const fs::path& text, const fs::path& out, double goal, bool withXclip)
+{
+    Result cp, clip, xclip;
+    for (int round = 0; round < Rounds; ++round) {
+        const Run copied = Start({"cp", text.string(), out.string()}, "", "");
+        cp.Add(copied, SameFiles(text, out));
+        const Run copy = Start({VORBIX_CLIP_PROGRAM, "copy", "-u", "1"}, text.string(), "");
+        const Run paste = Start({VORBIX_CLIP_PROGRAM, "paste", "-u", "1"}, "", out.string());
+        clip.Add(Pair(copy, paste), SameFiles(text, out));
+        if (withXclip) {
+            // xclip serves the selection from a child it leaves behind; -loops 1 ends it after the read.
+            const Run set = Start({"xclip", "-selection", "clipboard", "-loops", "1", "-i"}, text.string(), "");
+            const Run get = Start({"xclip", "-selection", "clipboard", "-o"}, "", out.string());
+            xclip.Add(Pair(set, get), SameFiles(text, out));
+        }
+    }
+    const double ratio = clip.best.seconds / cp.best.seconds;
+    std::printf("%s, fastest of %d rounds\n", title, Rounds);
+    Print("cp", cp, "(reference)");
+    char line[200];
+    std::snprintf(line, sizeof line, "%.2fx cp (goal <= %.1fx: %s), peak goal < 8 MiB: %s", ratio, goal,
+                  Verdict(ratio <= goal).c_str(), Verdict(clip.peakKilobytes < MemoryGoalKilobytes).c_str());
+    Print("vorbix-clip copy + paste", clip, line);
+    if (withXclip) {
+        std::snprintf(line, sizeof line, "%.2fx cp; vorbix-clip pair faster: %s (%.2fx xclip)",
+                      xclip.best.seconds / cp.best.seconds, Verdict(clip.best.seconds < xclip.best.seconds).c_str(),
+                      clip.best.seconds / xclip.best.seconds);
+        Print("xclip set + read", xclip, line);
+    } else {
+        std::printf("  xclip set + read: skipped, no private Xvfb could be started\n");
+    }
+}
 
 }  // namespace
 
@@ -181,45 +238,17 @@ int main()
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    const fs::path text = root / "text", out = root / "out";
-    WriteText(text);
+    const fs::path ascii = root / "ascii", wide = root / "wide", out = root / "out";
+    WriteAsciiText(ascii);
+    WriteWideText(wide);
 
-    const Result cp = Measure([&] {
-        const Run run = Start({"cp", text.string(), out.string()}, "", "");
-        return std::pair(run, SameFiles(text, out));
-    });
-    const Result clip = Measure([&] {
-        const Run copy = Start({VORBIX_CLIP_PROGRAM, "copy", "-u", "1"}, text.string(), "");
-        const Run paste = Start({VORBIX_CLIP_PROGRAM, "paste", "-u", "1"}, "", out.string());
-        return std::pair(Pair(copy, paste), SameFiles(text, out));
-    });
-    std::optional<Result> xclip;
     PrivateXvfb server;
-    if (!server.Display().empty()) {
+    if (!server.Display().empty())
         setenv("DISPLAY", server.Display().c_str(), 1);
-        xclip = Measure([&] {
-            // xclip serves the selection from a child it leaves behind; -loops 1 ends it after the read.
-            const Run set = Start({"xclip", "-selection", "clipboard", "-loops", "1", "-i"}, text.string(), "");
-            const Run get = Start({"xclip", "-selection", "clipboard", "-o"}, "", out.string());
-            return std::pair(Pair(set, get), SameFiles(text, out));
-        });
-    }
-
-    const double ratio = clip.best.seconds / cp.best.seconds;
-    std::printf("16 MiB of text, fastest of %d rounds; peak = largest resident set of one program\n", Rounds);
-    Print("cp", cp, "(reference)");
-    char goal[160];
-    std::snprintf(goal, sizeof goal, "%.2fx cp (goal <= %.0fx: %s), peak goal < 8 MiB: %s", ratio, PairGoal,
-                  Verdict(ratio <= PairGoal).c_str(), Verdict(clip.peakKilobytes < MemoryGoalKilobytes).c_str());
-    Print("vorbix-clip copy + paste", clip, goal);
-    if (xclip) {
-        std::snprintf(goal, sizeof goal, "vorbix-clip pair faster: %s (%.2fx xclip)",
-                      Verdict(clip.best.seconds < xclip->best.seconds).c_str(),
-                      clip.best.seconds / xclip->best.seconds);
-        Print("xclip set + read", *xclip, goal);
-    } else {
-        std::printf("xclip set + read: no private Xvfb could be started\n");
-    }
+    const bool withXclip = !server.Display().empty();
+    std::printf("16 MiB of text; peak = largest resident set of one program\n");
+    Compare("ASCII", ascii, out, 1.5, withXclip);
+    Compare("Beyond Latin-1 (CHRS and a UTF8 chunk)", wide, out, 2.5, withXclip);
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "clip/Conversions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ public:
     std::size_t Feed(Bytes bytes);
     // Call at the end of the input: false when the file is damaged or cut short.
     bool Finish();
+
+    // How many of the next bytes lie inside chunk data, which the checker
+    // does not look at: a reader may pass them to Skip instead of Feed.
+    std::uint64_t Skippable() const { return skipTo_ > position_ ? skipTo_ - position_ : 0; }
+    void Skip(std::uint64_t count) { position_ += std::min(count, Skippable()); }
+    // True once the outer group has ended or damage was found: no byte more matters.
+    bool Done() const { return ended_ || !damage_.empty(); }
 
     const std::string& Damage() const { return damage_; }
     std::uint64_t Length() const { return position_; }

@@ -2,10 +2,11 @@
 // every reader, and a UTF8 chunk after it keeps the exact text whenever a
 // character had to be replaced in CHRS.
 #include "IffBuilder.h"
-#include "TextEncoding.h"
 
 #include "IffFile.h"
 #include "clip/Conversions.h"
+
+#include <platform/codeset.h>
 
 namespace clip {
 
@@ -24,15 +25,17 @@ bool IsFormOfType(Bytes clip, std::string_view type)
 std::vector<std::uint8_t> TextClipFromUtf8(std::string_view utf8)
 {
     const Bytes input = AsBytes(utf8);
-    Latin1Encoder encoder;
+    platform::Latin1Encoder encoder;
     FormBuilder form("FTXT");
     form.BeginChunk("CHRS");
-    const std::size_t start = form.Data().size();
-    encoder.Feed(input, form.Data());
+    std::vector<std::uint8_t>& data = form.Data();
+    const std::size_t start = data.size();
+    data.resize(start + input.size());
+    data.resize(start + encoder.Feed(input, data.data() + start));
     encoder.Finish();
     if (!encoder.Valid()) {
-        form.Data().resize(start);
-        form.Data().insert(form.Data().end(), input.begin(), input.end());
+        data.resize(start);
+        data.insert(data.end(), input.begin(), input.end());
     }
     form.EndChunk();
     if (encoder.Valid() && encoder.Replaced())
@@ -57,7 +60,7 @@ std::optional<std::string> Utf8FromTextClip(Bytes clip, std::string& error)
         }
         for (const view::IffChunk& chunk : form.chunks)
             if (chunk.id == view::MakeId("CHRS"))
-                AppendLatin1AsUtf8(chunk.data, text);
+                platform::AppendLatin1AsUtf8(chunk.data, text);
     }
     if (!found) {
         error = "the clip holds no text (no FORM FTXT)";

@@ -5,11 +5,12 @@
 #include "HostIo.h"
 #include "IffBuilder.h"
 #include "IffChecker.h"
-#include "TextEncoding.h"
 #include "UnitHandle.h"
 
 #include "IffFile.h"
 #include "clip/Units.h"
+
+#include <platform/codeset.h>
 
 #include <algorithm>
 #include <array>
@@ -95,9 +96,12 @@ private:
         }
         if (!encoder_.Valid())
             return true;
-        converted_.clear();
-        encoder_.Feed(bytes, converted_);
-        return !encoder_.Valid() || Put(converted_, unit_.WrittenEnd());
+        // ASCII is its own ISO-8859-1 form: such a block is written as it came.
+        if (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size())
+            return Put(bytes, unit_.WrittenEnd());
+        converted_.resize(std::max(converted_.size(), bytes.size()));
+        const std::size_t length = encoder_.Feed(bytes, converted_.data());
+        return !encoder_.Valid() || Put(Bytes(converted_.data(), length), unit_.WrittenEnd());
     }
 
     bool ReadRest()
@@ -152,7 +156,7 @@ private:
     int input_;
     TransferReport& report_;
     InputReplay replay_;
-    Latin1Encoder encoder_;
+    platform::Latin1Encoder encoder_;
     std::vector<std::uint8_t> converted_;
     std::uint64_t rawLength_ = 0;
 };
@@ -270,17 +274,30 @@ public:
                Whole(checker);
     }
 
-    // Reads the whole clip once through the checker, before anything of it is written.
-    bool CheckWhole()
+    // Checks the whole clip, whose first bytes were read already, before
+    // anything of it is written. The read goes on from there, and only chunk
+    // headers are read: the device passes over chunk data without reading it.
+    bool CheckWhole(Bytes start)
     {
         IffChecker checker;
+        checker.Feed(start);
         ++walks_;
-        return Stream(0, LargestClip,
-                      [&](Bytes bytes) {
-                          checker.Feed(bytes);
-                          return true;
-                      }) &&
-               Whole(checker);
+        std::array<std::uint8_t, 64> piece{};
+        for (std::uint64_t offset = start.size(); !checker.Done();) {
+            const std::uint64_t skip = std::min(checker.Skippable(), LargestClip - offset);
+            const std::int64_t got = skip > 0 ? unit_.ReadAt(offset, nullptr, std::size_t(skip))
+                                              : unit_.ReadAt(offset, piece.data(), piece.size());
+            if (got < 0)
+                return ReadFailed();
+            if (got == 0)
+                break;
+            if (skip > 0)
+                checker.Skip(std::uint64_t(got));
+            else
+                checker.Feed(Bytes(piece.data(), std::size_t(got)));
+            offset += std::uint64_t(got);
+        }
+        return Whole(checker);
     }
 
     // The UTF8 chunk when the FTXT has one, else its CHRS chunks read as ISO-8859-1.
@@ -298,8 +315,10 @@ public:
         std::string utf8;
         return Walk(formEnd, [&](std::uint32_t id, std::uint64_t data, std::uint32_t size) {
             return id != view::MakeId("CHRS") || Stream(data, size, [&](Bytes bytes) {
+                       if (platform::AsciiPrefixLength(bytes) == bytes.size())
+                           return Put(bytes);
                        utf8.clear();
-                       AppendLatin1AsUtf8(bytes, utf8);
+                       platform::AppendLatin1AsUtf8(bytes, utf8);
                        return Put(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
                    });
         });
@@ -529,7 +548,7 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
     if (format == PasteFormat::Raw) {
         done = out.Raw(head);
     } else if (format == PasteFormat::Text) {
-        done = out.CheckWhole() &&
+        done = out.CheckWhole(head) &&
                out.Text(std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip));
     } else if (std::optional<std::vector<std::uint8_t>> png = PictureAsPng(handle, head, limits, report)) {
         done = out.Put(*png);

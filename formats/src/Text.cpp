@@ -1,5 +1,7 @@
 #include "Text.h"
 
+#include <platform/codeset.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -15,24 +17,7 @@ constexpr char32_t StringTerminator = 0x9C;
 // Decodes a UTF-8 sequence at position; 0 bytes used when it is not valid.
 std::size_t DecodeUtf8(Bytes bytes, std::size_t position, char32_t& code)
 {
-    const std::uint8_t first = bytes[position];
-    const std::size_t length = first < 0x80         ? 1
-                               : (first >> 5) == 6  ? 2
-                               : (first >> 4) == 14 ? 3
-                               : (first >> 3) == 30 ? 4
-                                                    : 0;
-    if (length == 0 || position + length > bytes.size())
-        return 0;
-    code = length == 1 ? first : first & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((bytes[position + i] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (bytes[position + i] & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
+    return platform::DecodeUtf8(bytes.subspan(position), code);
 }
 
 // The characters of a text, decoded where they stand: as UTF-8 or as
@@ -76,24 +61,7 @@ private:
     mutable bool notUtf8_ = false;
 };
 
-void AppendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
+using platform::AppendUtf8;
 
 // Position just past the control sequence starting at position (FTXT rules).
 std::size_t SkipControl(const CharacterReader& text, std::size_t position)
@@ -179,33 +147,11 @@ constexpr std::uint32_t ID_CHRS = MakeId("CHRS");
 
 }  // namespace
 
-bool IsUtf8(Bytes bytes)
-{
-    char32_t code = 0;
-    for (std::size_t position = 0; position < bytes.size();) {
-        const std::size_t used = DecodeUtf8(bytes, position, code);
-        if (used == 0)
-            return false;
-        position += used;
-    }
-    return true;
-}
+bool IsUtf8(Bytes bytes) { return platform::IsValidUtf8(bytes); }
 
 std::string ToUtf8(Bytes bytes) { return Reencoded(bytes, PairedReturns); }
 
-std::string ToAmigaText(const std::string& utf8)
-{
-    const CharacterReader text(Bytes(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()));
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t position = 0; position < text.size();) {
-        const char32_t code = text.At(position, position);
-        if (code > 0xFF)
-            return utf8;
-        out += char(code);
-    }
-    return out;
-}
+std::string ToAmigaText(const std::string& utf8) { return platform::Utf8ToLatin1(utf8).value_or(utf8); }
 
 bool HasFtxt(const IffFile& file)
 {

@@ -2,7 +2,7 @@
 // records of the ".info" format, read into fields and written back with only
 // the changed parts rebuilt.
 #include "icon/icon_file.h"
-#include "locale/codeset.h"
+#include "platform/codeset.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // "icOn" chunk holds the icon's attributes as tags. Rewriting rebuilds that
 // one chunk and copies every other byte, a second appended PNG included.
 #include "icon/icon_file.h"
-#include "locale/codeset.h"
+#include "platform/codeset.h"
 #include "platform/workbench.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // over; strings converted from the catalog's code set to UTF-8.
 #include "locale/catalog_file.h"
 
-#include "locale/codeset.h"
+#include "platform/codeset.h"
 
 #include <cstring>
 

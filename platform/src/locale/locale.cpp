@@ -1,8 +1,8 @@
 // OpenLocale: the user's locale as the environment describes it.
 #include "platform/locale.h"
 
-#include "locale/codeset.h"
 #include "locale/languages.h"
+#include "platform/codeset.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,10 +1,10 @@
 #include "Bridge.h"
 
-#include "Latin1.h"
 #include "Log.h"
 
 #include <clip/Conversions.h>
 #include <clip/History.h>
+#include <platform/codeset.h>
 
 #include <algorithm>
 #include <memory>
@@ -56,7 +56,7 @@ std::unique_ptr<MemoryFile> TextFromLatin1(const MemoryFile& latin1, std::string
 {
     std::unique_ptr<MemoryFile> utf8 = MemoryFile::Create(error);
     for (std::size_t at = 0; utf8 && at < latin1.Data().size(); at += ConversionBlock) {
-        const std::string block = Utf8FromLatin1(
+        const std::string block = platform::Latin1ToUtf8(
             AsText(latin1.Data().subspan(at).first(std::min(ConversionBlock, latin1.Data().size() - at))));
         if (!utf8->Append({reinterpret_cast<const std::uint8_t*>(block.data()), block.size()}))
             utf8.reset();
@@ -332,7 +332,7 @@ Payload Bridge::DataFor(const std::string& target)
         return nullptr;
     }
     if (target == "STRING")
-        data->Shorten(Latin1InPlace(data->MutableData()));
+        data->Shorten(platform::Utf8ToLatin1InPlace(data->MutableData()));
     Payload answer(std::move(data));
     answers[key] = answer;
     if (*format == clip::PasteFormat::Png && id != 0) {

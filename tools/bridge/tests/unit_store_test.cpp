@@ -1,7 +1,6 @@
 // The bridge's unit: the kind and id of its clip from the first bytes, its
 // clip exported as text, PNG or raw within a limit, compared with bytes as
 // it is read, and replaced by text streamed from a memory file.
-#include "Latin1.h"
 #include "UnitStore.h"
 
 #include "dos_environment.h"
@@ -163,30 +162,6 @@ TEST_F(BridgeUnit, WritesTextStreamedAsTheConversionWould)
         ASSERT_TRUE(file) << error;
         EXPECT_NE(store->WriteText(*file, error), 0) << error;
         EXPECT_EQ(Unit(), TextClip(text)) << text;
-    }
-}
-
-TEST(Latin1, RewritesUtf8InPlaceAndBack)
-{
-    struct Case {
-        std::string utf8;
-        std::string latin1;
-        bool exact;  // every character has its ISO-8859-1 byte
-    } cases[] = {
-        {"plain", "plain", true},
-        {"caf\xc3\xa9 \xc2\xa0", "caf\xe9 \xa0", true},
-        {"\xe2\x9c\x93 and \xf0\x9f\x98\x80", "? and ?", false},
-        {"not UTF-8 \xe9", "not UTF-8 \xe9", false},
-        {"cut \xc3", "cut \xc3", false},
-        {"", "", true},
-    };
-    for (const Case& test : cases) {
-        std::string text = test.utf8;
-        text.resize(Latin1InPlace({reinterpret_cast<std::uint8_t*>(text.data()), text.size()}));
-        EXPECT_EQ(text, test.latin1) << test.utf8;
-        if (test.exact) {
-            EXPECT_EQ(Utf8FromLatin1(test.latin1), test.utf8) << "back";
-        }
     }
 }
 

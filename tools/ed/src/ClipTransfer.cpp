@@ -1,6 +1,5 @@
 #include "ClipTransfer.h"
 
-#include "ClipFuncs.h"
 #include "IffFile.h"
 #include "Text.h"
 #include "clip/Units.h"
@@ -17,32 +16,17 @@ constexpr std::size_t LargestClip = 0xFFFFFFFFu;
 
 std::string UnitText(long unit) { return "clipboard unit " + std::to_string(unit); }
 
-// Closes the unit handle on every way out.
-class UnitHandle {
-public:
-    explicit UnitHandle(long unit) : handle_(CBOpen(LONG(unit))) {}
-    ~UnitHandle() { CBClose(handle_); }
-    UnitHandle(const UnitHandle&) = delete;
-    UnitHandle& operator=(const UnitHandle&) = delete;
-
-    IOClipReq* Get() const { return handle_; }
-
-private:
-    IOClipReq* handle_;
-};
-
 }  // namespace
 
 bool CopyToClip(long unit, const std::string& text, std::string& error)
 {
-    UnitHandle handle(unit);
-    if (!handle.Get()) {
+    if (unit < 0 || unit > clip::HighestUnit) {
         error = "cannot open " + UnitText(unit);
         return false;
     }
-    const std::string clipText = view::ToAmigaText(text);
-    if (CBWriteFTXT(handle.Get(), clipText.c_str()) != 1) {
-        error = "cannot write the text to " + UnitText(unit);
+    std::string problem;
+    if (!clip::WriteUnit(int(unit), clip::TextClipFromUtf8(text), problem)) {
+        error = "cannot write the text to " + UnitText(unit) + ": " + problem;
         return false;
     }
     return true;

@@ -1,5 +1,5 @@
 // Moving the editor's text to and from a clipboard unit as an FTXT clip,
-// through ClipFuncs, the program's own clipboard module.
+// written and read as every program of the system does it.
 #pragma once
 
 #include <optional>
@@ -9,8 +9,9 @@ namespace ed {
 
 constexpr long EditorClipUnit = 0;
 
-// Writes the UTF-8 text as the unit's new FTXT clip: Latin-1 when every
-// character fits (the Amiga's character set), UTF-8 otherwise.
+// Writes the UTF-8 text as the unit's new FTXT clip: CHRS in Latin-1, the
+// Amiga's character set, with '?' for a character it lacks, and then the
+// exact text in a UTF8 chunk whenever a character was replaced.
 bool CopyToClip(long unit, const std::string& text, std::string& error);
 
 // The text of the unit's FTXT clip as UTF-8: the exact text of its UTF8

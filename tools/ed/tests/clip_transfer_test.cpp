@@ -47,7 +47,7 @@ protected:
     fs::path root_;
 };
 
-TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
+TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSetWithTheExactText)
 {
     std::string error;
     ASSERT_TRUE(ed::CopyToClip(0, "abc", error)) << error;
@@ -59,8 +59,28 @@ TEST_F(ClipTransfer, CopiesTextAsAnFtxtClipInTheAmigaCharacterSet)
     ASSERT_TRUE(ed::CopyToClip(0, "Gr\xC3\xBC\xC3\x9F", error)) << error;
     EXPECT_EQ(ClipBytes(0).substr(20), std::string("Gr\xFC\xDF", 4));
 
-    ASSERT_TRUE(ed::CopyToClip(0, "5 \xE2\x82\xAC", error)) << error;  // no Latin-1 form: UTF-8
-    EXPECT_EQ(ClipBytes(0).substr(20, 5), "5 \xE2\x82\xAC");
+    // No Latin-1 form: '?' in CHRS, and the exact text in a UTF8 chunk after it.
+    ASSERT_TRUE(ed::CopyToClip(0, "5 \xE2\x82\xAC", error)) << error;
+    EXPECT_EQ(ClipBytes(0), std::string("FORM\0\0\0\x1E"
+                                        "FTXTCHRS\0\0\0\x03"
+                                        "5 ?\0"
+                                        "UTF8\0\0\0\x05"
+                                        "5 \xE2\x82\xAC\0",
+                                        38));
+
+    // A NUL is a character like any other; the text goes on after it.
+    ASSERT_TRUE(ed::CopyToClip(0, std::string("a\0b", 3), error)) << error;
+    EXPECT_EQ(ClipBytes(0).substr(12), std::string("CHRS\0\0\0\x03"
+                                                   "a\0b\0",
+                                                   12));
+
+    // A C1 control would be a command in CHRS.
+    ASSERT_TRUE(ed::CopyToClip(0, "a\xC2\x9Bz", error)) << error;
+    EXPECT_EQ(ClipBytes(0).substr(12), std::string("CHRS\0\0\0\x03"
+                                                   "a?z\0"
+                                                   "UTF8\0\0\0\x04"
+                                                   "a\xC2\x9Bz",
+                                                   24));
 }
 
 TEST_F(ClipTransfer, PastesTheExactTextOrThatOfEveryChrsChunk)
