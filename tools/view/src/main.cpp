@@ -51,32 +51,31 @@ int Fail(const std::string& message)
 
 // Writes the picture as a binary PPM row by row as it is decoded, letting the
 // file's pages go once their rows are done, so that memory stays small
-// whatever the size of the picture.
+// whatever the size of the picture. Both happen in large steps: each costs
+// a system call, and letting pages go flushes the processor's page tables.
 int StreamPpm(view::IlbmDecoder& decoder, const view::MappedFile& file, view::Bytes body)
 {
-    constexpr std::size_t Flush = std::size_t(1) << 18;
-    const std::size_t width = std::size_t(decoder.Width());
-    std::vector<view::Rgba> pixels(width);
-    std::string out = "P6\n" + std::to_string(width) + " " + std::to_string(decoder.Height()) + "\n255\n";
-    out.reserve(Flush + width * 3);
+    constexpr std::size_t Flush = std::size_t(1) << 20;
+    constexpr std::size_t ReleaseStep = std::size_t(2) << 20;
+    const std::size_t rowBytes = std::size_t(decoder.Width()) * 3;
+    std::string out = "P6\n" + std::to_string(decoder.Width()) + " " + std::to_string(decoder.Height()) + "\n255\n";
+    std::size_t used = out.size();
+    out.resize(Flush + rowBytes + 1);
+    std::size_t released = 0;
     std::string error;
     for (int y = 0; y < decoder.Height(); ++y) {
         if (!decoder.ReadRow(error))
             return Fail(error);
-        decoder.RowPixels(pixels.data());
-        const std::size_t start = out.size();
-        out.resize(start + width * 3);
-        char* rgb = out.data() + start;
-        for (const view::Rgba& pixel : pixels) {
-            *rgb++ = char(pixel.red);
-            *rgb++ = char(pixel.green);
-            *rgb++ = char(pixel.blue);
-        }
-        if (out.size() >= Flush || y + 1 == decoder.Height()) {
-            if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size())
+        decoder.RowRgb(reinterpret_cast<std::uint8_t*>(out.data() + used));
+        used += rowBytes;
+        if (used >= Flush || y + 1 == decoder.Height()) {
+            if (std::fwrite(out.data(), 1, used, stdout) != used)
                 return Fail("cannot write to standard output");
-            out.clear();
-            file.Release(body.first(std::min(body.size(), decoder.BodyUsed())));
+            used = 0;
+        }
+        if (const std::size_t done = std::min(body.size(), decoder.BodyUsed()); done - released >= ReleaseStep) {
+            file.Release(body.first(done));
+            released = done;
         }
     }
     return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
