@@ -166,6 +166,14 @@ int WriteViewOutput(const ViewCommand& command)
     return document ? WriteOutput(command.output, *document, path) : 1;
 }
 
+int RunViewCommand(int argc, char** argv, const std::function<int(const ViewCommand&)>& showWindow)
+{
+    ViewCommand command;
+    if (const int status = ReadViewCommand(argc, argv, command); status >= 0)
+        return status;
+    return command.output == Output::Window ? showWindow(command) : WriteViewOutput(command);
+}
+
 std::optional<Document> ReadViewDocument(const MappedFile& file, const std::string& path)
 {
     std::string error;

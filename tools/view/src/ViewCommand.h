@@ -6,6 +6,7 @@
 #include "Document.h"
 #include "MappedFile.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,9 @@ int ReadViewCommand(int argc, char** argv, ViewCommand& command);
 
 // --to-ppm and --text: the picture or text of the file on standard output; the exit status.
 int WriteViewOutput(const ViewCommand& command);
+
+// The whole command line: the outputs here, the window by showWindow; the exit status.
+int RunViewCommand(int argc, char** argv, const std::function<int(const ViewCommand&)>& showWindow);
 
 // The document the file holds, with a warning for damage on standard error;
 // nullopt after a message when it cannot be shown.

@@ -3,13 +3,10 @@
 #include "ViewCommand.h"
 #include "ViewWindow.h"
 
-int main(int argc, char** argv)
+namespace {
+
+int ShowWindow(const view::ViewCommand& command)
 {
-    view::ViewCommand command;
-    if (const int status = view::ReadViewCommand(argc, argv, command); status >= 0)
-        return status;
-    if (command.output != view::ViewCommand::Output::Window)
-        return view::WriteViewOutput(command);
     std::string error;
     // The file stays mapped while its text is shown: the window decodes it
     // piece by piece after it has opened.
@@ -19,3 +16,7 @@ int main(int argc, char** argv)
     const std::optional<view::Document> document = view::ReadViewDocument(*file, command.path);
     return document ? view::RunViewWindow(command.path, *document, *file) : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return view::RunViewCommand(argc, argv, ShowWindow); }

@@ -38,10 +38,5 @@ int StartWindow(char** argv)
 
 int main(int argc, char** argv)
 {
-    view::ViewCommand command;
-    if (const int status = view::ReadViewCommand(argc, argv, command); status >= 0)
-        return status;
-    if (command.output != view::ViewCommand::Output::Window)
-        return view::WriteViewOutput(command);
-    return StartWindow(argv);
+    return view::RunViewCommand(argc, argv, [argv](const view::ViewCommand&) { return StartWindow(argv); });
 }
