@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace clip {
 
@@ -14,7 +15,9 @@ constexpr std::size_t ChunkLimit = 16u << 20;
 constexpr std::uint8_t ColourTypeRgb = 2;
 constexpr std::uint8_t ColourTypeIndexed = 3;
 constexpr std::uint8_t ColourTypeRgba = 6;
-constexpr int CompressionLevel = 3;
+constexpr int ColourCompressionLevel = 3;
+constexpr int IndexedCompressionLevel = 5;
+constexpr int DeflateGeneral = 0;     // zlib's Z_DEFAULT_STRATEGY (libspng's own choice differs)
 constexpr int DeflateRunLengths = 3;  // zlib's Z_RLE strategy
 
 struct ContextDeleter {
@@ -70,7 +73,23 @@ struct PngWriter::State {
     Context context{spng_ctx_new(SPNG_CTX_ENCODER)};
     std::vector<std::uint8_t> bytes;
     int bits = 8;
+    bool indexed = false;
     std::vector<std::uint8_t> packed;  // an indexed row of fewer than eight bits a pixel
+    std::vector<std::uint8_t> above;   // the indexed row before, as sent
+    std::optional<bool> repeating;     // whether the row before repeated its own
+
+    // Indexed rows: the upper neighbour's filter for a row equal to the one
+    // above, else none.
+    void ChooseFilter(std::span<const std::uint8_t> row)
+    {
+        const bool repeats = std::equal(row.begin(), row.end(), above.begin(), above.end());
+        if (repeats != repeating)
+            spng_set_option(context.get(), SPNG_FILTER_CHOICE,
+                            repeats ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_NONE);
+        repeating = repeats;
+        if (!repeats)
+            above.assign(row.begin(), row.end());
+    }
 
     static int Append(spng_ctx*, void* user, void* data, std::size_t length)
     {
@@ -105,16 +124,24 @@ std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t hei
             header.bit_depth /= 2;
         state->bits = header.bit_depth;
     }
-    // Colour rows: the adaptive filters, deflated as runs, which is several
-    // times faster than general deflate and about as small, on smooth and
-    // on busy pictures alike. Indexed rows: unfiltered, with deflate.
+    // Colour rows: the better of the left and upper neighbour's filters,
+    // deflated as runs, which is several times faster than general deflate
+    // and about as small (the average and Paeth filters cost more time than
+    // they save bytes). Indexed rows: unfiltered, with general deflate, but
+    // a row that repeats the one above is sent as its difference, all zero,
+    // as enlarged pictures have many.
     if (kind == Kind::Indexed) {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+        // Both filters from the start: libspng keeps no room for filtered
+        // rows in an encoder started without filters.
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_UP);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateGeneral);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, IndexedCompressionLevel);
     } else {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
         spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateRunLengths);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, ColourCompressionLevel);
     }
-    spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel);
+    state->indexed = kind == Kind::Indexed;
     int status = spng_set_png_stream(context, State::Append, state.get());
     if (status == 0)
         status = spng_set_ihdr(context, &header);
@@ -152,6 +179,8 @@ bool PngWriter::Row(std::span<const std::uint8_t> row, std::string& error)
                 std::uint8_t(row[x] << (8 - s.bits * (int(x % std::size_t(perByte)) + 1)));
         row = s.packed;
     }
+    if (s.indexed)
+        s.ChooseFilter(row);
     const int status = spng_encode_row(s.context.get(), row.data(), row.size());
     if (status != 0 && status != SPNG_EOI) {
         error = std::string("cannot write the PNG: ") + spng_strerror(status);
