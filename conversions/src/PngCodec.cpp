@@ -38,35 +38,78 @@ std::string CheckPictureSize(std::uint64_t width, std::uint64_t height, const Pi
            MebibytesText(needed) + " of memory, over the limit of " + MebibytesText(limits.maxPixelBytes);
 }
 
-std::optional<RgbaImage> DecodePng(Bytes png, const PictureLimits& limits, std::string& error)
+struct PngReader::State {
+    Context context{spng_ctx_new(0)};
+    spng_ihdr header{};
+    bool transparent = false;
+    std::vector<std::uint8_t> whole;  // an interlaced picture, decoded at once
+    std::uint32_t rowsRead = 0;
+
+    std::string Failure(int status) const { return std::string("the PNG does not decode: ") + spng_strerror(status); }
+};
+
+PngReader::PngReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngReader::PngReader(PngReader&&) noexcept = default;
+PngReader& PngReader::operator=(PngReader&&) noexcept = default;
+PngReader::~PngReader() = default;
+
+std::uint32_t PngReader::Width() const { return state_->header.width; }
+std::uint32_t PngReader::Height() const { return state_->header.height; }
+bool PngReader::MayBeTransparent() const { return state_->transparent; }
+
+std::optional<PngReader> PngReader::Open(Bytes png, const PictureLimits& limits, std::string& error)
 {
-    Context context(spng_ctx_new(0));
+    auto state = std::make_unique<State>();
+    spng_ctx* context = state->context.get();
     if (!context) {
         error = "out of memory";
         return std::nullopt;
     }
-    spng_set_chunk_limits(context.get(), ChunkLimit, ChunkLimit);
-    spng_ihdr header{};
-    int status = spng_set_png_buffer(context.get(), png.data(), png.size());
+    spng_set_chunk_limits(context, ChunkLimit, ChunkLimit);
+    spng_ihdr& header = state->header;
+    int status = spng_set_png_buffer(context, png.data(), png.size());
     if (status == 0)
-        status = spng_get_ihdr(context.get(), &header);
+        status = spng_get_ihdr(context, &header);
     if (status != 0) {
-        error = std::string("the PNG does not decode: ") + spng_strerror(status);
+        error = state->Failure(status);
         return std::nullopt;
     }
     if (error = CheckPictureSize(header.width, header.height, limits); !error.empty())
         return std::nullopt;
-    RgbaImage image;
-    image.width = header.width;
-    image.height = header.height;
-    image.pixels.resize(std::size_t(header.width) * header.height * 4);
-    status =
-        spng_decode_image(context.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    spng_trns trns{};
+    state->transparent = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                         header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || spng_get_trns(context, &trns) == 0;
+    if (header.interlace_method != SPNG_INTERLACE_NONE) {
+        state->whole.resize(std::size_t(header.width) * header.height * 4);
+        status = spng_decode_image(context, state->whole.data(), state->whole.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    } else {
+        status = spng_decode_image(context, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    }
     if (status != 0) {
-        error = std::string("the PNG does not decode: ") + spng_strerror(status);
+        error = state->Failure(status);
         return std::nullopt;
     }
-    return image;
+    return PngReader(std::move(state));
+}
+
+bool PngReader::NextRow(std::span<std::uint8_t> row, std::string& error)
+{
+    State& s = *state_;
+    if (s.rowsRead >= s.header.height) {
+        error = "the PNG has no more rows";
+        return false;
+    }
+    const std::size_t y = s.rowsRead++;
+    if (!s.whole.empty()) {
+        std::copy_n(s.whole.begin() + long(y * row.size()), row.size(), row.begin());
+        return true;
+    }
+    const int status = spng_decode_row(s.context.get(), row.data(), row.size());
+    if (status != 0 && !(status == SPNG_EOI && s.rowsRead == s.header.height)) {
+        error = s.Failure(status);
+        return false;
+    }
+    return true;
 }
 
 struct PngWriter::State {
