@@ -244,7 +244,10 @@ bool UnpackByteRun1WithSlack(Bytes body, std::size_t& position, std::uint8_t* ro
             position += std::size_t(control) + 1;
             filled += std::size_t(control) + 1;
         } else if (control != -128) {
-            std::memset(row + filled, data[position++], RunSlack);
+            // Eight bytes at a time: a call to memset costs more than the stores.
+            const std::uint64_t pattern = data[position++] * 0x0101010101010101ull;
+            for (std::size_t at = 0; at < RunSlack; at += 8)
+                std::memcpy(row + filled + at, &pattern, 8);
             filled += std::size_t(1 - control);
         }
     }

@@ -50,11 +50,11 @@ int Fail(const std::string& message) { return ViewFailure(message); }
 
 // Writes the picture as a binary PPM row by row as it is decoded, letting the
 // file's pages go once their rows are done, so that memory stays small
-// whatever the size of the picture. Both happen in large steps: each costs
+// whatever the size of the picture. Both happen in steps: each costs
 // a system call, and letting pages go flushes the processor's page tables.
 int StreamPpm(IlbmDecoder& decoder, const MappedFile& file, Bytes body)
 {
-    constexpr std::size_t Flush = std::size_t(1) << 20;
+    constexpr std::size_t Flush = std::size_t(256) << 10;
     constexpr std::size_t ReleaseStep = std::size_t(2) << 20;
     const std::size_t rowBytes = std::size_t(decoder.Width()) * 3;
     std::string out = "P6\n" + std::to_string(decoder.Width()) + " " + std::to_string(decoder.Height()) + "\n255\n";
