@@ -186,7 +186,7 @@ std::string PictureClip(int variant)
             ppm += char(std::uint8_t(128 + 127 * std::cos(y / 120.0) * std::sin(x / 400.0)));
             ppm += char(std::uint8_t(detail ? (x * 7 + y * 13) % 256 : (x + y) / 12 % 256));
         }
-    return RunProgram({"ppmtoilbm", "-24force"}, ppm, 60s).output;
+    return RunProgram({"sh", "-c", "ppmtoilbm -24force 2>/dev/null"}, ppm, 60s).output;
 }
 
 // Time the process has run on a processor, in milliseconds.
