@@ -2,8 +2,9 @@
 // replaced (50 copies of 1 KiB), split at the moment xclip owns CLIPBOARD
 // into xclip's start and the bridge's own share; idle cost (resident memory and CPU time
 // over 10 quiet seconds), and 16 MiB of text each way against xclip copying
-// the same text to itself through the X server. Without DISPLAY a private
-// Xvfb server is started.
+// the same text to itself through the X server; and a 1920x1080 picture in
+// unit 0 pasted as image/png, the first time (converted) and after (kept).
+// Without DISPLAY a private Xvfb server is started.
 #include "bridge_measure.h"
 #include "startup_measure.h"
 #include "support/Processes.h"
@@ -12,6 +13,7 @@
 #include <clip/Units.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +30,8 @@ using namespace std::chrono_literals;
 
 constexpr int Copies = 50;
 constexpr double MedianGoalMs = 15, TailGoalMs = 30, IdleMemoryGoalKb = 6 * 1024, TransferGoal = 2.0;
+constexpr double FirstPictureGoalMs = 100, KeptPictureGoalMs = 20;
+constexpr int PictureWidth = 1920, PictureHeight = 1080, PicturePastes = 7;
 
 // Sees CLIPBOARD change owners, through XFixes as the bridge does.
 class OwnerWatch {
@@ -102,6 +106,48 @@ double PasteMilliseconds(std::size_t expected)
     return pasted.output.size() == expected ? time : -1;
 }
 
+// A 24-bit screen-sized picture as an ILBM (made by netpbm's ppmtoilbm):
+// smooth colour changes, as of a photograph or a desktop's background, with
+// a band of fine detail.
+std::string PictureClip(int variant)
+{
+    std::string ppm = "P6\n" + std::to_string(PictureWidth) + " " + std::to_string(PictureHeight) + "\n255\n";
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < PictureWidth; ++x) {
+            const bool detail = y > 500 && y < 560;
+            ppm += char(std::uint8_t(128 + 127 * std::sin((x + variant) / 150.0 + y / 300.0)));
+            ppm += char(std::uint8_t(128 + 127 * std::cos(y / 120.0) * std::sin(x / 400.0)));
+            ppm += char(std::uint8_t(detail ? (x * 7 + y * 13) % 256 : (x + y) / 12 % 256));
+        }
+    return RunProgram({"sh", "-c", "ppmtoilbm -24force 2>/dev/null"}, ppm, 60s).output;
+}
+
+// Time the process has run on a processor, in milliseconds.
+double CpuMilliseconds(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    schedstat >> nanoseconds;
+    return nanoseconds / 1e6;
+}
+
+struct Paste {
+    double milliseconds = -1;        // xclip -o from start to end; -1 when it gave no PNG
+    double bridgeMilliseconds = -1;  // the bridge's processor time meanwhile
+};
+
+// Pasting CLIPBOARD with xclip -o as the target (a PNG, or TARGETS).
+Paste PasteAs(const char* target, pid_t bridge)
+{
+    const double cpu = CpuMilliseconds(bridge);
+    const auto start = Clock::now();
+    const Finished pasted = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", target}, {}, 60s);
+    Paste paste{Milliseconds(Clock::now() - start), CpuMilliseconds(bridge) - cpu};
+    if (std::string(target) == "image/png" && pasted.output.rfind("\x89PNG", 0) != 0)
+        paste.milliseconds = -1;
+    return paste;
+}
+
 }  // namespace
 
 int main()
@@ -174,6 +220,34 @@ int main()
     });
     const double outOfUnit = PasteMilliseconds(other.size());
     const long peakRss = StatusValue(bridge.pid(), "VmHWM");
+
+    // Pictures into unit 0, pasted as PNG once offered: one at once, while
+    // the bridge may still be converting it, one a second later, as a
+    // person pastes, and that one again.
+    const auto offer = [&](int variant) {
+        const std::string picture = PictureClip(variant);
+        return !picture.empty() &&
+               clip::WriteUnit(0, std::span(reinterpret_cast<const std::uint8_t*>(picture.data()), picture.size()),
+                               error) &&
+               WaitFor([] {
+                   return RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"})
+                              .output.find("image/png") != std::string::npos;
+               });
+    };
+    const long ticksBeforePicture = CpuTicks(bridge.pid());
+    bool offered = offer(0);
+    const Paste atOnce = offered ? PasteAs("image/png", bridge.pid()) : Paste{};
+    const long pictureTicks = CpuTicks(bridge.pid()) - ticksBeforePicture;
+    offered = offered && offer(1);
+    std::this_thread::sleep_for(1s);
+    const Paste firstPicture = offered ? PasteAs("image/png", bridge.pid()) : Paste{};
+    std::vector<double> keptPictures, keptBridge, targets;
+    for (int paste = 0; offered && paste < PicturePastes; ++paste) {
+        const Paste kept = PasteAs("image/png", bridge.pid());
+        keptPictures.push_back(kept.milliseconds < 0 ? 1e9 : kept.milliseconds);
+        keptBridge.push_back(kept.bridgeMilliseconds);
+        targets.push_back(PasteAs("TARGETS", bridge.pid()).milliseconds);
+    }
     bridge.Stop(SIGTERM);
     std::filesystem::remove_all(root);
 
@@ -189,5 +263,18 @@ int main()
     startup_measure::ReportRatio("into unit", stored ? intoUnit / reference : 99, TransferGoal);
     startup_measure::ReportRatio("out of unit", outOfUnit > 0 ? outOfUnit / reference : 99, TransferGoal);
     std::printf("  peak resident memory of the bridge: %.1f MiB (MAXSIZE 64 MiB)\n", peakRss / 1024.0);
+    if (!offered) {
+        std::printf("  the %dx%d picture was not offered as image/png  MISSED\n", PictureWidth, PictureHeight);
+        return 0;
+    }
+    const auto time = [](const Paste& paste) { return paste.milliseconds < 0 ? 1e9 : paste.milliseconds; };
+    ReportGoal("1920x1080 picture as image/png, first paste", time(firstPicture), "ms", FirstPictureGoalMs);
+    ReportGoal("  the same again, median of 7", Percentile(keptPictures, 50), "ms", KeptPictureGoalMs);
+    std::printf("  %-44s %9.1f ms\n", "  a first paste at once, while converting", time(atOnce));
+    std::printf("  %-44s %9ld ms\n", "  the bridge's processor time for that one",
+                pictureTicks * 1000 / sysconf(_SC_CLK_TCK));
+    std::printf("  %-44s %9.1f ms first, %.1f ms median after\n", "  the bridge's main thread, a second later",
+                firstPicture.bridgeMilliseconds, Percentile(keptBridge, 50));
+    std::printf("  %-44s %9.1f ms median\n", "  xclip -o of TARGETS alone (its own cost)", Percentile(targets, 50));
     return 0;
 }

@@ -75,21 +75,26 @@ std::optional<std::vector<std::uint8_t>> ColourPng(view::IlbmDecoder& decoder, s
         return std::nullopt;
     writer->Reserve(expected);
     const std::size_t width = std::size_t(decoder.Width());
-    std::vector<view::Rgba> pixels(width);
-    std::vector<std::uint8_t> row(width * (alpha ? 4 : 3));
+    std::vector<view::Rgba> pixels(alpha ? width : 0);
+    // RGB rows come from the decoder as they are, with its one byte of room after them.
+    std::vector<std::uint8_t> row(alpha ? width * 4 : width * 3 + 1);
+    const std::span<const std::uint8_t> pixelBytes = std::span(row).first(width * (alpha ? 4 : 3));
     for (int y = 0; y < decoder.Height(); ++y) {
         if (!decoder.ReadRow(error))
             return std::nullopt;
-        decoder.RowPixels(pixels.data());
-        std::uint8_t* out = row.data();
-        for (const view::Rgba& pixel : pixels) {
-            *out++ = pixel.red;
-            *out++ = pixel.green;
-            *out++ = pixel.blue;
-            if (alpha)
+        if (alpha) {
+            decoder.RowPixels(pixels.data());
+            std::uint8_t* out = row.data();
+            for (const view::Rgba& pixel : pixels) {
+                *out++ = pixel.red;
+                *out++ = pixel.green;
+                *out++ = pixel.blue;
                 *out++ = pixel.alpha;
+            }
+        } else {
+            decoder.RowRgb(row.data());
         }
-        if (!writer->Row(row, error))
+        if (!writer->Row(pixelBytes, error))
             return std::nullopt;
     }
     return writer->Finish();

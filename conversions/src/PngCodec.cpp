@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace clip {
 
@@ -14,7 +15,9 @@ constexpr std::size_t ChunkLimit = 16u << 20;
 constexpr std::uint8_t ColourTypeRgb = 2;
 constexpr std::uint8_t ColourTypeIndexed = 3;
 constexpr std::uint8_t ColourTypeRgba = 6;
-constexpr int CompressionLevel = 3;
+constexpr int ColourCompressionLevel = 3;
+constexpr int IndexedCompressionLevel = 5;
+constexpr int DeflateGeneral = 0;     // zlib's Z_DEFAULT_STRATEGY (libspng's own choice differs)
 constexpr int DeflateRunLengths = 3;  // zlib's Z_RLE strategy
 
 struct ContextDeleter {
@@ -35,42 +38,101 @@ std::string CheckPictureSize(std::uint64_t width, std::uint64_t height, const Pi
            MebibytesText(needed) + " of memory, over the limit of " + MebibytesText(limits.maxPixelBytes);
 }
 
-std::optional<RgbaImage> DecodePng(Bytes png, const PictureLimits& limits, std::string& error)
+struct PngReader::State {
+    Context context{spng_ctx_new(0)};
+    spng_ihdr header{};
+    bool transparent = false;
+    std::vector<std::uint8_t> whole;  // an interlaced picture, decoded at once
+    std::uint32_t rowsRead = 0;
+
+    std::string Failure(int status) const { return std::string("the PNG does not decode: ") + spng_strerror(status); }
+};
+
+PngReader::PngReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngReader::PngReader(PngReader&&) noexcept = default;
+PngReader& PngReader::operator=(PngReader&&) noexcept = default;
+PngReader::~PngReader() = default;
+
+std::uint32_t PngReader::Width() const { return state_->header.width; }
+std::uint32_t PngReader::Height() const { return state_->header.height; }
+bool PngReader::MayBeTransparent() const { return state_->transparent; }
+
+std::optional<PngReader> PngReader::Open(Bytes png, const PictureLimits& limits, std::string& error)
 {
-    Context context(spng_ctx_new(0));
+    auto state = std::make_unique<State>();
+    spng_ctx* context = state->context.get();
     if (!context) {
         error = "out of memory";
         return std::nullopt;
     }
-    spng_set_chunk_limits(context.get(), ChunkLimit, ChunkLimit);
-    spng_ihdr header{};
-    int status = spng_set_png_buffer(context.get(), png.data(), png.size());
+    spng_set_chunk_limits(context, ChunkLimit, ChunkLimit);
+    spng_ihdr& header = state->header;
+    int status = spng_set_png_buffer(context, png.data(), png.size());
     if (status == 0)
-        status = spng_get_ihdr(context.get(), &header);
+        status = spng_get_ihdr(context, &header);
     if (status != 0) {
-        error = std::string("the PNG does not decode: ") + spng_strerror(status);
+        error = state->Failure(status);
         return std::nullopt;
     }
     if (error = CheckPictureSize(header.width, header.height, limits); !error.empty())
         return std::nullopt;
-    RgbaImage image;
-    image.width = header.width;
-    image.height = header.height;
-    image.pixels.resize(std::size_t(header.width) * header.height * 4);
-    status =
-        spng_decode_image(context.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    spng_trns trns{};
+    state->transparent = header.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
+                         header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || spng_get_trns(context, &trns) == 0;
+    if (header.interlace_method != SPNG_INTERLACE_NONE) {
+        state->whole.resize(std::size_t(header.width) * header.height * 4);
+        status = spng_decode_image(context, state->whole.data(), state->whole.size(), SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    } else {
+        status = spng_decode_image(context, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    }
     if (status != 0) {
-        error = std::string("the PNG does not decode: ") + spng_strerror(status);
+        error = state->Failure(status);
         return std::nullopt;
     }
-    return image;
+    return PngReader(std::move(state));
+}
+
+bool PngReader::NextRow(std::span<std::uint8_t> row, std::string& error)
+{
+    State& s = *state_;
+    if (s.rowsRead >= s.header.height) {
+        error = "the PNG has no more rows";
+        return false;
+    }
+    const std::size_t y = s.rowsRead++;
+    if (!s.whole.empty()) {
+        std::copy_n(s.whole.begin() + long(y * row.size()), row.size(), row.begin());
+        return true;
+    }
+    const int status = spng_decode_row(s.context.get(), row.data(), row.size());
+    if (status != 0 && !(status == SPNG_EOI && s.rowsRead == s.header.height)) {
+        error = s.Failure(status);
+        return false;
+    }
+    return true;
 }
 
 struct PngWriter::State {
     Context context{spng_ctx_new(SPNG_CTX_ENCODER)};
     std::vector<std::uint8_t> bytes;
     int bits = 8;
+    bool indexed = false;
     std::vector<std::uint8_t> packed;  // an indexed row of fewer than eight bits a pixel
+    std::vector<std::uint8_t> above;   // the indexed row before, as sent
+    std::optional<bool> repeating;     // whether the row before repeated its own
+
+    // Indexed rows: the upper neighbour's filter for a row equal to the one
+    // above, else none.
+    void ChooseFilter(std::span<const std::uint8_t> row)
+    {
+        const bool repeats = std::equal(row.begin(), row.end(), above.begin(), above.end());
+        if (repeats != repeating)
+            spng_set_option(context.get(), SPNG_FILTER_CHOICE,
+                            repeats ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_NONE);
+        repeating = repeats;
+        if (!repeats)
+            above.assign(row.begin(), row.end());
+    }
 
     static int Append(spng_ctx*, void* user, void* data, std::size_t length)
     {
@@ -105,16 +167,24 @@ std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t hei
             header.bit_depth /= 2;
         state->bits = header.bit_depth;
     }
-    // Colour rows: the adaptive filters, deflated as runs, which is several
-    // times faster than general deflate and about as small, on smooth and
-    // on busy pictures alike. Indexed rows: unfiltered, with deflate.
+    // Colour rows: the better of the left and upper neighbour's filters,
+    // deflated as runs, which is several times faster than general deflate
+    // and about as small (the average and Paeth filters cost more time than
+    // they save bytes). Indexed rows: unfiltered, with general deflate, but
+    // a row that repeats the one above is sent as its difference, all zero,
+    // as enlarged pictures have many.
     if (kind == Kind::Indexed) {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE);
+        // Both filters from the start: libspng keeps no room for filtered
+        // rows in an encoder started without filters.
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_UP);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateGeneral);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, IndexedCompressionLevel);
     } else {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
         spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateRunLengths);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, ColourCompressionLevel);
     }
-    spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, CompressionLevel);
+    state->indexed = kind == Kind::Indexed;
     int status = spng_set_png_stream(context, State::Append, state.get());
     if (status == 0)
         status = spng_set_ihdr(context, &header);
@@ -152,6 +222,8 @@ bool PngWriter::Row(std::span<const std::uint8_t> row, std::string& error)
                 std::uint8_t(row[x] << (8 - s.bits * (int(x % std::size_t(perByte)) + 1)));
         row = s.packed;
     }
+    if (s.indexed)
+        s.ChooseFilter(row);
     const int status = spng_encode_row(s.context.get(), row.data(), row.size());
     if (status != 0 && status != SPNG_EOI) {
         error = std::string("cannot write the PNG: ") + spng_strerror(status);

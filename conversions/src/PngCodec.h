@@ -1,4 +1,4 @@
-// PNG in and out through libspng: read as 8-bit RGBA pixels, written row by row.
+// PNG in and out through libspng, row by row: read as 8-bit RGBA pixels.
 #pragma once
 
 #include "clip/Conversions.h"
@@ -12,18 +12,34 @@
 
 namespace clip {
 
-struct RgbaImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // red, green, blue, alpha; row by row
-};
-
 // The sentence for a picture whose pixels would take more than the limit, or
 // empty when it fits.
 std::string CheckPictureSize(std::uint64_t width, std::uint64_t height, const PictureLimits& limits);
 
-// nullopt and a sentence in error when the PNG does not decode or is over the limit.
-std::optional<RgbaImage> DecodePng(Bytes png, const PictureLimits& limits, std::string& error);
+// Reads a PNG's rows one at a time, top to bottom, as 8-bit RGBA with tRNS
+// applied; only an interlaced PNG, whose rows come in seven passes, is
+// decoded whole. Opened again, a reader starts from the top again.
+class PngReader {
+public:
+    // nullopt and a sentence in error when the PNG does not decode or is over the limit.
+    static std::optional<PngReader> Open(Bytes png, const PictureLimits& limits, std::string& error);
+
+    std::uint32_t Width() const;
+    std::uint32_t Height() const;
+    // Whether a pixel may be other than opaque: an alpha channel or tRNS.
+    bool MayBeTransparent() const;
+    // The next row into Width() * 4 bytes; false with a sentence in error.
+    bool NextRow(std::span<std::uint8_t> row, std::string& error);
+
+    PngReader(PngReader&&) noexcept;
+    PngReader& operator=(PngReader&&) noexcept;
+    ~PngReader();
+
+private:
+    struct State;
+    explicit PngReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 // Writes a PNG one row at a time as the rows come, compressing each as it
 // is given; only the compressed bytes are kept.

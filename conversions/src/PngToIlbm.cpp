@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <optional>
 
 namespace clip {
 
@@ -26,60 +26,83 @@ constexpr int DeepPlanes = 24;
 
 enum class Transparency { Opaque, Mask, Partial };
 
-Transparency FindTransparency(const RgbaImage& image)
+std::uint32_t ColourAt(const std::uint8_t* pixel)
 {
-    Transparency found = Transparency::Opaque;
-    for (std::size_t i = 3; i < image.pixels.size(); i += 4) {
-        const std::uint8_t alpha = image.pixels[i];
-        if (alpha != 0 && alpha != 255)
-            return Transparency::Partial;
-        if (alpha == 0)
-            found = Transparency::Mask;
-    }
-    return found;
+    return std::uint32_t(pixel[0]) | std::uint32_t(pixel[1]) << 8 | std::uint32_t(pixel[2]) << 16;
 }
 
-void CompositeOverWhite(RgbaImage& image)
+void CompositeOverWhite(std::span<std::uint8_t> row)
 {
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-        const unsigned alpha = image.pixels[i + 3];
+    for (std::size_t i = 0; i < row.size(); i += 4) {
+        const unsigned alpha = row[i + 3];
         for (std::size_t gun = i; gun < i + 3; ++gun)
-            image.pixels[gun] = std::uint8_t((image.pixels[gun] * alpha + 255 * (255 - alpha) + 127) / 255);
-        image.pixels[i + 3] = 255;
+            row[gun] = std::uint8_t((row[gun] * alpha + 255 * (255 - alpha) + 127) / 255);
+        row[i + 3] = 255;
     }
-}
-
-std::uint32_t ColourAt(const RgbaImage& image, std::size_t pixel)
-{
-    const std::uint8_t* p = &image.pixels[pixel * 4];
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
 }
 
 // The picture's colours in order of appearance and each pixel's index, or
-// nothing when there are more than a palette holds.
-struct Palette {
-    std::vector<std::uint32_t> colours;
-    std::vector<std::uint8_t> indices;
-};
+// nothing once there are more than a palette holds. Colours are found in a
+// small open-addressed table, the last one found tried first.
+class PaletteFinder {
+public:
+    // Room is kept for every pixel's index but used only as the rows come.
+    explicit PaletteFinder(std::size_t pixels) { indices_.reserve(pixels); }
 
-std::optional<Palette> FindPalette(const RgbaImage& image)
-{
-    Palette palette;
-    std::unordered_map<std::uint32_t, std::uint8_t> index;
-    const std::size_t count = std::size_t(image.width) * image.height;
-    palette.indices.resize(count);
-    for (std::size_t pixel = 0; pixel < count; ++pixel) {
-        const std::uint32_t colour = ColourAt(image, pixel);
-        auto [entry, added] = index.try_emplace(colour, std::uint8_t(palette.colours.size()));
-        if (added) {
-            if (palette.colours.size() == MostPaletteColours)
-                return std::nullopt;
-            palette.colours.push_back(colour);
+    // Adds a row of RGBA pixels; false once the colours are too many.
+    bool AddRow(std::span<const std::uint8_t> row)
+    {
+        indices_.resize(used_ + row.size() / 4);
+        for (std::size_t i = 0; i < row.size(); i += 4) {
+            const std::uint32_t colour = ColourAt(&row[i]);
+            if (colour != lastColour_ || colours_.empty()) {
+                const std::optional<std::uint8_t> index = Find(colour);
+                if (!index)
+                    return false;
+                lastColour_ = colour;
+                lastIndex_ = *index;
+            }
+            indices_[used_++] = lastIndex_;
         }
-        palette.indices[pixel] = entry->second;
+        return true;
     }
-    return palette;
-}
+
+    const std::vector<std::uint32_t>& Colours() const { return colours_; }
+    std::span<const std::uint8_t> Row(std::size_t y, std::size_t width) const
+    {
+        return std::span(indices_).subspan(y * width, width);
+    }
+
+private:
+    static constexpr std::size_t Slots = 1024;  // a power of two, well above 256
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
+
+    std::optional<std::uint8_t> Find(std::uint32_t colour)
+    {
+        std::size_t slot = (colour * 0x9E3779B1u) >> 22;
+        while (table_[slot].colour != Empty) {
+            if (table_[slot].colour == colour)
+                return table_[slot].index;
+            slot = (slot + 1) & (Slots - 1);
+        }
+        if (colours_.size() == MostPaletteColours)
+            return std::nullopt;
+        table_[slot] = {colour, std::uint8_t(colours_.size())};
+        colours_.push_back(colour);
+        return table_[slot].index;
+    }
+
+    struct Slot {
+        std::uint32_t colour = Empty;
+        std::uint8_t index = 0;
+    };
+    std::array<Slot, Slots> table_{};
+    std::vector<std::uint32_t> colours_;
+    std::vector<std::uint8_t> indices_;
+    std::size_t used_ = 0;
+    std::uint32_t lastColour_ = 0;
+    std::uint8_t lastIndex_ = 0;
+};
 
 int PlanesFor(std::size_t colours)
 {
@@ -89,32 +112,40 @@ int PlanesFor(std::size_t colours)
     return planes;
 }
 
-// Writes the rows of the BODY: every plane row, then the mask row, each
-// packed. Eight pixels' values become eight plane bytes at a time: with
-// pixel 0 in the matrix's top byte, the transpose puts bit p of every
-// pixel into byte p, pixel 0 at its top bit, as a plane row holds them.
+// Packs the rows of the BODY: every plane row, then the mask row. Eight
+// pixels' values become eight plane bytes at a time: with pixel 0 in the
+// matrix's top byte, the transpose puts bit p of every pixel into byte p,
+// pixel 0 at its top bit, as a plane row holds them.
 class PlanarWriter {
 public:
-    PlanarWriter(const RgbaImage& image, int planes, bool mask)
-        : image_(image), planes_(planes), mask_(mask), rowBytes_((image.width + 15) / 16 * 2),
-          rows_(std::size_t(planes) * rowBytes_), values_(rowBytes_ * 8)
+    PlanarWriter(std::uint32_t width, int planes, bool mask)
+        : width_(width), planes_(planes), mask_(mask), rowBytes_((width + 15) / 16 * 2),
+          rows_(std::size_t(planes) * rowBytes_), values_(rowBytes_ * 8), maskRow_(rowBytes_)
     {
     }
 
-    template <typename ValueOf>
-    void WriteRows(std::vector<std::uint8_t>& out, ValueOf valueOf)
+    // The row's pixel values to fill in, zero past its end.
+    std::span<std::uint32_t> Values() { return std::span(values_).first(width_); }
+
+    // Sets the mask row from a row of RGBA pixels: only opaque pixels show.
+    void MaskFrom(std::span<const std::uint8_t> rgba)
     {
-        for (std::uint32_t y = 0; y < image_.height; ++y) {
-            const std::size_t first = std::size_t(y) * image_.width;
-            for (std::uint32_t x = 0; x < image_.width; ++x)
-                values_[x] = valueOf(first + x);
-            for (int group = 0; group * 8 < planes_; ++group)
-                SpreadGroup(group);
-            for (int plane = 0; plane < planes_; ++plane)
-                PackByteRun1(std::span(rows_).subspan(std::size_t(plane) * rowBytes_, rowBytes_), out);
-            if (mask_)
-                WriteMask(out, first);
-        }
+        std::fill(maskRow_.begin(), maskRow_.end(), 0);
+        for (std::uint32_t x = 0; x < width_; ++x)
+            if (rgba[std::size_t(x) * 4 + 3] == 255)
+                maskRow_[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
+    }
+    std::span<std::uint8_t> MaskRow() { return maskRow_; }
+    std::size_t RowBytes() const { return rowBytes_; }
+
+    void WriteRow(std::vector<std::uint8_t>& out)
+    {
+        for (int group = 0; group * 8 < planes_; ++group)
+            SpreadGroup(group);
+        for (int plane = 0; plane < planes_; ++plane)
+            PackByteRun1(std::span(rows_).subspan(std::size_t(plane) * rowBytes_, rowBytes_), out);
+        if (mask_)
+            PackByteRun1(maskRow_, out);
     }
 
 private:
@@ -122,7 +153,7 @@ private:
     {
         const int count = std::min(8, planes_ - group * 8);
         const int shift = group * 8;
-        for (std::size_t column = 0; column * 8 < image_.width; ++column) {
+        for (std::size_t column = 0; column * 8 < width_; ++column) {
             std::uint64_t matrix = 0;
             for (std::size_t i = 0; i < 8; ++i)
                 matrix = matrix << 8 | ((values_[column * 8 + i] >> shift) & 0xFF);
@@ -132,28 +163,20 @@ private:
         }
     }
 
-    void WriteMask(std::vector<std::uint8_t>& out, std::size_t first)
-    {
-        std::vector<std::uint8_t> plane(rowBytes_, 0);
-        for (std::uint32_t x = 0; x < image_.width; ++x)
-            if (image_.pixels[(first + x) * 4 + 3] == 255)
-                plane[x >> 3] |= std::uint8_t(0x80 >> (x & 7));
-        PackByteRun1(plane, out);
-    }
-
-    const RgbaImage& image_;
+    std::uint32_t width_;
     int planes_;
     bool mask_;
     std::size_t rowBytes_;
     std::vector<std::uint8_t> rows_;     // every plane's row, one after the other
     std::vector<std::uint32_t> values_;  // the row's pixel values, zero past its end
+    std::vector<std::uint8_t> maskRow_;
 };
 
-std::vector<std::uint8_t> Bitmap(const RgbaImage& image, int planes, bool mask, bool fullColourMap)
+std::vector<std::uint8_t> Bitmap(std::uint32_t width, std::uint32_t height, int planes, bool mask, bool fullColourMap)
 {
     std::vector<std::uint8_t> header;
-    AppendBigEndian16(header, std::uint16_t(image.width));
-    AppendBigEndian16(header, std::uint16_t(image.height));
+    AppendBigEndian16(header, std::uint16_t(width));
+    AppendBigEndian16(header, std::uint16_t(height));
     AppendBigEndian32(header, 0);  // position x, y
     header.push_back(std::uint8_t(planes));
     header.push_back(mask ? MaskingPlane : 0);
@@ -162,32 +185,140 @@ std::vector<std::uint8_t> Bitmap(const RgbaImage& image, int planes, bool mask, 
     AppendBigEndian16(header, 0);  // transparent colour
     header.push_back(1);           // square pixels
     header.push_back(1);
-    AppendBigEndian16(header, std::uint16_t(image.width));
-    AppendBigEndian16(header, std::uint16_t(image.height));
+    AppendBigEndian16(header, std::uint16_t(width));
+    AppendBigEndian16(header, std::uint16_t(height));
     return header;
 }
 
-std::vector<std::uint8_t> IlbmOf(const RgbaImage& image, bool mask)
-{
-    FormBuilder form("ILBM");
-    const std::optional<Palette> palette = FindPalette(image);
-    const int planes = palette ? PlanesFor(palette->colours.size()) : DeepPlanes;
-    form.AddChunk("BMHD", Bitmap(image, planes, mask, palette.has_value()));
-    if (palette) {
-        std::vector<std::uint8_t> map;
-        for (const std::uint32_t colour : palette->colours)
-            map.insert(map.end(), {std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16)});
-        form.AddChunk("CMAP", map);
+// What the picture needs, found in passes over its rows: its transparency,
+// and its palette when it has one (the colours after compositing, when
+// partial transparency makes the picture be composited over white).
+struct PictureFacts {
+    Transparency transparency = Transparency::Opaque;
+    std::optional<PaletteFinder> palette;
+    std::vector<std::uint8_t> maskRows;  // the mask plane's rows, for a palette picture with a mask
+};
+
+class Conversion {
+public:
+    Conversion(Bytes png, const PictureLimits& limits) : png_(png), limits_(limits) {}
+
+    std::optional<PngReader> Open(std::string& error)
+    {
+        std::optional<PngReader> reader = PngReader::Open(png_, limits_, error);
+        if (reader)
+            row_.resize(std::size_t(reader->Width()) * 4);
+        return reader;
     }
-    form.BeginChunk("BODY");
-    PlanarWriter writer(image, planes, mask);
-    if (palette)
-        writer.WriteRows(form.Data(), [&](std::size_t pixel) { return palette->indices[pixel]; });
-    else
-        writer.WriteRows(form.Data(), [&](std::size_t pixel) { return ColourAt(image, pixel); });
-    form.EndChunk();
-    return form.Finish();
-}
+
+    // The first pass: transparency and the palette of the colours as they
+    // are; it stops early once neither can change the outcome.
+    bool Survey(PictureFacts& facts, std::string& error)
+    {
+        std::optional<PngReader> reader = Open(error);
+        if (!reader)
+            return false;
+        const std::uint32_t width = reader->Width();
+        facts.palette.emplace(std::size_t(width) * reader->Height());
+        PlanarWriter masks(width, 0, false);
+        for (std::uint32_t y = 0; y < reader->Height(); ++y) {
+            if (!reader->NextRow(row_, error))
+                return false;
+            if (reader->MayBeTransparent())
+                facts.transparency = std::max(facts.transparency, TransparencyOf(row_));
+            if (facts.transparency == Transparency::Partial || (facts.palette && !facts.palette->AddRow(row_)))
+                facts.palette.reset();
+            if (!facts.palette && (!reader->MayBeTransparent() || facts.transparency == Transparency::Partial))
+                break;
+            if (facts.palette && reader->MayBeTransparent()) {
+                masks.MaskFrom(row_);
+                facts.maskRows.insert(facts.maskRows.end(), masks.MaskRow().begin(), masks.MaskRow().end());
+            }
+        }
+        return true;
+    }
+
+    // Partial transparency: the palette of the colours composited over white.
+    bool CompositedPalette(PictureFacts& facts, std::string& error)
+    {
+        std::optional<PngReader> reader = Open(error);
+        if (!reader)
+            return false;
+        facts.palette.emplace(std::size_t(reader->Width()) * reader->Height());
+        for (std::uint32_t y = 0; y < reader->Height() && facts.palette; ++y) {
+            if (!reader->NextRow(row_, error))
+                return false;
+            CompositeOverWhite(row_);
+            if (!facts.palette->AddRow(row_))
+                facts.palette.reset();
+        }
+        return true;
+    }
+
+    std::optional<std::vector<std::uint8_t>> Ilbm(const PictureFacts& facts, std::string& error)
+    {
+        std::optional<PngReader> reader = Open(error);
+        if (!reader)
+            return std::nullopt;
+        const std::uint32_t width = reader->Width();
+        const std::uint32_t height = reader->Height();
+        const bool mask = facts.transparency == Transparency::Mask;
+        const PaletteFinder* palette = facts.palette ? &*facts.palette : nullptr;
+        const int planes = palette ? PlanesFor(palette->Colours().size()) : DeepPlanes;
+        FormBuilder form("ILBM");
+        // Room for the rows packed at their worst (a literal byte in front
+        // of every 128), taken but not touched, so that the FORM never moves.
+        const std::size_t rowBytes = (width + 15) / 16 * 2;
+        form.Data().reserve(std::size_t(planes + mask) * (rowBytes + rowBytes / 128 + 1) * height + 1024);
+        form.AddChunk("BMHD", Bitmap(width, height, planes, mask, palette != nullptr));
+        if (palette) {
+            std::vector<std::uint8_t> map;
+            for (const std::uint32_t colour : palette->Colours())
+                map.insert(map.end(), {std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16)});
+            form.AddChunk("CMAP", map);
+        }
+        form.BeginChunk("BODY");
+        PlanarWriter writer(width, planes, mask);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::span<std::uint32_t> values = writer.Values();
+            if (palette) {
+                std::copy_n(palette->Row(y, width).begin(), width, values.begin());
+                if (mask)
+                    std::copy_n(facts.maskRows.begin() + long(y * writer.RowBytes()), writer.RowBytes(),
+                                writer.MaskRow().begin());
+            } else {
+                if (!reader->NextRow(row_, error))
+                    return std::nullopt;
+                if (facts.transparency == Transparency::Partial)
+                    CompositeOverWhite(row_);
+                if (mask)
+                    writer.MaskFrom(row_);
+                for (std::uint32_t x = 0; x < width; ++x)
+                    values[x] = ColourAt(&row_[std::size_t(x) * 4]);
+            }
+            writer.WriteRow(form.Data());
+        }
+        form.EndChunk();
+        return form.Finish();
+    }
+
+private:
+    static Transparency TransparencyOf(std::span<const std::uint8_t> row)
+    {
+        Transparency found = Transparency::Opaque;
+        for (std::size_t i = 3; i < row.size(); i += 4) {
+            if (row[i] != 0 && row[i] != 255)
+                return Transparency::Partial;
+            if (row[i] == 0)
+                found = Transparency::Mask;
+        }
+        return found;
+    }
+
+    Bytes png_;
+    PictureLimits limits_;
+    std::vector<std::uint8_t> row_;
+};
 
 }  // namespace
 
@@ -198,21 +329,29 @@ bool LooksLikePng(Bytes bytes)
 
 std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, std::string& error)
 {
-    std::optional<RgbaImage> image = DecodePng(png, limits, error);
-    if (!image)
+    Conversion conversion(png, limits);
+    std::optional<PngReader> reader = conversion.Open(error);
+    if (!reader)
         return std::nullopt;
-    if (image->width > LargestSide || image->height > LargestSide) {
-        error = "the picture is " + std::to_string(image->width) + "x" + std::to_string(image->height) +
+    if (reader->Width() > LargestSide || reader->Height() > LargestSide) {
+        error = "the picture is " + std::to_string(reader->Width()) + "x" + std::to_string(reader->Height()) +
                 " pixels; an ILBM picture holds at most " + std::to_string(LargestSide) + " pixels each way";
         return std::nullopt;
     }
+    reader.reset();
+    PictureFacts facts;
+    if (!conversion.Survey(facts, error))
+        return std::nullopt;
     IlbmResult result;
-    const Transparency transparency = FindTransparency(*image);
-    if (transparency == Transparency::Partial) {
-        CompositeOverWhite(*image);
+    if (facts.transparency == Transparency::Partial) {
+        if (!conversion.CompositedPalette(facts, error))
+            return std::nullopt;
         result.warning = "the picture's partial transparency was composited over white (ILBM has only a mask)";
     }
-    result.ilbm = IlbmOf(*image, transparency == Transparency::Mask);
+    std::optional<std::vector<std::uint8_t>> ilbm = conversion.Ilbm(facts, error);
+    if (!ilbm)
+        return std::nullopt;
+    result.ilbm = std::move(*ilbm);
     return result;
 }
 

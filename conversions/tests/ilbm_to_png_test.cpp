@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
@@ -113,7 +115,13 @@ TEST(IlbmToPng, OurIlbmComesBackAsThePngItWasMadeFrom)
     pictures::Image fewColours = image;
     for (std::size_t i = 0; i < fewColours.rgba.size(); i += 4)
         fewColours.rgba[i] = fewColours.rgba[i + 1] = fewColours.rgba[i + 2] = std::uint8_t(i % 3 * 100);
-    for (const pictures::Image& original : {image, fewColours}) {
+    // Rows that repeat the row above, in runs of one to three, as an
+    // enlarged picture has them.
+    pictures::Image repeatedRows = fewColours;
+    for (std::uint32_t y = 1; y < 7; ++y)
+        if (y % 3 != 0)
+            std::copy_n(repeatedRows.rgba.begin() + (y - 1) * 23 * 4, 23 * 4, repeatedRows.rgba.begin() + y * 23 * 4);
+    for (const pictures::Image& original : {image, fewColours, repeatedRows}) {
         std::string error;
         const auto ilbm = clip::IlbmFromPng(pictures::WritePng(original), {}, error);
         ASSERT_TRUE(ilbm) << error;

@@ -81,6 +81,23 @@ const PictureCase Cases[] = {
               return pixel;
           }),
      {24, 1}},
+    // Transparency found only after the colours have outgrown a palette.
+    {"MaskInTheLastRowOverManyColours",
+     Make(300, 3,
+          [](auto x, auto y) {
+              auto pixel = Opaque(x * 0x000103u + y * 0x200000u);
+              pixel[3] = y == 2 && x % 5 == 0 ? 0 : 255;
+              return pixel;
+          }),
+     {24, 1}},
+    {"MaskInTheLastRowOverFewColours",
+     Make(30, 4,
+          [](auto x, auto y) {
+              auto pixel = Opaque(x % 3 ? 0x00FF00 : 0x0000FF);
+              pixel[3] = y == 3 && x % 7 == 0 ? 0 : 255;
+              return pixel;
+          }),
+     {1, 1}},
 };
 
 class PngToIlbmTest : public testing::TestWithParam<PictureCase> {
@@ -131,14 +148,18 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngToIlbmTest, testing::ValuesIn(Cases),
 
 TEST_F(PngToIlbmTest, PngMadeByPnmtopngComesThrough)
 {
-    for (const Image& image : {Cases[1].image, Cases[4].image}) {
-        pictures::WriteFile(scratch.path + "/in.ppm", pictures::PpmOf(image));
-        ASSERT_TRUE(pictures::Run("pnmtopng " + scratch.path + "/in.ppm > " + scratch.path + "/in.png 2>/dev/null"));
-        std::string error;
-        const auto result = clip::IlbmFromPng(pictures::ReadFile(scratch.path + "/in.png"), {}, error);
-        ASSERT_TRUE(result) << error;
-        EXPECT_TRUE(Decode(result->ilbm).rgb == image.Rgb());
-    }
+    // Indexed and RGB, in rows and interlaced (whose rows come in seven passes).
+    for (const std::string options : {"", "-interlace "})
+        for (const Image& image : {Cases[1].image, Cases[4].image}) {
+            SCOPED_TRACE(options);
+            pictures::WriteFile(scratch.path + "/in.ppm", pictures::PpmOf(image));
+            ASSERT_TRUE(pictures::Run("pnmtopng " + options + scratch.path + "/in.ppm > " + scratch.path +
+                                      "/in.png 2>/dev/null"));
+            std::string error;
+            const auto result = clip::IlbmFromPng(pictures::ReadFile(scratch.path + "/in.png"), {}, error);
+            ASSERT_TRUE(result) << error;
+            EXPECT_TRUE(Decode(result->ilbm).rgb == image.Rgb());
+        }
 }
 
 TEST_F(PngToIlbmTest, PartialAlphaIsCompositedOverWhiteAndSaidSo)

@@ -56,6 +56,9 @@ public:
     bool Visible(std::size_t x) const;
     // The pixels of the row read last, Width() of them.
     void RowPixels(Rgba* out) const;
+    // The colours of the row read last as red, green and blue bytes, with
+    // room for one byte more: 3 * Width() + 1 bytes, the last one scratch.
+    void RowRgb(std::uint8_t* out) const;
 
     // How many bytes of the BODY the rows read so far took.
     std::size_t BodyUsed() const;

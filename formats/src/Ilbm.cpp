@@ -224,6 +224,36 @@ void SpreadPlanes(int planes, const std::uint8_t* first, std::size_t planeRowByt
     }
 }
 
+// A packed row is unpacked into a buffer with this much room after it, so
+// that every run can be copied or filled as one whole piece of the largest
+// size; what lands past a part's end is overwritten by the next part.
+constexpr std::size_t RunSlack = 128;
+
+// UnpackByteRun1 for a row followed by RunSlack bytes that may be written.
+bool UnpackByteRun1WithSlack(Bytes body, std::size_t& position, std::uint8_t* row, std::size_t size)
+{
+    const std::uint8_t* data = body.data();
+    std::size_t filled = 0;
+    while (filled < size) {
+        // Near the body's end a whole piece cannot be read at once.
+        if (body.size() - position <= RunSlack)
+            return UnpackByteRun1(body, position, std::span(row + filled, size - filled));
+        const auto control = std::int8_t(data[position++]);
+        if (control >= 0) {
+            std::memcpy(row + filled, data + position, RunSlack);
+            position += std::size_t(control) + 1;
+            filled += std::size_t(control) + 1;
+        } else if (control != -128) {
+            // Eight bytes at a time: a call to memset costs more than the stores.
+            const std::uint64_t pattern = data[position++] * 0x0101010101010101ull;
+            for (std::size_t at = 0; at < RunSlack; at += 8)
+                std::memcpy(row + filled + at, &pattern, 8);
+            filled += std::size_t(1 - control);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // Everything the rows need: the header, the colour tables, the row being
@@ -236,8 +266,9 @@ struct IlbmDecoder::State {
     bool maskPlane = false;
     Bytes body;
     Picture shape;
-    std::vector<Rgba> paletteOnly;  // a colour map without a BODY, shown as one row
-    std::vector<Rgba> indexed;      // colour of each index, for the modes with indexed colours
+    std::vector<Rgba> paletteOnly;          // a colour map without a BODY, shown as one row
+    std::vector<Rgba> indexed;              // colour of each index, for the modes with indexed colours
+    std::vector<std::uint32_t> indexedRgb;  // the same packed as red | green << 8 | blue << 16
     int rowsRead = 0;
     std::size_t position = 0;
     std::vector<std::uint8_t> unpacked;  // the row, when the BODY is packed
@@ -264,6 +295,7 @@ struct IlbmDecoder::State {
         if (!IsIndexed())
             return;
         indexed.resize(256);
+        indexedRgb.resize(256);
         for (std::uint32_t value = 0; value < 256; ++value) {
             Rgba colour;
             if (layout.mode == Mode::Palette) {
@@ -278,6 +310,7 @@ struct IlbmDecoder::State {
             if (header.masking == Masking::TransparentColour && value == std::uint32_t(header.transparentColour))
                 colour.alpha = 0;
             indexed[value] = colour;
+            indexedRgb[value] = Pack(colour);
         }
         // A picture of few planes uses only the first entries.
         if (!chunky)
@@ -335,8 +368,9 @@ struct IlbmDecoder::State {
         }
     }
 
-    template <typename Value, bool FourBit>
-    void HoldAndModify(const Value* values, Rgba* out) const
+    // Calls store(x, colour) for each pixel of the row, colours packed as above.
+    template <typename Value, bool FourBit, typename Store>
+    void HoldAndModify(const Value* values, Store store) const
     {
         std::uint32_t previous = Pack(map.Raw(0));
         const HamStep* steps = hamSteps.data();
@@ -346,17 +380,26 @@ struct IlbmDecoder::State {
             std::uint32_t shown = previous;
             if constexpr (FourBit)
                 shown = (shown & 0xF0F0F0) | ((shown >> 4) & 0x0F0F0F);
-            out[x] = {std::uint8_t(shown), std::uint8_t(shown >> 8), std::uint8_t(shown >> 16), 255};
+            store(x, shown);
         }
     }
 
-    template <typename Value>
-    void HoldAndModify(const Value* values, Rgba* out) const
+    template <typename Store>
+    void HamRow(Store store) const
+    {
+        if (header.planes > 8)
+            HoldAndModify<std::uint32_t>(WideValues(), store);
+        else
+            HoldAndModify<std::uint8_t>(Values(0), store);
+    }
+
+    template <typename Value, typename Store>
+    void HoldAndModify(const Value* values, Store store) const
     {
         if (map.FourBit())
-            HoldAndModify<Value, true>(values, out);
+            HoldAndModify<Value, true>(values, store);
         else
-            HoldAndModify<Value, false>(values, out);
+            HoldAndModify<Value, false>(values, store);
     }
 
     void DeepColours(Rgba* out) const
@@ -464,7 +507,7 @@ std::optional<IlbmDecoder> IlbmDecoder::Open(const IlbmChunks& chunks, std::stri
     shape.height = header.height;
     ApplyPixelShape(header, chunks.displayMode, shape);
     if (header.compression == 1)
-        state->unpacked.resize(layout.rowBytes);
+        state->unpacked.resize(layout.rowBytes + RunSlack);
     state->columns = (width + 7) / 8;
     // Chunky rows hold one byte a pixel already, and HAM and deep pictures
     // may need a value for every pixel up to the last column's end.
@@ -489,8 +532,8 @@ bool IlbmDecoder::ReadRow(std::string& error)
     if (s.header.compression == 1) {
         const std::size_t parts = s.chunky ? 1 : s.layout.rowBytes / s.layout.planeRowBytes;
         for (std::size_t part = 0; part < parts; ++part) {
-            const auto target = std::span(s.unpacked).subspan(part * s.layout.planeRowBytes, s.layout.planeRowBytes);
-            if (!UnpackByteRun1(s.body, s.position, target)) {
+            std::uint8_t* target = s.unpacked.data() + part * s.layout.planeRowBytes;
+            if (!UnpackByteRun1WithSlack(s.body, s.position, target, s.layout.planeRowBytes)) {
                 error = "the picture data ends early, at row " + std::to_string(s.rowsRead + 1) + " of " +
                         std::to_string(s.header.height);
                 return false;
@@ -532,15 +575,51 @@ void IlbmDecoder::RowPixels(Rgba* out) const
         for (int x = 0; x < s.header.width; ++x)
             out[x] = s.indexed[values[x]];
     } else if (s.layout.mode == Mode::Ham) {
-        if (s.header.planes <= 8)
-            s.HoldAndModify(s.Values(0), out);
-        else
-            s.HoldAndModify(s.WideValues(), out);
+        s.HamRow([out](int x, std::uint32_t colour) {
+            out[x] = {std::uint8_t(colour), std::uint8_t(colour >> 8), std::uint8_t(colour >> 16), 255};
+        });
     } else {
         s.DeepColours(out);
     }
     if (s.maskPlane)
         s.ApplyMask(out);
+}
+
+void IlbmDecoder::RowRgb(std::uint8_t* out) const
+{
+    const State& s = *state_;
+    // Each pixel is stored as four bytes, the fourth overwritten by the next pixel.
+    const auto store = [out](int x, std::uint32_t colour) {
+        if constexpr (std::endian::native == std::endian::big)
+            colour = __builtin_bswap32(colour);
+        std::memcpy(out + std::size_t(x) * 3, &colour, 4);
+    };
+    if (s.IsIndexed()) {
+        const std::uint8_t* values = s.Values(0);
+        const std::uint32_t* colours = s.indexedRgb.data();
+        for (int x = 0; x < s.header.width; ++x)
+            store(x, colours[values[x]]);
+    } else if (s.layout.mode == Mode::Ham) {
+        s.HamRow(store);
+    } else if (s.paletteOnly.empty() && (s.header.planes == 24 || s.header.planes == 32)) {
+        const std::uint8_t* red = s.Values(0);
+        const std::uint8_t* green = s.Values(1);
+        const std::uint8_t* blue = s.Values(2);
+        for (int x = 0; x < s.header.width; ++x) {
+            out[3 * x] = red[x];
+            out[3 * x + 1] = green[x];
+            out[3 * x + 2] = blue[x];
+        }
+    } else {
+        const auto width = std::size_t(Width());
+        std::vector<Rgba> pixels(width);
+        RowPixels(pixels.data());
+        for (const Rgba& pixel : pixels) {
+            *out++ = pixel.red;
+            *out++ = pixel.green;
+            *out++ = pixel.blue;
+        }
+    }
 }
 
 bool UnpackByteRun1(Bytes body, std::size_t& position, std::span<std::uint8_t> row)

@@ -43,7 +43,7 @@ done
 
 # No path of the build tree is compiled into an installed program (debug
 # information aside, which names the sources and the build by nature).
-for program in "$bin"/*; do
+for program in "$bin"/* "$dest"/usr/libexec/vorbix/*; do
     objcopy --strip-debug "$program" "$scratch/stripped" || fail "cannot read $program"
     if grep -q -F "$build" "$scratch/stripped"; then
         fail "$(basename "$program") holds the build path $build"
@@ -68,6 +68,13 @@ grep -q -F "'$share/vorbix/docs/Vorbix.guide'" "$scratch/view.err" ||
     fail "vorbix-view did not find HELP:Vorbix.guide in the installation: $(cat "$scratch/view.err")"
 [ "$("$bin/vorbix-view" --text "$home/.local/share/vorbix/clips/1")" = one ] ||
     fail "vorbix-view --text did not print the text clip"
+# Its window is the installed window program's, which without a display
+# says so (and not that it cannot be started).
+[ -x "$dest/usr/libexec/vorbix/vorbix-view-window" ] || fail "the install has no /usr/libexec/vorbix/vorbix-view-window"
+"$bin/vorbix-view" "$home/.local/share/vorbix/clips/1" >/dev/null 2>"$scratch/window.err" &&
+    fail "vorbix-view opened a window without a display"
+grep -q "cannot start the window" "$scratch/window.err" &&
+    fail "the installed vorbix-view did not find its window program: $(cat "$scratch/window.err")"
 
 # The viewer beside vorbix is what MultiView runs: a stand-in notes its
 # arguments for the Help key.

@@ -7,6 +7,7 @@
 #include <platform/codeset.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -301,6 +302,8 @@ void Bridge::OfferUnit(bool evenIfKnown)
     answers.clear();
     if (head->id != pngId)
         png.reset();
+    if (head->kind == ClipKind::Picture && head->id != pngId)
+        ConvertAhead(head->id);
     if (head->kind == ClipKind::Empty) {
         backend->Disown(Selection::Clipboard);
         return;
@@ -325,6 +328,9 @@ Payload Bridge::DataFor(const std::string& target)
     const clip::ClipId id = store.CurrentId();
     if (*format == clip::PasteFormat::Png && png && id == pngId)
         return png;
+    if (*format == clip::PasteFormat::Png)
+        if (Payload made = ConvertedAhead(id))
+            return made;
     std::string error;
     std::unique_ptr<MemoryFile> data = store.Export(*format, settings.maxBytes, error);
     if (!data) {
@@ -340,6 +346,39 @@ Payload Bridge::DataFor(const std::string& target)
         pngId = id;
     }
     return answer;
+}
+
+// A picture's PNG is made as soon as the picture is offered, so that the
+// first program to paste it need not wait for all of the conversion. The
+// clip's bytes are read here; the thread only converts them.
+void Bridge::ConvertAhead(clip::ClipId id)
+{
+    std::string error;
+    std::shared_ptr<const MemoryFile> ilbm = store.Export(clip::PasteFormat::Raw, settings.maxBytes, error);
+    if (!ilbm || store.CurrentId() != id)
+        return;  // converted when asked, as before
+    const clip::PictureLimits limits{settings.maxBytes};
+    pngAheadId = id;
+    pngAhead = std::async(std::launch::async, [ilbm, limits] {
+        std::string ignored;
+        return clip::PngFromIlbm(ilbm->Data(), limits, ignored);
+    });
+}
+
+// The PNG made ahead for the clip with this id, kept as the unit's PNG; null
+// when none was made for it (it is then converted as any other answer).
+Payload Bridge::ConvertedAhead(clip::ClipId id)
+{
+    if (!pngAhead.valid() || pngAheadId != id)
+        return nullptr;
+    const std::optional<std::vector<std::uint8_t>> made = pngAhead.get();
+    std::string error;
+    std::unique_ptr<MemoryFile> file = made ? MemoryFile::Holding(*made, error) : nullptr;
+    if (!file)
+        return nullptr;
+    png = Payload(std::move(file));
+    pngId = id;
+    return png;
 }
 
 }  // namespace bridge

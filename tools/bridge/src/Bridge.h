@@ -9,7 +9,10 @@
 #include "UnitStore.h"
 
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace bridge {
 
@@ -47,6 +50,8 @@ private:
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
     Payload DataFor(const std::string& target);
+    void ConvertAhead(clip::ClipId id);
+    Payload ConvertedAhead(clip::ClipId id);
     bool Current(Selection selection, std::uint64_t round) const;
 
     Settings settings;
@@ -63,6 +68,10 @@ private:
     // desktop) and given again while the unit holds the clip with this id.
     Payload png;
     clip::ClipId pngId = 0;
+    // The PNG of the picture offered last, made on a thread of its own from
+    // the moment it is offered, for the clip with this id.
+    std::future<std::optional<std::vector<std::uint8_t>>> pngAhead;
+    clip::ClipId pngAheadId = 0;
 };
 
 // The targets a kind of clip is offered as.

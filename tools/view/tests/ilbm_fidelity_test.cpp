@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -265,6 +266,44 @@ TEST(IlbmFidelity, GeneratedPicturesOfEveryModeKeepTheirPixels)
         const auto picture = DecodeFile(GeneratedFile(generated), error);
         ASSERT_TRUE(picture) << error;
         EXPECT_EQ(SumText(PictureSum(*picture)), SumText(generated.sum));
+    }
+}
+
+// The rows written as RGB (PPM and colour PNG) hold the same colours as the
+// rows of RGBA pixels, whatever their alpha.
+void ExpectRgbRowsMatch(const std::vector<std::uint8_t>& bytes)
+{
+    const auto file = view::ReadIff(bytes);
+    ASSERT_TRUE(file);
+    const auto form = std::find_if(file->forms.begin(), file->forms.end(), view::IsPictureForm);
+    ASSERT_NE(form, file->forms.end());
+    std::string error;
+    std::optional<view::IlbmDecoder> decoder = view::IlbmDecoder::Open(view::CollectIlbmChunks(*form), error);
+    ASSERT_TRUE(decoder) << error;
+    const auto width = std::size_t(decoder->Width());
+    std::vector<view::Rgba> pixels(width);
+    std::vector<std::uint8_t> rgb(width * 3 + 1);
+    for (int y = 0; y < decoder->Height(); ++y) {
+        ASSERT_TRUE(decoder->ReadRow(error)) << error;
+        decoder->RowPixels(pixels.data());
+        decoder->RowRgb(rgb.data());
+        for (std::size_t x = 0; x < width; ++x)
+            ASSERT_TRUE(rgb[x * 3] == pixels[x].red && rgb[x * 3 + 1] == pixels[x].green &&
+                        rgb[x * 3 + 2] == pixels[x].blue)
+                << "row " << y << ", column " << x;
+    }
+}
+
+TEST(IlbmFidelity, RgbRowsHoldThePixelsColours)
+{
+    for (const Generated& generated : generatedPictures) {
+        SCOPED_TRACE(generated.name);
+        ExpectRgbRowsMatch(GeneratedFile(generated));
+    }
+    REQUIRE_CORPUS_FILE("ilbm");
+    for (const CorpusSum& picture : corpusSums) {
+        SCOPED_TRACE(picture.file);
+        ExpectRgbRowsMatch(ReadFile(CorpusPath(picture.file)));
     }
 }
 

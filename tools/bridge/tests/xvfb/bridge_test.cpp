@@ -200,6 +200,17 @@ TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
     ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0; }));
     std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
     EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
+
+    // The PNG made for a picture is never given for the picture after it.
+    const std::string other = "P6\n1 1\n255\n\x12\x34\x56";
+    std::ofstream(Scratch("other.ppm"), std::ios::binary) << other;
+    picture = clip::IlbmFromPng(AsBytes(RunProgram({"pnmtopng", Scratch("other.ppm")}).output), {}, error);
+    ASSERT_TRUE(picture) << error;
+    WriteUnit(picture->ilbm);
+    ASSERT_TRUE(WaitFor([&] {
+        std::ofstream(Scratch("pasted.png"), std::ios::binary) << Paste("image/png").output;
+        return RunProgram({"pngtopnm", Scratch("pasted.png")}).output == other;
+    }));
 }
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
