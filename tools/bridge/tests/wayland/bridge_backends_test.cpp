@@ -193,6 +193,10 @@ std::unique_ptr<Desktop> MakeDesktop(const std::string& backend)
 }
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+clip::Bytes AsBytes(const std::string& text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 const std::string Unicode = "h\xc3\xa9llo \xe2\x9c\x93 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\n\ttab";
 
@@ -310,12 +314,31 @@ TEST_P(BridgeOnADesktop, PicturesGoBothWaysWithTheirPixels)
     std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(Unit());
     EXPECT_EQ(RunProgram({"ilbmtoppm", Scratch("unit.ilbm")}).output, ppm);
 
+    // Once the copying program has gone, the bridge gives the PNG it came as.
     copies.clear();
+    Finished same;
+    ASSERT_TRUE(WaitFor([&] { return (same = Paste("image/png")).status == 0 && !same.output.empty(); }));
+    EXPECT_EQ(same.output, png.output);
+
+    // And back: a picture clip written by another program pastes as PNG.
     WriteUnit(Unit());  // the same picture, a new write
     Finished pasted;
     ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0 && !pasted.output.empty(); }));
     std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
     EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
+
+    // The PNG made for a picture is never given for the picture after it.
+    const std::string other = "P6\n1 1\n255\n\x12\x34\x56";
+    std::ofstream(Scratch("other.ppm"), std::ios::binary) << other;
+    std::string error;
+    const std::optional<clip::IlbmResult> picture =
+        clip::IlbmFromPng(AsBytes(RunProgram({"pnmtopng", Scratch("other.ppm")}).output), {}, error);
+    ASSERT_TRUE(picture) << error;
+    WriteUnit(picture->ilbm);
+    ASSERT_TRUE(WaitFor([&] {
+        std::ofstream(Scratch("pasted.png"), std::ios::binary) << Paste("image/png").output;
+        return RunProgram({"pngtopnm", Scratch("pasted.png")}).output == other;
+    }));
 }
 
 TEST_P(BridgeOnADesktop, SixteenMebibytesGoBothWays)

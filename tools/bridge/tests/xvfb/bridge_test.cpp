@@ -1,10 +1,9 @@
 // The real vorbix-bridge on an X server with xclip as the desktop program on
-// the other side, in what is X11's own (16 MiB by INCR runs in the table of
-// both backends): text targets, pictures with the PNG they came as, secrets kept
-// out, a history of three shared with other writers, a closing program's
-// clipboard kept, an owner that never answers, settings changed while it runs,
-// and starting, quitting and signals. Skipped (77) without a display, xclip or
-// netpbm.
+// the other side, in what is X11's own (16 MiB by INCR and pictures run in the
+// table of both backends): text targets, secrets kept out, a history of three
+// shared with other writers, a closing program's clipboard kept, an owner that
+// never answers, settings changed while it runs, and starting, quitting and
+// signals. Skipped (77) without a display, xclip or netpbm.
 #include "support/BridgeClips.h"
 #include "support/Processes.h"
 
@@ -27,10 +26,6 @@ using namespace bridgetest;
 using namespace std::chrono_literals;
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-clip::Bytes AsBytes(const std::string& text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name)
 {
@@ -168,49 +163,6 @@ TEST_F(BridgeProgram, AUnitClipPastesOnTheDesktopExactly)
     EXPECT_EQ(Paste("TARGETS").output,
               "TARGETS\nTIMESTAMP\nUTF8_STRING\ntext/plain;charset=utf-8\ntext/plain\nSTRING\nTEXT\napplication/x-"
               "iff\n");
-}
-
-TEST_F(BridgeProgram, PicturesGoBothWaysWithTheirPixels)
-{
-    Start();
-    const std::string ppm =
-        "P6\n3 2\n255\n" + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff\0\0\0\x80\x80\x80", 18);
-    std::ofstream(Scratch("picture.ppm"), std::ios::binary) << ppm;
-    const Finished png = RunProgram({"pnmtopng", Scratch("picture.ppm")});
-    ASSERT_EQ(png.status, 0);
-    Copy(png.output, "image/png");
-    ASSERT_TRUE(WaitFor([&] { return clip::IsPictureClip(Unit()); })) << "no picture in unit 0";
-    std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(Unit());
-    EXPECT_EQ(RunProgram({"ilbmtoppm", Scratch("unit.ilbm")}).output, ppm);
-
-    // Once the copying program has gone, the bridge gives the PNG it came as.
-    copies.clear();
-    Finished same;
-    ASSERT_TRUE(WaitFor([&] { return (same = Paste("image/png")).status == 0; }));
-    EXPECT_EQ(same.output, png.output);
-
-    // And back: a picture clip written by another program pastes as PNG.
-    copies.clear();
-    std::string error;
-    std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(AsBytes(png.output), {}, error);
-    ASSERT_TRUE(picture) << error;
-    picture->ilbm.back() ^= 0;  // the same picture, a new write
-    WriteUnit(picture->ilbm);
-    Finished pasted;
-    ASSERT_TRUE(WaitFor([&] { return (pasted = Paste("image/png")).status == 0; }));
-    std::ofstream(Scratch("pasted.png"), std::ios::binary) << pasted.output;
-    EXPECT_EQ(RunProgram({"pngtopnm", Scratch("pasted.png")}).output, ppm);
-
-    // The PNG made for a picture is never given for the picture after it.
-    const std::string other = "P6\n1 1\n255\n\x12\x34\x56";
-    std::ofstream(Scratch("other.ppm"), std::ios::binary) << other;
-    picture = clip::IlbmFromPng(AsBytes(RunProgram({"pnmtopng", Scratch("other.ppm")}).output), {}, error);
-    ASSERT_TRUE(picture) << error;
-    WriteUnit(picture->ilbm);
-    ASSERT_TRUE(WaitFor([&] {
-        std::ofstream(Scratch("pasted.png"), std::ios::binary) << Paste("image/png").output;
-        return RunProgram({"pngtopnm", Scratch("pasted.png")}).output == other;
-    }));
 }
 
 TEST_F(BridgeProgram, ASecretFromAPasswordManagerIsNotStored)
