@@ -93,7 +93,7 @@ inline bool AwaitUnitFile(int watch, std::chrono::milliseconds patience)
 inline double Percentile(std::vector<double> values, int percent)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() * static_cast<std::size_t>(percent) / 100];
+    return values[std::min(values.size() - 1, values.size() * static_cast<std::size_t>(percent) / 100)];
 }
 
 // size bytes of text, different for each seed, with a character beyond Latin-1.

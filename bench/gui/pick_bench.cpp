@@ -10,6 +10,7 @@
 //     `xclip -o` gives its text, with the real bridge running.
 // Without DISPLAY a private Xvfb server is started. CopyQ is skipped with a
 // note when it is not installed (Debian package copyq).
+#include "bridge_measure.h"
 #include "history_icon.h"
 #include "startup_measure.h"
 #include "support/Processes.h"
@@ -45,15 +46,10 @@ constexpr int PictureWidth = 1024, PictureHeight = 768;
 constexpr std::size_t CopyqItemBytes = std::size_t(64) << 10;
 constexpr double OpenGoalMs = 100;
 
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+using bridge_measure::Milliseconds;
+using bridge_measure::Percentile;
 
 double Median(std::vector<double> values) { return startup_measure::Median(std::move(values)); }
-
-double Percentile(std::vector<double> values, int percent)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, values.size() * std::size_t(percent) / 100)];
-}
 
 // A text of about TextBytes, its lines numbered and holding characters
 // outside Latin-1, so that the clip keeps a UTF8 chunk after its CHRS.
