@@ -119,24 +119,40 @@ std::string Details(const ClipSummary& summary)
 
 }  // namespace
 
-std::optional<ClipSummary> SummariseUnit(int unit, std::string& error)
+std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& history, std::string& error)
 {
     error.clear();
-    struct stat status {};
     const std::string directory = clip::ClipDirectory();
+    if (directory.empty())
+        return std::nullopt;
+    const std::string path = directory + "/" + std::to_string(unit);
     // lstat: a link at the unit's name tells nothing of the file it names.
-    if (directory.empty() || lstat((directory + "/" + std::to_string(unit)).c_str(), &status) != 0)
+    struct stat status {};
+    const bool inHistory = clip::InHistory(history, unit);
+    // A unit of the history has no file for a moment while the history moves
+    // its clips, so the clip is read first, under the clipboard's lock, which
+    // waits for a move under way, and its file looked at after; a file gone in
+    // between was taken by a move begun since, and reading again sees where
+    // that move left the unit. Units outside it never lose their file to a
+    // move: one without a file holds no clip.
+    if (!inHistory && lstat(path.c_str(), &status) != 0)
         return std::nullopt;
-    const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SummaryBytes, error);
-    if (!clip || clip->bytes.empty())
-        return std::nullopt;
-    ClipSummary summary;
-    summary.unit = unit;
-    summary.size = std::uint64_t(status.st_size);
-    summary.changed = status.st_mtime;
-    summary.clipId = clip->clipId;
-    DescribeContent(*clip, summary);
-    return summary;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SummaryBytes, error);
+        if (!clip || clip->bytes.empty())
+            return std::nullopt;
+        if (lstat(path.c_str(), &status) != 0)
+            continue;
+        ClipSummary summary;
+        summary.unit = unit;
+        summary.size = std::uint64_t(status.st_size);
+        summary.changed = status.st_mtime;
+        summary.clipId = clip->clipId;
+        summary.inHistory = inHistory;
+        DescribeContent(*clip, summary);
+        return summary;
+    }
+    return std::nullopt;
 }
 
 const char* KindName(ClipKind kind)

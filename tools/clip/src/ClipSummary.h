@@ -3,6 +3,7 @@
 // clip's first bytes through the device; size and time from its file.
 #pragma once
 
+#include "clip/History.h"
 #include "clip/Units.h"
 
 #include <ctime>
@@ -25,8 +26,9 @@ struct ClipSummary {
     int width = 0, height = 0, depth = 0;  // pictures
 };
 
-// The unit's summary; nullopt when it holds no clip (error empty) or cannot be read (error set).
-std::optional<ClipSummary> SummariseUnit(int unit, std::string& error);
+// The unit's summary, placed in or out of the history; nullopt when it holds
+// no clip (error empty) or cannot be read (error set).
+std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& history, std::string& error);
 
 const char* KindName(ClipKind kind);
 // "history" or "kept".

@@ -147,14 +147,13 @@ int List(const Options& options)
         std::printf("[");
     for (int unit = 0; unit <= clip::HighestUnit; ++unit) {
         std::string error;
-        std::optional<ClipSummary> summary = SummariseUnit(unit, error);
+        std::optional<ClipSummary> summary = SummariseUnit(unit, range, error);
         if (!error.empty()) {
             Complain(UnitName(unit) + ": " + error);
             status = InputOutputError;
         }
         if (!summary)
             continue;
-        summary->inHistory = clip::InHistory(range, unit);
         if (options.json)
             std::printf("%s\n  %s", first ? "" : ",", SummaryJson(*summary).c_str());
         else
@@ -186,7 +185,7 @@ int Info(const Options& options)
 {
     const int unit = *options.unit;
     std::string error;
-    const std::optional<ClipSummary> summary = SummariseUnit(unit, error);
+    const std::optional<ClipSummary> summary = SummariseUnit(unit, clip::CurrentHistory(), error);
     if (!summary) {
         Complain(UnitName(unit) + ": " + (error.empty() ? std::string("the unit is empty") : error));
         return error.empty() ? EmptyUnit : InputOutputError;

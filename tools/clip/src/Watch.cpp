@@ -78,9 +78,7 @@ public:
         if (clip::MovedByHistory(int(unit)))
             return;
         if (summary) {
-            ClipSummary shown = *summary;
-            shown.inHistory = clip::InHistory(clip::CurrentHistory(), int(unit));
-            std::printf("%s\n", SummaryLine(shown, 0).c_str());
+            std::printf("%s\n", SummaryLine(*summary, 0).c_str());
         } else {
             std::printf("%3u  cleared\n", unit);
         }
@@ -91,7 +89,7 @@ private:
     static std::pair<UnitState, std::optional<ClipSummary>> Look(unsigned unit)
     {
         std::string error;
-        std::optional<ClipSummary> summary = SummariseUnit(int(unit), error);
+        std::optional<ClipSummary> summary = SummariseUnit(int(unit), clip::CurrentHistory(), error);
         if (!error.empty())
             Complain("unit " + std::to_string(unit) + ": " + error);
         return {{clip::CurrentClipId(int(unit)), summary.has_value()}, std::move(summary)};

@@ -455,6 +455,41 @@ TEST_F(ClipCli, WatchPrintsOneLinePerCopyNotPerMovedUnit)
     EXPECT_NE(watched.find("three\n  9  kept"), std::string::npos) << watched;
 }
 
+// A unit read while the history moves its clips is seen before or after the
+// move, never empty: watch and list run beside copies that follow each other
+// without a pause.
+TEST_F(ClipCli, AUnitIsNeverSeenEmptyWhileTheHistoryMovesIt)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    ASSERT_EQ(Shell("for word in a b c d; do printf $word | CLIP copy; done").status, 0);
+    const Result result = Shell(StartWatch("-u 0 > '" + Path("watched") + "'") +
+                                "for i in $(seq 60); do printf \"copy $i\" | CLIP copy; done & copier=$!; "
+                                "while kill -0 $copier 2>/dev/null; do (CLIP list; echo) >> '" +
+                                Path("listed") +
+                                "'; done; wait $copier; "
+                                "printf end | CLIP copy; "
+                                "for i in $(seq 100); do grep -q end '" +
+                                Path("watched") +
+                                "' && break; sleep 0.05; done; "
+                                "kill -INT $watcher; wait $watcher");
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const std::string watched = ReadHostFile(Path("watched"));
+    EXPECT_EQ(watched.find("cleared"), std::string::npos) << watched;
+    EXPECT_NE(watched.find("end"), std::string::npos) << watched;
+    // Each listing (ended by an empty line) shows the four units of the history.
+    const std::string listed = ReadHostFile(Path("listed"));
+    EXPECT_FALSE(listed.empty());
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (end > start) {
+            ++lines;
+            continue;
+        }
+        EXPECT_EQ(lines, 4u) << listed.substr(start > 400 ? start - 400 : 0, 400);
+        lines = 0;
+    }
+}
+
 TEST_F(ClipCli, WatchEndsWithSuccessOnEitherStopSignal)
 {
     for (const char* signal : {"INT", "TERM"}) {
