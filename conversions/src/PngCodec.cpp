@@ -15,10 +15,22 @@ constexpr std::size_t ChunkLimit = 16u << 20;
 constexpr std::uint8_t ColourTypeRgb = 2;
 constexpr std::uint8_t ColourTypeIndexed = 3;
 constexpr std::uint8_t ColourTypeRgba = 6;
-constexpr int ColourCompressionLevel = 3;
 constexpr int IndexedCompressionLevel = 5;
 constexpr int DeflateGeneral = 0;     // zlib's Z_DEFAULT_STRATEGY (libspng's own choice differs)
 constexpr int DeflateRunLengths = 3;  // zlib's Z_RLE strategy
+// The rows of a colour picture compressed both ways to choose its deflate.
+constexpr std::uint32_t SampleRows = 32;
+
+struct Deflate {
+    int strategy;
+    int level;
+};
+// Deflate for colour rows: runs, several times faster than general deflate
+// and as small on photographs and smooth shading; general deflate at a level
+// about as fast, much smaller on pictures with repeating patterns (dithers,
+// screen contents), where runs fall short by a third.
+constexpr Deflate ColourRuns{DeflateRunLengths, 3};
+constexpr Deflate ColourGeneral{DeflateGeneral, 4};
 
 struct ContextDeleter {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -115,11 +127,15 @@ bool PngReader::NextRow(std::span<std::uint8_t> row, std::string& error)
 struct PngWriter::State {
     Context context{spng_ctx_new(SPNG_CTX_ENCODER)};
     std::vector<std::uint8_t> bytes;
+    spng_ihdr header{};
     int bits = 8;
     bool indexed = false;
+    bool started = false;
     std::vector<std::uint8_t> packed;  // an indexed row of fewer than eight bits a pixel
     std::vector<std::uint8_t> above;   // the indexed row before, as sent
     std::optional<bool> repeating;     // whether the row before repeated its own
+    std::vector<std::uint8_t> sample;  // a colour picture's first rows, until its deflate is chosen
+    std::size_t rowBytes = 0;
 
     // Indexed rows: the upper neighbour's filter for a row equal to the one
     // above, else none.
@@ -141,6 +157,66 @@ struct PngWriter::State {
         bytes.insert(bytes.end(), from, from + length);
         return 0;
     }
+
+    static int Count(spng_ctx*, void* user, void*, std::size_t length)
+    {
+        *static_cast<std::size_t*>(user) += length;
+        return 0;
+    }
+
+    // Colour rows: the better of the left and upper neighbour's filters (the
+    // average and Paeth filters cost more time than they save bytes).
+    static void SetColourOptions(spng_ctx* context, const Deflate& deflate)
+    {
+        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, deflate.strategy);
+        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, deflate.level);
+    }
+
+    // The size of the sample rows compressed as a picture of their own.
+    std::size_t SampleSize(const Deflate& deflate) const
+    {
+        Context trial{spng_ctx_new(SPNG_CTX_ENCODER)};
+        std::size_t size = 0;
+        spng_ihdr trialHeader = header;
+        trialHeader.height = std::uint32_t(sample.size() / rowBytes);
+        if (!trial)
+            return SIZE_MAX;
+        SetColourOptions(trial.get(), deflate);
+        if (spng_set_png_stream(trial.get(), Count, &size) != 0 || spng_set_ihdr(trial.get(), &trialHeader) != 0 ||
+            spng_encode_image(trial.get(), sample.data(), sample.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) != 0)
+            return SIZE_MAX;
+        return size;
+    }
+
+    // The stream and the header, which the palette must follow.
+    int Prepare()
+    {
+        const int status = spng_set_png_stream(context.get(), Append, this);
+        return status == 0 ? spng_set_ihdr(context.get(), &header) : status;
+    }
+
+    int StartImage()
+    {
+        started = true;
+        return spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
+                                 SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    }
+
+    // Chooses the colour picture's deflate by its sample, starts the
+    // encoder and gives it the sample's rows.
+    int BeginWithSample()
+    {
+        SetColourOptions(context.get(),
+                         SampleSize(ColourGeneral) < SampleSize(ColourRuns) ? ColourGeneral : ColourRuns);
+        int status = Prepare();
+        if (status == 0)
+            status = StartImage();
+        for (std::size_t at = 0; status == 0 && at < sample.size(); at += rowBytes)
+            status = spng_encode_row(context.get(), sample.data() + at, rowBytes);
+        sample = {};
+        return status;
+    }
 };
 
 PngWriter::PngWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -157,38 +233,25 @@ std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t hei
         error = "out of memory";
         return std::nullopt;
     }
-    spng_ihdr header{};
+    spng_ihdr& header = state->header;
     header.width = width;
     header.height = height;
     header.bit_depth = 8;
     header.color_type = kind == Kind::Indexed ? ColourTypeIndexed : kind == Kind::Rgb ? ColourTypeRgb : ColourTypeRgba;
+    state->indexed = kind == Kind::Indexed;
+    int status = 0;
     if (kind == Kind::Indexed) {
         while (header.bit_depth > 1 && palette.size() <= (std::size_t(1) << (header.bit_depth / 2)))
             header.bit_depth /= 2;
         state->bits = header.bit_depth;
-    }
-    // Colour rows: the better of the left and upper neighbour's filters,
-    // deflated as runs, which is several times faster than general deflate
-    // and about as small (the average and Paeth filters cost more time than
-    // they save bytes). Indexed rows: unfiltered, with general deflate, but
-    // a row that repeats the one above is sent as its difference, all zero,
-    // as enlarged pictures have many.
-    if (kind == Kind::Indexed) {
-        // Both filters from the start: libspng keeps no room for filtered
-        // rows in an encoder started without filters.
+        // Indexed rows: unfiltered, with general deflate, but a row that
+        // repeats the one above is sent as its difference, all zero, as
+        // enlarged pictures have many. Both filters from the start: libspng
+        // keeps no room for filtered rows in an encoder started without.
         spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE | SPNG_FILTER_CHOICE_UP);
         spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateGeneral);
         spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, IndexedCompressionLevel);
-    } else {
-        spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
-        spng_set_option(context, SPNG_IMG_COMPRESSION_STRATEGY, DeflateRunLengths);
-        spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, ColourCompressionLevel);
-    }
-    state->indexed = kind == Kind::Indexed;
-    int status = spng_set_png_stream(context, State::Append, state.get());
-    if (status == 0)
-        status = spng_set_ihdr(context, &header);
-    if (status == 0 && kind == Kind::Indexed) {
+        status = state->Prepare();
         spng_plte plte{};
         spng_trns trns{};
         plte.n_entries = std::uint32_t(palette.size());
@@ -198,12 +261,19 @@ std::optional<PngWriter> PngWriter::Start(std::uint32_t width, std::uint32_t hei
             if (palette[i].alpha != 255)
                 trns.n_type3_entries = std::uint32_t(i + 1);
         }
-        status = spng_set_plte(context, &plte);
+        if (status == 0)
+            status = spng_set_plte(context, &plte);
         if (status == 0 && trns.n_type3_entries)
             status = spng_set_trns(context, &trns);
+        if (status == 0)
+            status = state->StartImage();
+    } else {
+        // Colour rows wait in the sample until its deflate is chosen; the
+        // header is checked now, on a context of its own.
+        state->rowBytes = std::size_t(width) * (kind == Kind::Rgb ? 3 : 4);
+        Context check{spng_ctx_new(SPNG_CTX_ENCODER)};
+        status = check ? spng_set_ihdr(check.get(), &header) : SPNG_EMEM;
     }
-    if (status == 0)
-        status = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     if (status != 0) {
         error = std::string("cannot write the PNG: ") + spng_strerror(status);
         return std::nullopt;
@@ -224,7 +294,15 @@ bool PngWriter::Row(std::span<const std::uint8_t> row, std::string& error)
     }
     if (s.indexed)
         s.ChooseFilter(row);
-    const int status = spng_encode_row(s.context.get(), row.data(), row.size());
+    int status = 0;
+    if (s.started) {
+        status = spng_encode_row(s.context.get(), row.data(), row.size());
+    } else {
+        s.sample.insert(s.sample.end(), row.begin(), row.end());
+        const std::size_t rows = s.sample.size() / s.rowBytes;
+        if (rows == std::min(SampleRows, s.header.height))
+            status = s.BeginWithSample();
+    }
     if (status != 0 && status != SPNG_EOI) {
         error = std::string("cannot write the PNG: ") + spng_strerror(status);
         return false;

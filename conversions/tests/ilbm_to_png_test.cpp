@@ -133,6 +133,38 @@ TEST(IlbmToPng, OurIlbmComesBackAsThePngItWasMadeFrom)
     }
 }
 
+// Pictures of more than 256 colours, smooth and patterned (which deflate
+// differently), opaque and masked, of heights around the rows the encoder
+// looks at before it chooses how to deflate.
+TEST(IlbmToPng, ColourPicturesOfEveryHeightComeBackWhole)
+{
+    constexpr std::uint32_t width = 301;
+    for (const std::uint32_t height : {1u, 31u, 32u, 33u, 90u}) {
+        for (const bool patterned : {false, true}) {
+            for (const bool masked : {false, true}) {
+                SCOPED_TRACE(testing::Message() << height << " rows, patterned " << patterned << ", masked " << masked);
+                pictures::Image image{width, height, {}};
+                for (std::uint32_t y = 0; y < height; ++y)
+                    for (std::uint32_t x = 0; x < width; ++x)
+                        image.rgba.insert(image.rgba.end(),
+                                          {std::uint8_t(patterned ? (x * 7 + y * 13) % 256 : x * 255 / width),
+                                           std::uint8_t(patterned ? (x + y) / 12 % 256 : y * 2),
+                                           std::uint8_t(patterned ? x * y % 251 : (x + y) / 3),
+                                           std::uint8_t(masked && (x + y) % 9 == 0 ? 0 : 255)});
+                std::string error;
+                const auto ilbm = clip::IlbmFromPng(pictures::WritePng(image), {}, error);
+                ASSERT_TRUE(ilbm) << error;
+                const auto png = clip::PngFromIlbm(ilbm->ilbm, {}, error);
+                ASSERT_TRUE(png) << error;
+                EXPECT_EQ(png->at(25), masked ? 6 : 2);
+                const auto back = pictures::ReadPng(*png);
+                ASSERT_TRUE(back);
+                EXPECT_TRUE(back->rgba == image.rgba);
+            }
+        }
+    }
+}
+
 TEST(IlbmToPng, DamagedOrOversizedPicturesGiveASentence)
 {
     struct Case {
