@@ -134,6 +134,7 @@ double CpuMilliseconds(pid_t pid)
 struct Paste {
     double milliseconds = -1;        // xclip -o from start to end; -1 when it gave no PNG
     double bridgeMilliseconds = -1;  // the bridge's processor time meanwhile
+    std::string bytes;               // what it pasted
 };
 
 // Pasting CLIPBOARD with xclip -o as the target (a PNG, or TARGETS).
@@ -142,7 +143,7 @@ Paste PasteAs(const char* target, pid_t bridge)
     const double cpu = CpuMilliseconds(bridge);
     const auto start = Clock::now();
     const Finished pasted = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", target}, {}, 60s);
-    Paste paste{Milliseconds(Clock::now() - start), CpuMilliseconds(bridge) - cpu};
+    Paste paste{Milliseconds(Clock::now() - start), CpuMilliseconds(bridge) - cpu, pasted.output};
     if (std::string(target) == "image/png" && pasted.output.rfind("\x89PNG", 0) != 0)
         paste.milliseconds = -1;
     return paste;
@@ -249,6 +250,17 @@ int main()
         targets.push_back(PasteAs("TARGETS", bridge.pid()).milliseconds);
     }
     bridge.Stop(SIGTERM);
+    // The peer's own figure: xclip serving the PNG the bridge served, read
+    // by xclip -o in the same way.
+    std::vector<double> peerPictures;
+    if (offered && firstPicture.milliseconds >= 0) {
+        Running owner({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", "image/png"}, firstPicture.bytes);
+        std::this_thread::sleep_for(300ms);
+        for (int paste = 0; paste < PicturePastes; ++paste) {
+            const Paste served = PasteAs("image/png", owner.pid());
+            peerPictures.push_back(served.bytes == firstPicture.bytes ? served.milliseconds : 1e9);
+        }
+    }
     std::filesystem::remove_all(root);
 
     std::printf("Desktop bridge (vorbix-bridge):\n");
@@ -276,5 +288,11 @@ int main()
     std::printf("  %-44s %9.1f ms first, %.1f ms median after\n", "  the bridge's main thread, a second later",
                 firstPicture.bridgeMilliseconds, Percentile(keptBridge, 50));
     std::printf("  %-44s %9.1f ms median\n", "  xclip -o of TARGETS alone (its own cost)", Percentile(targets, 50));
+    std::printf("  %-44s %9zu bytes\n", "  the PNG served", firstPicture.bytes.size());
+    if (!peerPictures.empty()) {
+        const double peer = Percentile(peerPictures, 50);
+        std::printf("  %-44s %9.1f ms median (the bridge: %.2fx)\n", "  xclip -i serving that PNG (reference)", peer,
+                    Percentile(keptPictures, 50) / peer);
+    }
     return 0;
 }
