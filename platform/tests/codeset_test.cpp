@@ -61,6 +61,21 @@ TEST(Codeset, TellsValidUtf8)
         EXPECT_EQ(platform::IsValidUtf8(test.text), test.valid) << test.text;
 }
 
+// The ASCII before the first byte of 0x80 or above, wherever it lies in or
+// around the blocks of words that are looked at together.
+TEST(Codeset, FindsTheEndOfAsciiAnywhere)
+{
+    for (const std::size_t size : {0u, 7u, 8u, 31u, 32u, 33u, 100u}) {
+        const std::string ascii(size, 'a');
+        EXPECT_EQ(platform::AsciiPrefixLength(AsSpan(ascii)), size);
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text = ascii;
+            text[at] = char(at % 2 ? 0x80 : 0xFF);
+            EXPECT_EQ(platform::AsciiPrefixLength(AsSpan(text)), at) << size << " bytes";
+        }
+    }
+}
+
 TEST(Codeset, ConvertsBetweenLatin1AndUtf8)
 {
     struct Case {

@@ -101,6 +101,13 @@ std::span<const std::uint8_t> AsBytes(std::string_view text)
 std::size_t AsciiPrefixLength(std::span<const std::uint8_t> bytes)
 {
     std::size_t end = 0;
+    // Four words at a time, whose high bits are looked at together (the
+    // compiler makes one vector test of them), then word by word.
+    for (std::uint64_t words[4]; end + sizeof words <= bytes.size(); end += sizeof words) {
+        std::memcpy(words, bytes.data() + end, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & HighBits)
+            break;
+    }
     for (std::uint64_t word; end + 8 <= bytes.size(); end += 8) {
         std::memcpy(&word, bytes.data() + end, 8);
         if (word & HighBits)
