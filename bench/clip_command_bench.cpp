@@ -6,7 +6,9 @@
 // UTF8 chunk. Every program runs as a child; its wall time and peak resident
 // memory (from wait4) are printed beside the goals: the pair within 1.5 times
 // cp for ASCII and 2.5 times cp beyond Latin-1, faster than the xclip pair,
-// each program under 8 MiB.
+// each program under 8 MiB. Beside them, cp into a file and cp out of it:
+// the two writes of the text that a copy and a paste make, the least they
+// can cost.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -193,10 +195,16 @@ std::string Verdict(bool met) { return met ? "met" : "MISSED"; }
 // turns in every round so that the load of the machine falls on all alike.
 void Compare(const char* title, const fs::path& text, const fs::path& out, double goal, bool withXclip)
 {
-    Result cp, clip, xclip;
+    Result cp, cpTwice, clip, xclip;
+    const fs::path between = out.string() + ".between";
     for (int round = 0; round < Rounds; ++round) {
         const Run copied = Start({"cp", text.string(), out.string()}, "", "");
         cp.Add(copied, SameFiles(text, out));
+        // A copy and a paste write the text twice, once into the unit and
+        // once out of it, in two programs: cp into a file, then out of it.
+        const Run in = Start({"cp", text.string(), between.string()}, "", "");
+        const Run back = Start({"cp", between.string(), out.string()}, "", "");
+        cpTwice.Add(Pair(in, back), SameFiles(text, out));
         const Run copy = Start({VORBIX_CLIP_PROGRAM, "copy", "-u", "1"}, text.string(), "");
         const Run paste = Start({VORBIX_CLIP_PROGRAM, "paste", "-u", "1"}, "", out.string());
         clip.Add(Pair(copy, paste), SameFiles(text, out));
@@ -214,6 +222,9 @@ void Compare(const char* title, const fs::path& text, const fs::path& out, doubl
     std::snprintf(line, sizeof line, "%.2fx cp (goal <= %.1fx: %s), peak goal < 8 MiB: %s", ratio, goal,
                   Verdict(ratio <= goal).c_str(), Verdict(clip.peakKilobytes < MemoryGoalKilobytes).c_str());
     Print("vorbix-clip copy + paste", clip, line);
+    std::snprintf(line, sizeof line, "%.2fx cp; vorbix-clip pair %.2fx this", cpTwice.best.seconds / cp.best.seconds,
+                  clip.best.seconds / cpTwice.best.seconds);
+    Print("cp in + cp out (the floor)", cpTwice, line);
     if (withXclip) {
         std::snprintf(line, sizeof line, "%.2fx cp; vorbix-clip pair faster: %s (%.2fx xclip)",
                       xclip.best.seconds / cp.best.seconds, Verdict(clip.best.seconds < xclip.best.seconds).c_str(),
