@@ -88,12 +88,13 @@ TEST(IlbmToPng, IndexedPicturesStayIndexedAndTransparencyIsKept)
         int colourType;  // byte 25, in the IHDR: 3 indexed, 2 RGB, 6 RGBA
         bool trns;
     };
-    // masking 2 (a transparent colour), an opaque picture, HAM, 24-bit, and
-    // a mask plane over 256 colours, which leaves no room for transparent
-    // twins of the colours in a palette.
-    for (const Case c :
-         {Case{"brush-transparent-color.iff", 3, true}, Case{"test-stencil.iff", 6, false},
-          Case{"gradient.iff", 3, false}, Case{"tng.iff", 2, false}, Case{"small-24bit.iff", 2, false}}) {
+    // masking 2 (a transparent colour), an opaque picture, HAM and 24-bit
+    // of many colours; 24-bit of 12 colours, and a mask plane over a palette
+    // of 256, which leaves no room for transparent twins, used for 3 colours:
+    // indexed by the colours they use.
+    for (const Case c : {Case{"brush-transparent-color.iff", 3, true}, Case{"gradient.iff", 3, false},
+                         Case{"tng.iff", 2, false}, Case{"generated/gen-rainbow2d-24bit.iff", 2, false},
+                         Case{"small-24bit.iff", 3, false}, Case{"test-stencil.iff", 3, true}}) {
         SCOPED_TRACE(c.file);
         REQUIRE_CORPUS_FILE(std::string("ilbm/") + c.file);
         const ByteVector ilbm = pictures::ReadFile(CorpusPath(c.file));
