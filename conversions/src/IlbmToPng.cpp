@@ -4,6 +4,7 @@
 // the PNG encoder one at a time; the picture is never held whole. Any other
 // picture that uses at most 256 colours (HAM, deep, masked with many
 // colours) is read twice: once to find them, once to write them indexed.
+#include "ColourTable.h"
 #include "PngCodec.h"
 
 #include "IffFile.h"
@@ -11,7 +12,6 @@
 #include "clip/Conversions.h"
 
 #include <algorithm>
-#include <array>
 
 namespace clip {
 
@@ -67,82 +67,45 @@ std::optional<std::vector<std::uint8_t>> IndexedPng(view::IlbmDecoder& decoder, 
     return writer->Finish();
 }
 
-// The colours of a picture with indices of its own: at most 256 of them,
-// alpha included, numbered as they first appear, found again by a small
-// open-addressing table on the packed pixel.
-class FewColours {
-public:
-    static constexpr std::size_t Most = 256;
-
-    // The colour's index, given one when it is new; nullopt once there would be more than Most.
-    std::optional<std::uint8_t> IndexOf(const view::Rgba& pixel)
-    {
-        const std::uint32_t key = Packed(pixel);
-        if (key == lastKey_ && !colours_.empty())
-            return lastIndex_;
-        std::size_t slot = (key * 2654435761u) >> (32 - SlotBits);
-        while (slots_[slot] != 0 && keys_[slot] != key)
-            slot = (slot + 1) & (Slots - 1);
-        if (slots_[slot] == 0) {
-            if (colours_.size() == Most)
-                return std::nullopt;
-            colours_.push_back(ColourOf(pixel));
-            keys_[slot] = key;
-            slots_[slot] = std::uint16_t(colours_.size());
-        }
-        lastKey_ = key;
-        lastIndex_ = std::uint8_t(slots_[slot] - 1);
-        return lastIndex_;
-    }
-
-    std::span<const Colour> Palette() const { return colours_; }
-
-private:
-    static constexpr int SlotBits = 10;
-    static constexpr std::size_t Slots = std::size_t(1) << SlotBits;
-
-    static std::uint32_t Packed(const view::Rgba& pixel)
-    {
-        return std::uint32_t(pixel.red) << 24 | std::uint32_t(pixel.green) << 16 | std::uint32_t(pixel.blue) << 8 |
-               pixel.alpha;
-    }
-
-    std::vector<Colour> colours_;
-    std::array<std::uint32_t, Slots> keys_{};
-    std::array<std::uint16_t, Slots> slots_{};  // 0: empty, else the index plus one
-    std::uint32_t lastKey_ = 0;
-    std::uint8_t lastIndex_ = 0;
-};
+std::uint32_t Packed(const view::Rgba& pixel)
+{
+    return std::uint32_t(pixel.red) << 24 | std::uint32_t(pixel.green) << 16 | std::uint32_t(pixel.blue) << 8 |
+           pixel.alpha;
+}
 
 // The colours of a picture when it uses at most 256, read by a
 // decoder of its own, which stops at the first colour too many (on the
 // first row, for a photograph); nullopt for more, or a picture that does not
 // decode (whose fault the conversion itself then reports).
-std::optional<FewColours> CountColours(const view::IlbmChunks& chunks)
+std::optional<ColourTable> CountColours(const view::IlbmChunks& chunks)
 {
     std::string ignored;
     std::optional<view::IlbmDecoder> decoder = view::IlbmDecoder::Open(chunks, ignored);
     if (!decoder)
         return std::nullopt;
-    FewColours colours;
+    ColourTable colours;
     std::vector<view::Rgba> pixels(std::size_t(decoder->Width()));
     for (int y = 0; y < decoder->Height(); ++y) {
         if (!decoder->ReadRow(ignored))
             return std::nullopt;
         decoder->RowPixels(pixels.data());
         for (const view::Rgba& pixel : pixels)
-            if (!colours.IndexOf(pixel))
+            if (!colours.IndexOf(Packed(pixel)))
                 return std::nullopt;
     }
     return colours;
 }
 
 // A picture of few colours as an indexed PNG of those colours.
-std::optional<std::vector<std::uint8_t>> FewColourPng(view::IlbmDecoder& decoder, FewColours& colours,
+std::optional<std::vector<std::uint8_t>> FewColourPng(view::IlbmDecoder& decoder, ColourTable& colours,
                                                       std::size_t expected, std::string& error)
 {
+    std::vector<Colour> palette;
+    for (const std::uint32_t colour : colours.Colours())
+        palette.push_back(
+            {std::uint8_t(colour >> 24), std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour)});
     std::optional<PngWriter> writer = PngWriter::Start(std::uint32_t(decoder.Width()), std::uint32_t(decoder.Height()),
-                                                       PngWriter::Kind::Indexed, colours.Palette(), error);
+                                                       PngWriter::Kind::Indexed, palette, error);
     if (!writer)
         return std::nullopt;
     writer->Reserve(expected);
@@ -154,7 +117,7 @@ std::optional<std::vector<std::uint8_t>> FewColourPng(view::IlbmDecoder& decoder
             return std::nullopt;
         decoder.RowPixels(pixels.data());
         for (std::size_t x = 0; x < width; ++x)
-            row[x] = colours.IndexOf(pixels[x]).value_or(0);
+            row[x] = colours.IndexOf(Packed(pixels[x])).value_or(0);
         if (!writer->Row(row, error))
             return std::nullopt;
     }
@@ -228,7 +191,7 @@ std::optional<std::vector<std::uint8_t>> PngFromIlbm(Bytes clip, const PictureLi
     if (const std::optional<std::vector<Colour>> palette = PaletteOf(*decoder))
         // The PNG is taken to be about as large as the packed ILBM it comes from.
         return IndexedPng(*decoder, *palette, clip.size(), error);
-    if (std::optional<FewColours> colours = CountColours(chunks))
+    if (std::optional<ColourTable> colours = CountColours(chunks))
         return FewColourPng(*decoder, *colours, clip.size(), error);
     return ColourPng(*decoder, clip.size(), error);
 }

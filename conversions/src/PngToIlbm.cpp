@@ -3,6 +3,7 @@
 // picture; every plane row packed with ByteRun1.
 #include "BitMatrix.h"
 #include "ByteRun1.h"
+#include "ColourTable.h"
 #include "IffBuilder.h"
 #include "PngCodec.h"
 
@@ -17,7 +18,6 @@ namespace clip {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t MostPaletteColours = 256;
 constexpr std::uint32_t LargestSide = 0xFFFF;
 constexpr std::uint8_t MaskingPlane = 1;
 constexpr std::uint8_t CompressionByteRun1 = 1;
@@ -42,8 +42,7 @@ void CompositeOverWhite(std::span<std::uint8_t> row)
 }
 
 // The picture's colours in order of appearance and each pixel's index, or
-// nothing once there are more than a palette holds. Colours are found in a
-// small open-addressed table, the last one found tried first.
+// nothing once there are more than a palette holds.
 class PaletteFinder {
 public:
     // Room is kept for every pixel's index but used only as the rows come.
@@ -54,54 +53,24 @@ public:
     {
         indices_.resize(used_ + row.size() / 4);
         for (std::size_t i = 0; i < row.size(); i += 4) {
-            const std::uint32_t colour = ColourAt(&row[i]);
-            if (colour != lastColour_ || colours_.empty()) {
-                const std::optional<std::uint8_t> index = Find(colour);
-                if (!index)
-                    return false;
-                lastColour_ = colour;
-                lastIndex_ = *index;
-            }
-            indices_[used_++] = lastIndex_;
+            const std::optional<std::uint8_t> index = table_.IndexOf(ColourAt(&row[i]));
+            if (!index)
+                return false;
+            indices_[used_++] = *index;
         }
         return true;
     }
 
-    const std::vector<std::uint32_t>& Colours() const { return colours_; }
+    const std::vector<std::uint32_t>& Colours() const { return table_.Colours(); }
     std::span<const std::uint8_t> Row(std::size_t y, std::size_t width) const
     {
         return std::span(indices_).subspan(y * width, width);
     }
 
 private:
-    static constexpr std::size_t Slots = 1024;  // a power of two, well above 256
-    static constexpr std::uint32_t Empty = 0xFFFFFFFF;
-
-    std::optional<std::uint8_t> Find(std::uint32_t colour)
-    {
-        std::size_t slot = (colour * 0x9E3779B1u) >> 22;
-        while (table_[slot].colour != Empty) {
-            if (table_[slot].colour == colour)
-                return table_[slot].index;
-            slot = (slot + 1) & (Slots - 1);
-        }
-        if (colours_.size() == MostPaletteColours)
-            return std::nullopt;
-        table_[slot] = {colour, std::uint8_t(colours_.size())};
-        colours_.push_back(colour);
-        return table_[slot].index;
-    }
-
-    struct Slot {
-        std::uint32_t colour = Empty;
-        std::uint8_t index = 0;
-    };
-    std::array<Slot, Slots> table_{};
-    std::vector<std::uint32_t> colours_;
+    ColourTable table_;
     std::vector<std::uint8_t> indices_;
     std::size_t used_ = 0;
-    std::uint32_t lastColour_ = 0;
-    std::uint8_t lastIndex_ = 0;
 };
 
 int PlanesFor(std::size_t colours)
