@@ -36,13 +36,16 @@ protected:
         return "'" + std::string(build ? build : ".") + "/" + relative + "'";
     }
     std::string Path(const std::string& name) const { return home.Path(name); }
+    // A shell loop that waits up to five seconds for the condition to hold.
+    static std::string WaitUntil(const std::string& condition)
+    {
+        return "for i in $(seq 100); do " + condition + " && break; sleep 0.05; done; ";
+    }
     // Shell commands that start "CLIP watch" with the arguments in the
     // background as $watcher and wait until its inotify descriptor is open.
     static std::string StartWatch(const std::string& arguments)
     {
-        return "CLIP watch " + arguments +
-               " & watcher=$!; "
-               "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; done; ";
+        return "CLIP watch " + arguments + " & watcher=$!; " + WaitUntil("ls -l /proc/$watcher/fd | grep -q inotify");
     }
 
     // Runs a shell command line in which "CLIP" stands for the program,
@@ -349,12 +352,10 @@ TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
 {
     // The watcher runs in the background; the copies start once its inotify descriptor is open.
-    const Result result = Shell(StartWatch("-u 5 > '" + Path("watched") + "'") +
-                                "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; "
-                                "for i in $(seq 100); do [ $(wc -l < '" +
-                                Path("watched") +
-                                "') -ge 2 ] && break; sleep 0.05; done; "
-                                "kill -INT $watcher; wait $watcher");
+    const Result result =
+        Shell(StartWatch("-u 5 > '" + Path("watched") + "'") +
+              "printf 'five' | CLIP copy -u 5; printf 'six' | CLIP copy -u 6; CLIP clear -u 5; " +
+              WaitUntil("[ $(wc -l < '" + Path("watched") + "') -ge 2 ]") + "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
     EXPECT_NE(watched.find("  5  kept     text"), std::string::npos) << watched;
@@ -439,14 +440,9 @@ TEST_F(ClipCli, WatchPrintsOneLinePerCopyNotPerMovedUnit)
     ASSERT_EQ(Shell("printf first | CLIP copy").status, 0);
     // Each copy waits for its line; the last goes to a kept unit, so that its
     // line comes after every event of the copies before it.
-    const std::string waitFor =
-        "for i in $(seq 100); do grep -q $word '" + Path("watched") + "' && break; sleep 0.05; done; ";
+    const std::string waitFor = WaitUntil("grep -q $word '" + Path("watched") + "'");
     const Result result = Shell(
-        "CLIP watch > '" + Path("watched") +
-        "' & watcher=$!; "
-        "for i in $(seq 100); do ls -l /proc/$watcher/fd | grep -q inotify && break; sleep 0.05; "
-        "done; "
-        "for word in one two three; do printf $word | CLIP copy; " +
+        StartWatch("> '" + Path("watched") + "'") + "for word in one two three; do printf $word | CLIP copy; " +
         waitFor + "done; word=end; printf end | CLIP copy -u 9; " + waitFor + "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
@@ -462,16 +458,14 @@ TEST_F(ClipCli, AUnitIsNeverSeenEmptyWhileTheHistoryMovesIt)
 {
     ASSERT_TRUE(historytest::WriteHistory(0, 4));
     ASSERT_EQ(Shell("for word in a b c d; do printf $word | CLIP copy; done").status, 0);
-    const Result result = Shell(StartWatch("-u 0 > '" + Path("watched") + "'") +
-                                "for i in $(seq 60); do printf \"copy $i\" | CLIP copy; done & copier=$!; "
-                                "while kill -0 $copier 2>/dev/null; do (CLIP list; echo) >> '" +
-                                Path("listed") +
-                                "'; done; wait $copier; "
-                                "printf end | CLIP copy; "
-                                "for i in $(seq 100); do grep -q end '" +
-                                Path("watched") +
-                                "' && break; sleep 0.05; done; "
-                                "kill -INT $watcher; wait $watcher");
+    const Result result =
+        Shell(StartWatch("-u 0 > '" + Path("watched") + "'") +
+              "for i in $(seq 60); do printf \"copy $i\" | CLIP copy; done & copier=$!; "
+              "while kill -0 $copier 2>/dev/null; do (CLIP list; echo) >> '" +
+              Path("listed") +
+              "'; done; wait $copier; "
+              "printf end | CLIP copy; " +
+              WaitUntil("grep -q end '" + Path("watched") + "'") + "kill -INT $watcher; wait $watcher");
     EXPECT_EQ(result.status, 0) << result.errors;
     const std::string watched = ReadHostFile(Path("watched"));
     EXPECT_EQ(watched.find("cleared"), std::string::npos) << watched;
