@@ -55,6 +55,18 @@ std::int64_t UnitHandle::ReadFullyAt(std::uint64_t offset, void* data, std::size
     });
 }
 
+std::optional<std::size_t> UnitHandle::ReadHead(std::span<std::uint8_t> head, TransferReport& report)
+{
+    const std::int64_t got = IsOpen() ? ReadFullyAt(0, head.data(), head.size()) : -1;
+    if (got > 0)
+        return std::size_t(got);
+    if (got == 0)
+        report = {Failure::EmptyUnit, "the unit is empty", {}};
+    else
+        report = {Failure::InputOutput, IsOpen() ? "cannot read the clip" : "cannot open the unit", {}};
+    return std::nullopt;
+}
+
 // A read past the end of any clip ends the read without moving its bytes.
 void UnitHandle::FinishRead()
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace clip {
 
@@ -24,6 +25,10 @@ public:
     // Reads up to length bytes at offset: the count, 0 at the clip's end, -1
     // on an error. A read at offset 0 begins a new read of the newest clip.
     std::int64_t ReadAt(std::uint64_t offset, void* data, std::size_t length);
+    // Begins a read with the clip's first bytes: their count, or nullopt and
+    // the report saying why (the unit cannot be opened or read, or
+    // Failure::EmptyUnit when it holds no clip).
+    std::optional<std::size_t> ReadHead(std::span<std::uint8_t> head, TransferReport& report);
     // Reads until length bytes came or the clip ended: the count, -1 on an error.
     std::int64_t ReadFullyAt(std::uint64_t offset, void* data, std::size_t length);
     // True while a read is open (it began and has not reached the clip's end).
