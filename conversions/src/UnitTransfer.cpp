@@ -388,24 +388,65 @@ std::string KindOf(Bytes start)
     return view::IdText(view::ReadBigEndian32(start, 0)) + " " + view::IdText(view::ReadBigEndian32(start, 8));
 }
 
-// The picture whose first bytes were read already, as a PNG.
-std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes head, const PictureLimits& limits,
-                                                      TransferReport& report)
+// The picture's own chunks, every chunk but the kept formats, which a
+// picture clip may carry in any size: the FORM they make, with its size set.
+std::optional<std::vector<std::uint8_t>> PictureChunks(UnitHandle& unit, Bytes head, std::uint64_t most,
+                                                       TransferReport& report)
 {
     std::vector<std::uint8_t> ilbm(head.begin(), head.end());
     UnitOutput reader(unit, -1, report);
-    const std::uint64_t most = limits.maxPixelBytes + PictureOverhead;
-    // The FORM's own size, so that the clip is read into one block without regrowing.
-    ilbm.reserve(std::size_t(std::min<std::uint64_t>(std::uint64_t(view::ReadBigEndian32(head, 4)) + 8, most)));
-    if (!reader.Stream(head.size(), most + 1, [&](Bytes bytes) {
-            ilbm.insert(ilbm.end(), bytes.begin(), bytes.end());
-            return true;
-        }))
-        return std::nullopt;
+    const std::uint64_t formEnd =
+        std::min<std::uint64_t>(8 + std::uint64_t(view::ReadBigEndian32(head, 4)), LargestClip);
+    const auto append = [&](Bytes bytes) {
+        ilbm.insert(ilbm.end(), bytes.begin(), bytes.end());
+        return ilbm.size() <= most;
+    };
+    std::uint64_t offset = FormStart;
+    while (offset + 8 <= formEnd && ilbm.size() <= most) {
+        std::array<std::uint8_t, 8> header{};
+        const std::int64_t got = unit.ReadFullyAt(offset, header.data(), header.size());
+        if (got < 0) {
+            reader.ReadFailed();
+            return std::nullopt;
+        }
+        if (got < 8)
+            break;
+        const std::uint32_t size = view::ReadBigEndian32(header, 4);
+        const std::uint64_t length = std::min<std::uint64_t>(std::uint64_t(size) + (size & 1), formEnd - offset - 8);
+        const std::size_t before = ilbm.size();
+        const bool kept = view::ReadBigEndian32(header, 0) == view::MakeId("MIME");
+        if (!kept && append(header) && !reader.Stream(offset + 8, length, append))
+            return std::nullopt;
+        if (!kept && ilbm.size() <= most && ilbm.size() - before < 8 + length)
+            break;
+        offset += 8 + length;
+    }
     if (ilbm.size() > most) {
         report = Failed(Failure::BadInput, "the picture clip is larger than the picture memory limit");
         return std::nullopt;
     }
+    // The kept formats were passed over: their last byte tells the clip is whole.
+    std::uint8_t last = 0;
+    if (offset == formEnd && unit.ReadFullyAt(formEnd - 1, &last, 1) != 1)
+        offset = formEnd - 1;
+    if (offset != formEnd) {
+        report = Failed(Failure::BadInput, "the clip is damaged: it ends at byte " + std::to_string(offset) +
+                                               " of the " + std::to_string(formEnd) + " its FORM should hold");
+        return std::nullopt;
+    }
+    StoreBigEndian32(std::span(ilbm).subspan(4, 4), std::uint32_t(ilbm.size() - 8));
+    return ilbm;
+}
+
+// The picture whose first bytes were read already, as a PNG.
+std::optional<std::vector<std::uint8_t>> PictureAsPng(UnitHandle& unit, Bytes head, const PictureLimits& limits,
+                                                      TransferReport& report)
+{
+    std::optional<std::vector<std::uint8_t>> chunks =
+        PictureChunks(unit, head, limits.maxPixelBytes + PictureOverhead, report);
+    if (!chunks)
+        return std::nullopt;
+    const std::vector<std::uint8_t>& ilbm = *chunks;
     std::string error;
     if (!WholeIffLength(ilbm, error)) {
         report = Failed(Failure::BadInput, "the clip is damaged: " + error);
@@ -514,22 +555,12 @@ std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format,
                                        TransferReport& report)
 {
     UnitHandle handle(unit);
-    if (!handle.IsOpen()) {
-        report = Failed(Failure::InputOutput, "cannot open the unit");
-        return std::nullopt;
-    }
     std::array<std::uint8_t, FormStart> start{};
-    const std::int64_t got = handle.ReadFullyAt(0, start.data(), start.size());
+    const std::optional<std::size_t> got = handle.ReadHead(start, report);
+    if (!got)
+        return std::nullopt;
     UnitOutput out(handle, output, report);
-    if (got < 0) {
-        out.ReadFailed();
-        return std::nullopt;
-    }
-    if (got == 0) {
-        report = Failed(Failure::EmptyUnit, "the unit is empty");
-        return std::nullopt;
-    }
-    const Bytes head(start.data(), std::size_t(got));
+    const Bytes head(start.data(), *got);
     const ClipId id = handle.ReadId();
     const bool text = IsTextClip(head);
     const bool picture = IsPictureClip(head);
