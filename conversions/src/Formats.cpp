@@ -7,6 +7,7 @@
 #include "HostIo.h"
 #include "IffBuilder.h"
 #include "IffFile.h"
+#include "KeptChunks.h"
 
 #include <unistd.h>
 
@@ -345,12 +346,7 @@ std::optional<std::vector<std::uint8_t>> ClipFromFormats(std::span<const FormatV
     return bytes;
 }
 
-namespace {
-
-// Walks the outer FORM's chunks through readAt(offset, buffer), which fills
-// what it can and returns the count (-1 on failure), and lists the MIME ones.
-template <typename ReadAt>
-std::optional<std::vector<KeptFormat>> ListKept(ReadAt readAt)
+std::optional<std::vector<KeptFormat>> ListKeptFormats(const ReadClipAt& readAt)
 {
     std::array<std::uint8_t, FormHeader> header{};
     std::vector<KeptFormat> kept;
@@ -383,11 +379,9 @@ std::optional<std::vector<KeptFormat>> ListKept(ReadAt readAt)
     return kept;
 }
 
-}  // namespace
-
 std::vector<KeptFormat> KeptFormats(std::span<const std::uint8_t> clip)
 {
-    return *ListKept([clip](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+    return *ListKeptFormats([clip](std::uint64_t offset, std::span<std::uint8_t> buffer) {
         if (offset >= clip.size())
             return std::int64_t(0);
         const std::size_t count = std::min<std::size_t>(buffer.size(), clip.size() - std::size_t(offset));
@@ -398,15 +392,16 @@ std::vector<KeptFormat> KeptFormats(std::span<const std::uint8_t> clip)
 
 std::optional<std::vector<KeptFormat>> KeptFormatsOfFile(int fd, std::string& error)
 {
-    std::optional<std::vector<KeptFormat>> kept = ListKept([fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
-        return ReadUntilFull(buffer.size(), [&](std::size_t done) -> std::int64_t {
-            ssize_t got;
-            do
-                got = pread(fd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
-            while (got < 0 && errno == EINTR);
-            return got;
+    std::optional<std::vector<KeptFormat>> kept =
+        ListKeptFormats([fd](std::uint64_t offset, std::span<std::uint8_t> buffer) {
+            return ReadUntilFull(buffer.size(), [&](std::size_t done) -> std::int64_t {
+                ssize_t got;
+                do
+                    got = pread(fd, buffer.data() + done, buffer.size() - done, off_t(offset + done));
+                while (got < 0 && errno == EINTR);
+                return got;
+            });
         });
-    });
     if (!kept)
         error = HostError("reading the clip");
     return kept;

@@ -359,3 +359,49 @@ TEST(FormatsTest, APictureOverTheLimitIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// A picture clip may carry kept formats far larger than its picture: its
+// PNG is made from the picture's own chunks, within the picture's limits.
+TEST(FormatsUnitTest, APictureClipPastesAsPngWhateverItKeepsBesideIt)
+{
+    dostest::ScratchHome home;
+    const ByteVector png = SmallPng();
+    const ByteVector large(3 << 20, 0x42);
+    const std::vector<Offered> offered = {{"image/png", png}, {"application/x-large", large}};
+    const std::vector<clip::FormatView> views = Views(offered);
+    clip::TransferReport report;
+    ASSERT_TRUE(clip::WriteUnitFromFormats(6, views, {}, report)) << report.message;
+    clip::PictureLimits limits;
+    limits.maxPixelBytes = 1 << 20;
+    const std::string path = home.Path("out.png");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_TRUE(clip::ReadUnitToOutput(6, fd, clip::PasteFormat::Png, limits, report)) << report.message;
+    close(fd);
+    EXPECT_EQ(pictures::ReadPng(pictures::ReadFile(path))->rgba, pictures::ReadPng(png)->rgba);
+
+    std::string error;
+    const auto kept = clip::KeptFormatsOfUnit(6, error);
+    ASSERT_TRUE(kept) << error;
+    ASSERT_EQ(kept->size(), 2u);
+    EXPECT_EQ((*kept)[1].type, "application/x-large");
+    EXPECT_EQ((*kept)[1].size, large.size());
+}
+
+// A picture clip cut short is damaged although its MIME chunks are never read.
+TEST(FormatsUnitTest, APictureClipCutShortIsRefusedOnPaste)
+{
+    dostest::ScratchHome home;
+    const ByteVector whole = MakeClip({{"image/png", SmallPng()}});
+    std::string error;
+    ASSERT_TRUE(clip::WriteUnit(6, ByteVector(whole.begin(), whole.end() - 5), error)) << error;
+    clip::TransferReport report;
+    const int null = open("/dev/null", O_WRONLY);
+    EXPECT_FALSE(clip::ReadUnitToOutput(6, null, clip::PasteFormat::Png, {}, report));
+    close(null);
+    EXPECT_EQ(report.failure, clip::Failure::BadInput);
+    EXPECT_NE(report.message.find("damaged"), std::string::npos) << report.message;
+}
+
+}  // namespace

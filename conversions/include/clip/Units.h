@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clip/Conversions.h"
+#include "clip/Formats.h"
 
 #include <cstdint>
 #include <optional>
@@ -62,5 +63,22 @@ enum class PasteFormat { Automatic, Text, Png, Raw };
 // raw stream. Failure::EmptyUnit when the unit holds no clip.
 std::optional<ClipId> ReadUnitToOutput(int unit, int output, PasteFormat format, const PictureLimits& limits,
                                        TransferReport& report);
+
+// Stores one copy's formats as the unit's new clip (clip/Formats.h says
+// what it holds), written from the caller's buffers; on failure the unit
+// keeps its clip. A warning of the conversion goes into report.warning.
+std::optional<ClipId> WriteUnitFromFormats(int unit, std::span<const FormatView> formats, const PictureLimits& limits,
+                                           TransferReport& report);
+
+// The formats the unit's clip keeps, read from their chunk headers; nullopt
+// and a sentence when the unit cannot be read. An empty unit keeps none.
+std::optional<std::vector<KeptFormat>> KeptFormatsOfUnit(int unit, std::string& error);
+
+// Writes one format of the unit's clip to the output: a kept format byte for
+// byte; else, for a plain-text name of a text clip, its text as UTF-8, and
+// for image/png of a picture clip, its PNG. Failure::EmptyUnit when the
+// unit is empty or its clip has no such format.
+std::optional<ClipId> ReadUnitFormatToOutput(int unit, std::string_view type, int output, const PictureLimits& limits,
+                                             TransferReport& report);
 
 }  // namespace clip
