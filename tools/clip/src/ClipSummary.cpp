@@ -150,6 +150,8 @@ std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& his
         summary.clipId = clip->clipId;
         summary.inHistory = inHistory;
         DescribeContent(*clip, summary);
+        summary.formats = clip::KeptFormatsOfUnit(unit, error).value_or(std::vector<clip::KeptFormat>{});
+        error.clear();
         return summary;
     }
     return std::nullopt;
@@ -221,6 +223,12 @@ std::string SummaryJson(const ClipSummary& summary)
     if (summary.kind == ClipKind::Picture)
         json += ", \"width\": " + std::to_string(summary.width) + ", \"height\": " + std::to_string(summary.height) +
                 ", \"depth\": " + std::to_string(summary.depth);
+    if (!summary.formats.empty()) {
+        json += ", \"formats\": [";
+        for (const clip::KeptFormat& format : summary.formats)
+            json += (&format == &summary.formats.front() ? "" : ", ") + JsonString(format.type);
+        json += "]";
+    }
     return json + "}";
 }
 

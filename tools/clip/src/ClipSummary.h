@@ -1,5 +1,6 @@
 // What a unit holds, in a few words: its kind, size, time of the last
-// change, the first line of a text and the size of a picture. Read from the
+// change, the first line of a text, the size of a picture and the formats
+// of a desktop copy it keeps. Read from the
 // clip's first bytes through the device; size and time from its file.
 #pragma once
 
@@ -21,9 +22,10 @@ struct ClipSummary {
     std::uint64_t size = 0;
     std::time_t changed = 0;
     clip::ClipId clipId = 0;
-    bool inHistory = false;                // else a kept unit, which the history never moves
-    std::string firstLine;                 // text clips
-    int width = 0, height = 0, depth = 0;  // pictures
+    bool inHistory = false;                 // else a kept unit, which the history never moves
+    std::string firstLine;                  // text clips
+    int width = 0, height = 0, depth = 0;   // pictures
+    std::vector<clip::KeptFormat> formats;  // the formats of a desktop copy the clip keeps
 };
 
 // The unit's summary, placed in or out of the history; nullopt when it holds

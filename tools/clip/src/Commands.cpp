@@ -94,6 +94,22 @@ std::optional<int> UnitFromInput(std::string& error)
     return std::atoi(start);
 }
 
+// Reads the input whole and stores it as one format of a desktop copy.
+std::optional<clip::ClipId> CopyFormat(int unit, const std::string& type, int input, clip::TransferReport& report)
+{
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> block(1 << 16);
+    ssize_t got;
+    while ((got = read(input, block.data(), block.size())) > 0 || (got < 0 && errno == EINTR))
+        bytes.insert(bytes.end(), block.begin(), block.begin() + std::max<ssize_t>(got, 0));
+    if (got < 0) {
+        report = {clip::Failure::InputOutput, std::string("cannot read the input: ") + std::strerror(errno), {}};
+        return std::nullopt;
+    }
+    const clip::FormatView format{type, bytes};
+    return clip::WriteUnitFromFormats(unit, std::span(&format, 1), {}, report);
+}
+
 }  // namespace
 
 void Complain(const std::string& message) { std::fprintf(stderr, "vorbix-clip: %s\n", message.c_str()); }
@@ -111,7 +127,8 @@ int Copy(const Options& options)
         return InputOutputError;
     }
     clip::TransferReport report;
-    const auto id = clip::WriteUnitFromInput(unit, input, {}, report);
+    const auto id = options.type ? CopyFormat(unit, *options.type, input, report)
+                                 : clip::WriteUnitFromInput(unit, input, {}, report);
     if (!standardInput)
         close(input);
     if (!report.warning.empty())
@@ -130,7 +147,10 @@ int Paste(const Options& options)
 {
     const int unit = options.unit.value_or(0);
     clip::TransferReport report;
-    if (!clip::ReadUnitToOutput(unit, STDOUT_FILENO, options.format, {}, report)) {
+    const bool pasted = options.type
+                            ? clip::ReadUnitFormatToOutput(unit, *options.type, STDOUT_FILENO, {}, report).has_value()
+                            : clip::ReadUnitToOutput(unit, STDOUT_FILENO, options.format, {}, report).has_value();
+    if (!pasted) {
         Complain(UnitName(unit) + ": " + report.message);
         return StatusOf(report.failure);
     }
@@ -199,6 +219,8 @@ int Info(const Options& options)
         std::printf("first line: %s\n", summary->firstLine.c_str());
     if (summary->kind == ClipKind::Picture)
         std::printf("picture: %d x %d, %d planes\n", summary->width, summary->height, summary->depth);
+    for (const clip::KeptFormat& format : summary->formats)
+        std::printf("format: %s, %llu bytes\n", format.type.c_str(), static_cast<unsigned long long>(format.size));
     return Success;
 }
 

@@ -8,6 +8,9 @@ namespace clipcli {
 
 namespace {
 
+// --text has no short form: -t names a format's type, as xclip and wl-paste have it.
+constexpr int TextOption = 'X';
+
 struct CommandName {
     const char* name;
     Command command;
@@ -15,21 +18,17 @@ struct CommandName {
 };
 
 constexpr CommandName Commands[] = {
-    {"copy", Command::Copy, "u"},    {"paste", Command::Paste, "utpr"}, {"list", Command::List, "j"},
-    {"clear", Command::Clear, "uy"}, {"info", Command::Info, "u"},      {"watch", Command::Watch, "u"},
+    {"copy", Command::Copy, "ut"},   {"paste", Command::Paste, "utXpr"}, {"list", Command::List, "j"},
+    {"clear", Command::Clear, "uy"}, {"info", Command::Info, "u"},       {"watch", Command::Watch, "u"},
     {"select", Command::Select, ""}, {"keep", Command::Keep, "u"},
 };
 
 const option LongOptions[] = {
-    {"unit", required_argument, nullptr, 'u'},
-    {"text", no_argument, nullptr, 't'},
-    {"png", no_argument, nullptr, 'p'},
-    {"raw", no_argument, nullptr, 'r'},
-    {"json", no_argument, nullptr, 'j'},
-    {"yes", no_argument, nullptr, 'y'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+    {"unit", required_argument, nullptr, 'u'},  {"type", required_argument, nullptr, 't'},
+    {"text", no_argument, nullptr, TextOption}, {"png", no_argument, nullptr, 'p'},
+    {"raw", no_argument, nullptr, 'r'},         {"json", no_argument, nullptr, 'j'},
+    {"yes", no_argument, nullptr, 'y'},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
 };
 
 std::optional<int> ParseUnit(const char* text)
@@ -40,11 +39,22 @@ std::optional<int> ParseUnit(const char* text)
     return unit <= clip::HighestUnit ? std::optional<int>(unit) : std::nullopt;
 }
 
+// Only one of the options that choose what paste gives.
+bool ExclusiveFormat(const Options& options, std::string& error)
+{
+    if (options.format == clip::PasteFormat::Automatic && !options.type)
+        return true;
+    error = "give only one of --type, --text, --png and --raw";
+    return false;
+}
+
 // Applies one option; false with a sentence when it does not fit.
 bool Apply(int letter, const CommandName& command, Options& options, std::string& error)
 {
     if (!std::strchr(command.options, letter)) {
-        error = std::string("the option -") + char(letter) + " does not go with " + command.name;
+        error = std::string("the option ") +
+                (letter == TextOption ? std::string("--text") : std::string("-") + char(letter)) +
+                " does not go with " + command.name;
         return false;
     }
     switch (letter) {
@@ -55,15 +65,23 @@ bool Apply(int letter, const CommandName& command, Options& options, std::string
             error = std::string("not a unit number from 0 to 255: ") + optarg;
         return options.unit.has_value();
     case 't':
-    case 'p':
-    case 'r':
-        if (options.format != clip::PasteFormat::Automatic) {
-            error = "give only one of --text, --png and --raw";
+        if (optarg[0] == '-' || optarg[0] == '\0') {
+            error = std::string("-t needs the name of a format, such as text/html, not \"") + optarg +
+                    "\" (--text gives the clip's text)";
             return false;
         }
-        options.format = letter == 't'   ? clip::PasteFormat::Text
-                         : letter == 'p' ? clip::PasteFormat::Png
-                                         : clip::PasteFormat::Raw;
+        if (!ExclusiveFormat(options, error))
+            return false;
+        options.type = optarg;
+        return true;
+    case TextOption:
+    case 'p':
+    case 'r':
+        if (!ExclusiveFormat(options, error))
+            return false;
+        options.format = letter == TextOption ? clip::PasteFormat::Text
+                         : letter == 'p'      ? clip::PasteFormat::Png
+                                              : clip::PasteFormat::Raw;
         return true;
     case 'j':
         options.json = true;
@@ -133,7 +151,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     optind = 0;  // start afresh, the command word standing where the program name stands
     opterr = 0;
     int letter;
-    while ((letter = getopt_long(argc - 1, argv + 1, ":u:tprjyhV", LongOptions, nullptr)) != -1) {
+    while ((letter = getopt_long(argc - 1, argv + 1, ":u:t:prjyhV", LongOptions, nullptr)) != -1) {
         if (letter == 'h' || letter == 'V') {
             options.command = letter == 'h' ? Command::Help : Command::Version;
             return options;
@@ -158,19 +176,23 @@ void PrintUsage()
                 "  copy [-u N] [FILE]            store FILE (or standard input) in unit N (default 0):\n"
                 "                                an IFF file as it is, a PNG as an ILBM picture,\n"
                 "                                anything else as text\n"
-                "  paste [-u N] [--text | --png | --raw]\n"
+                "  copy -t TYPE [-u N] [FILE]    store FILE as a format of that type (text/html,\n"
+                "                                image/jpeg, ...): kept byte for byte, with the text\n"
+                "                                or picture made from it\n"
+                "  paste [-u N] [--text | --png | --raw | -t TYPE]\n"
                 "                                write the clip to standard output: text as UTF-8,\n"
-                "                                a picture as PNG, anything else as its bytes\n"
+                "                                a picture as PNG, anything else as its bytes; with\n"
+                "                                -t the clip's format of that type byte for byte\n"
                 "  list [--json]                 the units that hold clips\n"
                 "  clear -u N | -u all --yes     remove a unit's clip, or every unit's\n"
-                "  info -u N                     what the unit holds\n"
+                "  info -u N                     what the unit holds, with the formats it keeps\n"
                 "  watch [-u N]                  one line per new clip, until interrupted\n"
                 "  select [N]                    make unit N's clip the clipboard (N read from a line\n"
                 "                                of list on standard input when not given)\n"
                 "  keep N [-u M]                 move history entry N to unit M (default: the first\n"
                 "                                free unit above the history), out of its way\n"
                 "\n"
-                "Options: -u, --unit N; -t, --text; -p, --png; -r, --raw; -j, --json; -y, --yes;\n"
+                "Options: -u, --unit N; -t, --type TYPE; --text; -p, --png; -r, --raw; -j, --json; -y, --yes;\n"
                 "         -h, --help; -V, --version\n"
                 "Exit status: 0 success, 1 bad usage, 2 empty unit, 3 bad input, 4 input/output error.\n"
                 "The units lie in CLIPS: ($XDG_DATA_HOME/vorbix/clips unless assigned elsewhere).\n"

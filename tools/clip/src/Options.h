@@ -24,7 +24,8 @@ struct Options {
     bool confirmed = false;  // --yes
     bool json = false;
     clip::PasteFormat format = clip::PasteFormat::Automatic;
-    std::string file;  // empty or "-": standard input
+    std::optional<std::string> type;  // -t TYPE: one format of a desktop copy by its type name
+    std::string file;                 // empty or "-": standard input
 };
 
 // The options, or nullopt and a sentence in error for bad usage.

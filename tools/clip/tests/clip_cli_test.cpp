@@ -62,6 +62,16 @@ protected:
                 ReadHostFile(Path("stderr"))};
     }
 
+    // What the Vorbix window showed on the headless display, run with the script.
+    std::string WindowDump(const std::string& script)
+    {
+        home.WriteFile("script", script);
+        const Result run = Shell("VORBIX_DISPLAY=headless VORBIX_SCRIPT='" + Path("script") + "' VORBIX_DUMP='" +
+                                 Path("dump") + "' LANGUAGE=english " + Binary("vorbix/vorbix"));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return ReadHostFile(Path("dump"));
+    }
+
     dostest::ScratchHome home;
 };
 
@@ -237,6 +247,10 @@ TEST_F(ClipCli, ExitStatusesAndMessagesNameTheUnitOrFile)
         {"CLIP copy -u 256", 1, "256"},
         {"CLIP paste --json", 1, "-j"},
         {"CLIP paste --text --raw", 1, "only one"},
+        {"CLIP paste -t text/html --png", 1, "only one"},
+        {"CLIP paste -t", 1, "needs a value"},
+        {"CLIP paste -t -u 3", 1, "--text"},
+        {"CLIP list -t text/html", 1, "-t"},
         {"CLIP info", 1, "needs a unit"},
         {"CLIP clear -u all", 1, "--yes"},
         {"CLIP copy a b", 1, "unexpected"},
@@ -338,15 +352,59 @@ TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
 TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 {
     ASSERT_EQ(Shell("printf 'from the shell' | CLIP copy -u 6").status, 0);
-    home.WriteFile("script", "dump\ngadget \"Clip List:\" 0\ndump\nmenu Quit\nanswer YES\n");
-    const Result run = Shell("VORBIX_DISPLAY=headless VORBIX_SCRIPT='" + Path("script") + "' VORBIX_DUMP='" +
-                             Path("dump") + "' LANGUAGE=english " + Binary("vorbix/vorbix"));
-    ASSERT_EQ(run.status, 0) << run.errors;
-    const std::string dump = ReadHostFile(Path("dump"));
+    const std::string dump = WindowDump("dump\ngadget \"Clip List:\" 0\ndump\nmenu Quit\nanswer YES\n");
     EXPECT_NE(dump.find("  text \"Clip Type:\": \"FTXT\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("  number \"Clip #:\": 6"), std::string::npos) << dump;
     // The window shows the FORM's size: 12 for FTXT and the CHRS header, and the 14 characters.
     EXPECT_NE(dump.find("  text \"Clip Size (bytes):\": \"26\""), std::string::npos) << dump;
+}
+
+// A desktop copy's formats stored by type: the clip is the FTXT or ILBM
+// made from them, info and list name them, paste -t gives each back byte
+// for byte, and the window and ClipFuncs read the clip as before.
+TEST_F(ClipCli, FormatsOfADesktopCopyAreStoredListedAndPastedByType)
+{
+    const std::string jpeg =
+        ReadHostFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/photo.jpg");
+    home.WriteFile("photo.jpg", jpeg);
+    home.WriteFile("page.html", "<p>caf\xC3\xA9 <b>au</b> lait</p><script>x()</script>");
+    ASSERT_EQ(Shell("CLIP copy -t text/html -u 4 < '" + Path("page.html") + "'").status, 0);
+    ASSERT_EQ(Shell("CLIP copy -t image/jpeg -u 5 '" + Path("photo.jpg") + "'").status, 0);
+    struct Case {
+        const char* command;
+        int status;
+        std::string out;  // the whole standard output, or for status 2 a part of the message
+    };
+    const Case cases[] = {
+        {"CLIP paste -u 4", 0, "caf\xC3\xA9 au lait"},
+        {"CLIP paste -u 4 -t text/html", 0, ReadHostFile(Path("page.html"))},
+        {"CLIP paste -u 4 --type UTF8_STRING", 0, "caf\xC3\xA9 au lait"},
+        {"CLIP paste -u 4 -t image/png", 2, "no format image/png (it keeps text/html)"},
+        {"CLIP paste -u 5 -t image/jpeg", 0, jpeg},
+        {"CLIP paste -u 5 -t image/png | head -c 4 | tail -c 3", 0, "PNG"},
+        {"CLIP paste -u 5 -t text/html", 2, "no format text/html (it keeps image/jpeg)"},
+        {"CLIP info -u 4 | grep format:", 0, "format: text/html, 47 bytes\n"},
+        {"CLIP info -u 5 | grep -e format: -e type:", 0,
+         "type: picture\nformat: image/jpeg, " + std::to_string(jpeg.size()) + " bytes\n"},
+        {"CLIP paste -u 9 -t text/html", 2, "empty"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Shell(c.command);
+        EXPECT_EQ(result.status, c.status) << c.command << ": " << result.errors;
+        if (c.status == 0)
+            EXPECT_TRUE(result.out == c.out) << c.command << ": " << result.out;
+        else
+            EXPECT_NE(result.errors.find(c.out), std::string::npos) << c.command << ": " << result.errors;
+    }
+    const Result json = Shell("CLIP list --json");
+    EXPECT_NE(json.out.find("\"formats\": [\"text/html\"]"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"formats\": [\"image/jpeg\"]"), std::string::npos) << json.out;
+
+    ASSERT_EQ(FTXTToFile(4, Path("text").c_str()), 0);
+    EXPECT_EQ(ReadHostFile(Path("text")), "caf\xE9 au lait");
+    const std::string dump = WindowDump("gadget \"Clip List:\" 0\ndump\nmenu Quit\nanswer YES\n");
+    EXPECT_NE(dump.find("  number \"Clip #:\": 5"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  text \"Clip Type:\": \"ILBM\""), std::string::npos) << dump;
 }
 
 TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
