@@ -405,3 +405,109 @@ TEST(FormatsUnitTest, APictureClipCutShortIsRefusedOnPaste)
 }
 
 }  // namespace
+
+namespace {
+
+struct DescriptionCase {
+    const char* name;
+    std::vector<Offered> offered;
+    std::size_t bytesRead;  // of the clip's start; 0 for all of it
+    clip::ClipNature nature;
+    std::string line;
+    bool signed_;  // the file sign
+    bool marked;   // the HTML mark
+};
+
+std::string Uris(int count)
+{
+    std::string list;
+    for (int i = 1; i <= count; ++i)
+        list += "file:///home/me/file%20" + std::to_string(i) + ".txt\r\n";
+    return list;
+}
+
+std::vector<DescriptionCase> DescriptionCases()
+{
+    const std::string three = "file:///home/me/report.pdf\r\nfile:///home/me/photo.png\r\nfile:///home/me/notes/\r\n";
+    const std::string paths = "/home/me/report.pdf\n/home/me/photo.png\n/home/me/notes/";
+    return {
+        {"ThreeFiles",
+         {{"text/uri-list", Of(three)}},
+         0,
+         clip::ClipNature::Files,
+         "3 files: report.pdf, photo.png, notes",
+         true,
+         false},
+        {"OneFileOfGnome",
+         {{"x-special/gnome-copied-files", Of("cut\nfile:///tmp/a%C3%A9.txt")}},
+         0,
+         clip::ClipNature::Files,
+         "1 file: a\xC3\xA9.txt",
+         true,
+         false},
+        {"TenFiles",
+         {{"text/uri-list", Of(Uris(10))}},
+         0,
+         clip::ClipNature::Files,
+         "10 files: file 1.txt, file 2.txt, file 3.txt, file 4.txt, file 5.txt, file 6.txt, file 7.txt, file 8.txt, "
+         "...",
+         true,
+         false},
+        {"FilesWhoseListLiesBeyondTheBytesRead",
+         {{"UTF8_STRING", Of(paths)}, {"text/uri-list", Of(three)}},
+         100,
+         clip::ClipNature::Files,
+         "3 files: report.pdf, photo.png, notes",
+         true,
+         false},
+        {"ALinkIsNoFile",
+         {{"text/uri-list", Of("https://example.org/\r\n")}},
+         0,
+         clip::ClipNature::Text,
+         "https://example.org/",
+         false,
+         false},
+        {"Html",
+         {{"text/html", Of("<p>\n</p><h1>Title</h1><p>body</p>")}},
+         0,
+         clip::ClipNature::Html,
+         "Title",
+         false,
+         true},
+        {"Text",
+         {{"UTF8_STRING", Of("\n  \nfirst\tline\nsecond")}},
+         0,
+         clip::ClipNature::Text,
+         "first line",
+         false,
+         false},
+        {"Jpeg",
+         {{"image/jpeg", Fixture("photo.jpg")}},
+         0,
+         clip::ClipNature::Picture,
+         "24\xC3\x97"
+         "16 picture",
+         false,
+         false},
+    };
+}
+
+class DescriptionTest : public testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(DescriptionTest, SaysWhatTheClipIsInOneLine)
+{
+    const DescriptionCase& c = GetParam();
+    ByteVector clip = MakeClip(c.offered);
+    if (c.bytesRead)
+        clip.resize(c.bytesRead);
+    const clip::ClipDescription description = clip::DescribeClip(clip);
+    EXPECT_EQ(description.nature, c.nature);
+    EXPECT_EQ(description.line, c.line);
+    EXPECT_EQ(description.sign == clip::FileSign, c.signed_);
+    EXPECT_EQ(description.mark == clip::HtmlMark, c.marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DescriptionTest, testing::ValuesIn(DescriptionCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

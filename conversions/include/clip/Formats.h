@@ -98,4 +98,26 @@ std::optional<std::vector<KeptFormat>> KeptFormatsOfFile(int fd, std::string& er
 // twice) as a view into the clip; nullopt when the clip keeps none.
 std::optional<std::span<const std::uint8_t>> KeptFormatBytes(std::span<const std::uint8_t> clip, std::string_view type);
 
+// What a clip is, for a one-line summary in a list of clips.
+enum class ClipNature { Text, Html, Files, Picture, Other };
+
+struct ClipDescription {
+    ClipNature nature = ClipNature::Other;
+    // Files: "3 files: report.pdf, photo.png, ..."; texts (HTML too): the
+    // first line that holds more than blanks, controls as blanks, at most
+    // 400 bytes; pictures: "640×480 picture"; other IFF: "FORM 8SVX".
+    std::string line;
+    std::string_view sign;  // shown before the line: the file sign for files, else empty
+    std::string_view mark;  // a small mark beside it: "ʜᴛᴍʟ" for a text that came as HTML, else empty
+};
+
+// The file sign and the HTML mark, as DescribeClip gives them.
+constexpr std::string_view FileSign = "\xF0\x9F\x97\x8E";                          // U+1F5CE DOCUMENT
+constexpr std::string_view HtmlMark = "\xCA\x9C\xE1\xB4\x9B\xE1\xB4\x8D\xCA\x9F";  // HTML in small capitals
+
+// The description of a clip from its first bytes (the whole clip when it is
+// short): files and HTML are told by the formats it keeps; the names of
+// files come from the kept list when the bytes hold it, else from the text.
+ClipDescription DescribeClip(std::span<const std::uint8_t> start);
+
 }  // namespace clip
