@@ -100,7 +100,11 @@ std::string PickList::PreviewText(const Row& row) const
     const Preview& preview = row.preview;
     switch (preview.kind) {
     case ClipKind::Text:
-        return preview.firstLine.empty() ? Message(MSG_PICK_EMPTY_TEXT) : preview.firstLine;
+        if (!preview.summary.empty())
+            return preview.summary;
+        if (preview.firstLine.empty())
+            return Message(MSG_PICK_EMPTY_TEXT);
+        return preview.mark.empty() ? preview.firstLine : preview.mark + "  " + preview.firstLine;
     case ClipKind::Picture:
         return std::string(Message(MSG_PICK_PICTURE)) + " " + std::to_string(preview.width) + "\xC3\x97" +
                std::to_string(preview.height) + "\xC3\x97" + std::to_string(preview.depth);

@@ -67,6 +67,10 @@ Preview PreviewOf(clip::Bytes start, bool complete)
         preview.kind = ClipKind::Text;
         preview.text = clip::Utf8FromTextClip(start, error).value_or("");
         preview.firstLine = FirstLine(preview.text);
+        const clip::ClipDescription description = clip::DescribeClip(start);
+        if (description.nature == clip::ClipNature::Files)
+            preview.summary = std::string(description.sign) + " " + description.line;
+        preview.mark = description.mark;
     } else if (clip::IsPictureClip(start)) {
         DescribePicture(start, preview);
     } else if (start.size() >= 12 && view::LooksLikeIff(start)) {

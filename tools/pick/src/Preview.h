@@ -5,6 +5,7 @@
 
 #include "Picture.h"
 #include "clip/Conversions.h"
+#include "clip/Formats.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ struct Preview {
     std::string firstLine;                 // texts: the first line that holds more than blanks
     int width = 0, height = 0, depth = 0;  // pictures
     std::string form;                      // other IFF clips: "FORM 8SVX"; empty for data
+    std::string summary;                   // a copy of files: the file sign and "3 files: a, b, ..."
+    std::string mark;                      // a small mark before the line: HTML's; else empty
 };
 
 // The preview of a clip from its first bytes; complete tells whether they

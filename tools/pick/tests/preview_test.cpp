@@ -133,6 +133,34 @@ TEST(Preview, PicturesShowTheirSizeAndOtherClipsTheirForm)
     EXPECT_EQ(pick::PreviewOf(data, true).form, "");
 }
 
+// A copy of files shows as their names with a file sign, an HTML copy as its
+// text with the HTML mark; a plain text has neither.
+TEST(Preview, CopiesOfFilesAndHtmlAreToldApart)
+{
+    const struct {
+        std::string type, bytes;
+        std::string summary, mark, firstLine;
+    } cases[] = {
+        {"text/uri-list", "file:///home/me/report.pdf\r\nfile:///home/me/photo.png\r\n",
+         std::string(clip::FileSign) + " 2 files: report.pdf, photo.png", "", "/home/me/report.pdf"},
+        {"text/html", "<p>Hello <b>there</b></p>", "", std::string(clip::HtmlMark), "Hello there"},
+        {"UTF8_STRING", "plain", "", "", "plain"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.type);
+        const clip::FormatView format{
+            test.type, clip::Bytes(reinterpret_cast<const std::uint8_t*>(test.bytes.data()), test.bytes.size())};
+        std::string error;
+        const auto clip = clip::ClipFromFormats(std::span(&format, 1), {}, error);
+        ASSERT_TRUE(clip) << error;
+        const pick::Preview preview = pick::PreviewOf(*clip, true);
+        EXPECT_EQ(preview.kind, pick::ClipKind::Text);
+        EXPECT_EQ(preview.summary, test.summary);
+        EXPECT_EQ(preview.mark, test.mark);
+        EXPECT_EQ(preview.firstLine, test.firstLine);
+    }
+}
+
 // The thumbnail holds every n-th pixel of the whole picture, its larger side
 // at most the size asked for.
 TEST(Preview, ThumbnailsAreThePictureAtReducedSize)
