@@ -11,12 +11,14 @@
 #include <platform/clipboard.h>
 #include <platform/dos.h>
 
+#include <clip/Units.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-enum { CLIP_HEADER_SIZE = 16 };
+enum { CLIP_HEADER_SIZE = 16, CLIP_SUMMARY_SIZE = 64 * 1024 };
 
 const ULONG ID_FORM = MAKE_ID('F', 'O', 'R', 'M');
 const ULONG ID_FTXT = MAKE_ID('F', 'T', 'X', 'T');
@@ -103,6 +105,23 @@ void TakeEmptyRow(BOOL clicked)
     ShowClipName(CurrentClipName);
 }
 
+// A copy of files or of HTML says so in the status line: "3 files: a, b,
+// c" after a file sign, or the HTML's first line after its mark. The Clip
+// Type field keeps saying FTXT for both.
+void ShowClipSummary(LONG unit)
+{
+    std::string error;
+    const std::optional<clip::UnitClip> start = clip::ReadUnitStart((int)unit, CLIP_SUMMARY_SIZE, error);
+    if (!start)
+        return;
+    const clip::ClipDescription description = clip::DescribeClip(start->bytes);
+    if (description.nature != clip::ClipNature::Files && description.nature != clip::ClipNature::Html)
+        return;
+    std::snprintf(ErrMsg, sizeof ErrMsg, "%.*s%.*s  %s", (int)description.sign.size(), description.sign.data(),
+                  (int)description.mark.size(), description.mark.data(), description.line.c_str());
+    ShowStatus(ErrMsg);
+}
+
 // The unit of a row's file, made the current clip.
 LONG TakeRow(const char* name)
 {
@@ -111,6 +130,7 @@ LONG TakeRow(const char* name)
     MakeCurrentClip(unit, ErrMsg);
     ShowClipName(CurrentClipName);
     GetClipSizeType(unit);
+    ShowClipSummary(unit);
     return unit;
 }
 

@@ -402,9 +402,23 @@ TEST_F(ClipCli, FormatsOfADesktopCopyAreStoredListedAndPastedByType)
 
     ASSERT_EQ(FTXTToFile(4, Path("text").c_str()), 0);
     EXPECT_EQ(ReadHostFile(Path("text")), "caf\xE9 au lait");
-    const std::string dump = WindowDump("gadget \"Clip List:\" 0\ndump\nmenu Quit\nanswer YES\n");
-    EXPECT_NE(dump.find("  number \"Clip #:\": 5"), std::string::npos) << dump;
+    // The window's Clip Type stays FTXT or ILBM; its status line tells a copy
+    // of files and an HTML copy by their summary.
+    ASSERT_EQ(
+        Shell("printf 'file:///tmp/a%%20b.pdf\\r\\nfile:///tmp/c.png\\r\\n' | CLIP copy -t text/uri-list -u 6").status,
+        0);
+    std::string script;
+    for (int row = 0; row < 3; ++row)
+        script += "gadget \"Clip List:\" " + std::to_string(row) + "\ndump\n";
+    const std::string dump = WindowDump(script + "menu Quit\nanswer YES\n");
+    EXPECT_NE(dump.find("  number \"Clip #:\": 5\n  button \"_Update Clip List\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("  text \"Clip Type:\": \"ILBM\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("  text \"Status:\": \"" + std::string(clip::FileSign) + "  2 files: a b.pdf, c.png\""),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("  text \"Status:\": \"" + std::string(clip::HtmlMark) + "  caf\xC3\xA9 au lait\""),
+              std::string::npos)
+        << dump;
 }
 
 TEST_F(ClipCli, WatchPrintsOneLinePerChangeOfItsUnitUntilInterrupted)
