@@ -4,8 +4,16 @@
 // one):
 //   vorbix-bridge-test-source offer TEXT HINT    sets CLIPBOARD to TEXT, also
 //                                                offering the password manager
-//                                                hint HINT
+//                                                hint HINT (-refuse: closes the
+//                                                hint's pipe unwritten; -silent:
+//                                                never writes it)
 //   vorbix-bridge-test-source silent             sets CLIPBOARD and never sends
+//   vorbix-bridge-test-source trickle            sets CLIPBOARD and sends a little
+//                                                at a time for as long as the
+//                                                reader reads, also once
+//                                                cancelled; prints "sending" as
+//                                                it starts, "reader gone" when
+//                                                it stops
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
@@ -16,6 +24,7 @@
 // until another program takes it.
 #include "WaylandDataControl.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +33,7 @@
 #include <map>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <wayland-client.h>
@@ -45,11 +55,12 @@ void WriteAll(int descriptor, const std::string& bytes)
 class Program final : public DataControlEvents {
 public:
     std::string text, hint, type = "text/plain;charset=utf-8";
-    bool silent = false, once = false, ended = false;
+    bool silent = false, once = false, trickle = false, ended = false;
     Selection selection = Selection::Clipboard;
     std::map<OfferHandle, std::vector<std::string>> offers;
     OfferHandle current[2] = {nullptr, nullptr};
     std::vector<int> held;  // the silent mode's pipes, never written
+    std::vector<std::thread> writers;
 
     void OfferIntroduced(OfferHandle) override {}
     void OfferType(OfferHandle offer, const char* mimeType) override { offers[offer].push_back(mimeType); }
@@ -57,21 +68,41 @@ public:
     void DeviceFinished() override { ended = true; }
     void SendRequested(SourceHandle, const char* mimeType, int descriptor) override
     {
-        if (silent) {
+        const bool isHint = std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0;
+        if (silent || (isHint && hint == "-silent")) {
             held.push_back(descriptor);
             return;
         }
-        WriteAll(descriptor, std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0 ? hint : text);
+        if (trickle) {
+            writers.emplace_back(Trickle, descriptor);
+            std::printf("sending\n");
+            std::fflush(stdout);
+            return;
+        }
+        if (!isHint || hint != "-refuse")
+            WriteAll(descriptor, isHint ? hint : text);
         close(descriptor);
         ended = once;
     }
     void SourceCancelled(SourceHandle) override { ended = true; }
+
+    // A kilobyte every 20 ms until the reader closes its end.
+    static void Trickle(int descriptor)
+    {
+        const std::string piece(1024, 'x');
+        while (write(descriptor, piece.data(), piece.size()) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close(descriptor);
+        std::printf("reader gone\n");
+        std::fflush(stdout);
+    }
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
-                         "paste TYPE [primary]\n");
+    std::fprintf(stderr,
+                 "usage: vorbix-bridge-test-source offer TEXT HINT | silent | trickle | copy TYPE [primary|once] | "
+                 "paste TYPE [primary]\n");
     return 64;
 }
 
@@ -104,6 +135,8 @@ int Serve(wl_display* display, DataControl& control, Program& program)
     std::fflush(stdout);
     while (!program.ended && wl_display_dispatch(display) >= 0) {
     }
+    for (std::thread& writer : program.writers)
+        writer.join();
     for (int descriptor : program.held)
         close(descriptor);
     control.DestroySource(source);
@@ -115,6 +148,7 @@ int Serve(wl_display* display, DataControl& control, Program& program)
 int main(int argc, char** argv)
 {
     Program program;
+    std::signal(SIGPIPE, SIG_IGN);  // a reader gone shows as a failed write
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string option = argc > 3 ? argv[3] : "";
     if (mode == "offer" && argc == 4) {
@@ -122,6 +156,8 @@ int main(int argc, char** argv)
         program.hint = argv[3];
     } else if (mode == "silent" && argc == 2) {
         program.silent = true;
+    } else if (mode == "trickle" && argc == 2) {
+        program.trickle = true;
     } else if ((mode == "copy" || mode == "paste") && (argc == 3 || argc == 4)) {
         program.type = argv[2];
         program.once = option == "once";
