@@ -4,6 +4,7 @@
 #include "WaylandSelections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
 #include "TransferDeadlines.h"
 
 #include <algorithm>
@@ -284,7 +285,9 @@ void WaylandSelections::SelectionOffered(Selection selection, OfferHandle offer)
     if (Ours(selection))
         return LogDetail("the bridge's own offer is the %s",
                          selection == Selection::Primary ? "primary selection" : "clipboard");
+    std::vector<FetchDone> dropped = DropFetches(selection);
     listener_.OwnerChanged(selection, true);
+    TellSuperseded(dropped);
 }
 
 // The clipboard became empty, mostly because the program that copied

@@ -102,9 +102,11 @@ private:
     void ServePipes();
     void ReadIncoming(std::list<Incoming>::iterator transfer);
     void Finish(std::list<Incoming>::iterator transfer, FetchResult result);
+    void EndIncoming(std::list<Incoming>::iterator transfer);
     void WriteOutgoing(std::list<Outgoing>::iterator transfer);
     void EndOutgoing(std::list<Outgoing>::iterator transfer);
     bool Fetching(Selection selection) const;
+    std::vector<FetchDone> DropFetches(Selection selection);
 
     SelectionListener& listener_;
     WaylandOptions options_;

@@ -6,6 +6,7 @@
 #include "WaylandSelections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,13 +120,27 @@ void WaylandSelections::ReadIncoming(std::list<Incoming>::iterator transfer)
     }
 }
 
+// A newer offer makes the fetches from the older one pointless: their pipes
+// close (the old source sees its reader gone) and their data goes at once.
+std::vector<FetchDone> WaylandSelections::DropFetches(Selection selection)
+{
+    return TakeSuperseded(
+        incoming_, [selection](const Incoming& transfer) { return transfer.selection == selection; },
+        [this](auto transfer) { EndIncoming(transfer); });
+}
+
 void WaylandSelections::Finish(std::list<Incoming>::iterator transfer, FetchResult result)
 {
     FetchDone done = std::move(transfer->done);
+    EndIncoming(transfer);
+    done(std::move(result));
+}
+
+void WaylandSelections::EndIncoming(std::list<Incoming>::iterator transfer)
+{
     Unwatch(transfer->descriptor);
     close(transfer->descriptor);
     incoming_.erase(transfer);
-    done(std::move(result));
 }
 
 void WaylandSelections::SendRequested(SourceHandle source, const char* mimeType, int descriptor)

@@ -4,6 +4,7 @@
 #include "X11Selections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
 
 #include <algorithm>
 #include <cstring>
@@ -164,16 +165,12 @@ void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult r
 // through the same property.
 std::vector<FetchDone> X11Selections::DropFetches(xcb_atom_t selection)
 {
-    std::vector<FetchDone> dropped;
-    for (Incoming& transfer : incoming) {
-        if (transfer.selection != selection || !transfer.done)
-            continue;
-        dropped.push_back(std::move(transfer.done));
-        transfer.done = nullptr;
-        transfer.data.reset();
-        transfer.tooLarge = true;
-    }
-    return dropped;
+    return TakeSuperseded(
+        incoming, [selection](const Incoming& transfer) { return transfer.selection == selection; },
+        [](auto transfer) {
+            transfer->data.reset();
+            transfer->tooLarge = true;
+        });
 }
 
 }  // namespace bridge

@@ -47,6 +47,11 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
+    // A program that sends its text a little at a time for as long as it is
+    // read, also once another copy replaced it: it prints "sending" when
+    // asked and "reader gone" when its reader closed the pipe. Empty where
+    // the reader cannot close (on X11 an old answer is read away).
+    virtual std::optional<Running> Trickle() { return std::nullopt; }
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
@@ -119,6 +124,7 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
     bool KillServer() override
     {
         sway->Kill();
@@ -168,6 +174,7 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
     bool KillServer() override
     {
         compositor.Stop(SIGKILL);
@@ -386,6 +393,21 @@ TEST_P(BridgeOnADesktop, ASourceThatNeverSendsHoldsNothingUp)
     ASSERT_TRUE(AwaitLine({"was not taken", "did not say what it offers"})) << "the fetch is given up";
     Copy("after it");
     EXPECT_TRUE(WaitForUnitText("after it"));
+}
+
+// The fetch from a program whose copy was replaced ends at once, its pipe
+// closed and its data freed, even while that program goes on writing.
+TEST_P(BridgeOnADesktop, ANewerCopyEndsTheFetchFromTheOlderOne)
+{
+    Start();
+    std::optional<Running> trickle = desktop->Trickle();
+    if (!trickle)
+        GTEST_SKIP() << "on X11 the old owner's answer is read away (x11_selection_test)";
+    ASSERT_EQ(trickle->ReadLine(5s), "owning");
+    ASSERT_EQ(trickle->ReadLine(5s), "sending");
+    Copy("newer");
+    ASSERT_TRUE(WaitForUnitText("newer"));
+    EXPECT_EQ(trickle->ReadLine(5s), "reader gone");
 }
 
 TEST_P(BridgeOnADesktop, APasterThatNeverReadsHoldsNothingUp)
