@@ -130,10 +130,14 @@ void Bridge::OwnerChanged(Selection selection, bool hasOwner)
     if (hasOwner)
         return Collect(selection, [](bool) {});
     // A program left the clipboard without an owner (it closed): keep
-    // serving what it copied, which the unit holds.
+    // serving what it copied, which the unit holds. When its copy was not
+    // stored, the unit holds an older clip, which never stands in for it.
     ++rounds[static_cast<int>(selection)];
-    if (selection == Selection::Clipboard)
-        OfferUnit(true);
+    if (selection != Selection::Clipboard)
+        return;
+    if (unstoredCopy)
+        return LogNote("the last copy was not stored: CLIPBOARD stays empty until the next copy or a select");
+    OfferUnit(true);
 }
 
 void Bridge::SaveRequested(std::function<void(bool kept)> done)
@@ -148,6 +152,14 @@ void Bridge::SaveRequested(std::function<void(bool kept)> done)
 void Bridge::Collect(Selection selection, Done done)
 {
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
+    if (selection == Selection::Clipboard) {
+        unstoredCopy = true;
+        done = [this, round, done = std::move(done)](bool kept) {
+            if (kept && Current(Selection::Clipboard, round))
+                unstoredCopy = false;
+            done(kept);
+        };
+    }
     backend->FetchTargets(
         selection, [this, selection, round, done = std::move(done)](std::optional<std::vector<std::string>> targets) {
             if (!Current(selection, round))
@@ -190,6 +202,10 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
                 return done(false);
             if (!fetched.data) {
                 LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(), fetched.error.c_str());
+                return done(false);
+            }
+            if (fetched.data->Data().empty()) {
+                LogNote("%s gave nothing as %s: no copy", SelectionName(selection), target.c_str());
                 return done(false);
             }
             LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
@@ -299,6 +315,7 @@ void Bridge::OfferUnit(bool evenIfKnown)
     if (!evenIfKnown && head->id == knownId)
         return;
     knownId = head->id;
+    unstoredCopy = false;
     answers.clear();
     if (head->id != pngId)
         png.reset();

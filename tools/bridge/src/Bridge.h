@@ -62,6 +62,9 @@ private:
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last
     clip::ClipId writtenId = 0;        // the clip the bridge wrote last, and a hash of
     std::size_t writtenHash = 0;       // the content it was made of
+    // The newest copy on CLIPBOARD is not (or not yet) in the unit: the
+    // unit's older clip is not offered when its owner goes.
+    bool unstoredCopy = false;
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
     // The unit's picture as PNG, converted once (or as it came from the

@@ -380,6 +380,24 @@ TEST_P(BridgeOnADesktop, ASecretOfferIsNotStored)
     EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
 }
 
+// An owner that answers with nothing made no copy: the unit and the history
+// stay as they were, and the clip before it is not offered once it goes.
+TEST_P(BridgeOnADesktop, AnEmptyAnswerIsNoCopy)
+{
+    Start({"CLIPUNIT=0", "HISTORY=3"});
+    Copy("before");
+    ASSERT_TRUE(WaitForUnitText("before"));
+    const clip::ClipId id = clip::CurrentClipId(0).value_or(0);
+    Copy("");
+    ASSERT_TRUE(AwaitLine({"gave nothing"}));
+    EXPECT_EQ(UnitText(), "before");
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), id);
+    EXPECT_TRUE(Unit(1).empty()) << "the history did not move";
+    copies.clear();
+    ASSERT_TRUE(AwaitLine({"stays empty"}));
+    EXPECT_EQ(Paste().output, "");
+}
+
 TEST_P(BridgeOnADesktop, ASourceThatNeverSendsHoldsNothingUp)
 {
     Start();
