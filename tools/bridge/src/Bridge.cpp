@@ -35,6 +35,28 @@ std::size_t Hash(clip::PasteFormat format, std::span<const std::uint8_t> bytes)
     return std::hash<std::string_view>()(AsText(bytes)) ^ (std::size_t(format) * 0x9e3779b97f4a7c15u);
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+// Whether a password manager's hint, listed by the owner, marks a secret:
+// "secret" does, and so does a hint that could not be read (refused, empty
+// or not answered in time), since storing a password by mistake cannot be
+// undone.
+bool MarksASecret(const FetchResult& hint)
+{
+    if (!hint.data || hint.data->Data().empty()) {
+        LogNote("the password manager hint could not be read (%s); the copy is taken for a secret",
+                hint.data ? "it was empty" : hint.error.c_str());
+        return true;
+    }
+    return Trimmed(AsText(hint.data->Data())) == "secret";
+}
+
 bool Offers(const std::vector<std::string>& targets, const std::string& target)
 {
     return std::find(targets.begin(), targets.end(), target) != targets.end();
@@ -180,7 +202,7 @@ void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<s
                    [this, selection, round, targets, done = std::move(done)](FetchResult hint) {
                        if (!Current(selection, round))
                            return done(false);
-                       if (hint.data && AsText(hint.data->Data()) == "secret") {
+                       if (MarksASecret(hint)) {
                            LogNote("a secret (password manager hint) is not stored");
                            return done(false);
                        }

@@ -363,21 +363,37 @@ TEST_P(BridgeOnADesktop, SixteenMebibytesGoBothWays)
     EXPECT_TRUE(pasted.output == text + "!");
 }
 
-TEST_P(BridgeOnADesktop, ASecretOfferIsNotStored)
+// A listed password manager's hint that says "secret" (white space around
+// it aside), or that cannot be read, keeps the copy out of the unit; once
+// that program goes, the older clip is not offered in its place.
+TEST_P(BridgeOnADesktop, ASecretOfferIsNotStoredNorReplacedByTheClipBefore)
 {
     Start();
-    Copy("before");
-    ASSERT_TRUE(WaitForUnitText("before"));
-    const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
-    Running secret = desktop->OfferWithHint("hunter2", "secret");
-    ASSERT_EQ(secret.ReadLine(5s), "owning");
-    ASSERT_TRUE(AwaitLine({"secret"}));
-    EXPECT_EQ(UnitText(), "before");
-
-    Running plain = desktop->OfferWithHint("no secret", "plain");
-    ASSERT_EQ(plain.ReadLine(5s), "owning");
-    EXPECT_TRUE(WaitForUnitText("no secret"));
-    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
+    const struct {
+        const char* hint;
+        bool secret;
+    } cases[] = {{"secret", true},  {"secret\n", true}, {" secret ", true},
+                 {"-refuse", true}, {"-silent", true},  {"plain", false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.hint);
+        const std::string before = std::string("before ") + test.hint;
+        Copy(before);
+        ASSERT_TRUE(WaitForUnitText(before));
+        const clip::ClipId id = clip::CurrentClipId(0).value_or(0);
+        Running offer = desktop->OfferWithHint("hunter2", test.hint);
+        ASSERT_EQ(offer.ReadLine(5s), "owning");
+        if (!test.secret) {
+            EXPECT_TRUE(WaitForUnitText("hunter2"));
+            EXPECT_EQ(UnitText(1), before);
+            continue;
+        }
+        ASSERT_TRUE(AwaitLine({"is not stored"}));
+        EXPECT_EQ(UnitText(), before);
+        EXPECT_EQ(clip::CurrentClipId(0).value_or(0), id);
+        offer.Stop(SIGTERM);
+        ASSERT_TRUE(AwaitLine({"stays empty"}));
+        EXPECT_EQ(Paste().output, "") << "the clip before the secret is not offered";
+    }
 }
 
 // An owner that answers with nothing made no copy: the unit and the history
