@@ -1,10 +1,11 @@
-// PNG to FORM ILBM: a palette picture with exactly the PNG's colours when it
-// has at most 256 and is opaque (or has a clean mask), else a 24-bit
-// picture; every plane row packed with ByteRun1.
+// Pictures to FORM ILBM: a palette picture with exactly the picture's
+// colours when it has at most 256 and is opaque (or has a clean mask), else
+// a 24-bit picture; every plane row packed with ByteRun1.
 #include "BitMatrix.h"
 #include "ByteRun1.h"
 #include "ColourTable.h"
 #include "IffBuilder.h"
+#include "PictureRows.h"
 #include "PngCodec.h"
 
 #include "clip/Conversions.h"
@@ -170,11 +171,11 @@ struct PictureFacts {
 
 class Conversion {
 public:
-    Conversion(Bytes png, const PictureLimits& limits) : png_(png), limits_(limits) {}
+    explicit Conversion(const OpenPictureRows& open) : open_(open) {}
 
-    std::optional<PngReader> Open(std::string& error)
+    std::unique_ptr<PictureRows> Open(std::string& error)
     {
-        std::optional<PngReader> reader = PngReader::Open(png_, limits_, error);
+        std::unique_ptr<PictureRows> reader = open_(error);
         if (reader)
             row_.resize(std::size_t(reader->Width()) * 4);
         return reader;
@@ -184,7 +185,7 @@ public:
     // are; it stops early once neither can change the outcome.
     bool Survey(PictureFacts& facts, std::string& error)
     {
-        std::optional<PngReader> reader = Open(error);
+        std::unique_ptr<PictureRows> reader = Open(error);
         if (!reader)
             return false;
         const std::uint32_t width = reader->Width();
@@ -210,7 +211,7 @@ public:
     // Partial transparency: the palette of the colours composited over white.
     bool CompositedPalette(PictureFacts& facts, std::string& error)
     {
-        std::optional<PngReader> reader = Open(error);
+        std::unique_ptr<PictureRows> reader = Open(error);
         if (!reader)
             return false;
         facts.palette.emplace(std::size_t(reader->Width()) * reader->Height());
@@ -226,7 +227,7 @@ public:
 
     std::optional<std::vector<std::uint8_t>> Ilbm(const PictureFacts& facts, std::string& error)
     {
-        std::optional<PngReader> reader = Open(error);
+        std::unique_ptr<PictureRows> reader = Open(error);
         if (!reader)
             return std::nullopt;
         const std::uint32_t width = reader->Width();
@@ -284,8 +285,7 @@ private:
         return found;
     }
 
-    Bytes png_;
-    PictureLimits limits_;
+    const OpenPictureRows& open_;
     std::vector<std::uint8_t> row_;
 };
 
@@ -296,10 +296,10 @@ bool LooksLikePng(Bytes bytes)
     return bytes.size() >= PngSignature.size() && std::equal(PngSignature.begin(), PngSignature.end(), bytes.begin());
 }
 
-std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, std::string& error)
+std::optional<IlbmResult> IlbmFromRows(const OpenPictureRows& open, std::string& error)
 {
-    Conversion conversion(png, limits);
-    std::optional<PngReader> reader = conversion.Open(error);
+    Conversion conversion(open);
+    std::unique_ptr<PictureRows> reader = conversion.Open(error);
     if (!reader)
         return std::nullopt;
     if (reader->Width() > LargestSide || reader->Height() > LargestSide) {
@@ -322,6 +322,33 @@ std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, st
         return std::nullopt;
     result.ilbm = std::move(*ilbm);
     return result;
+}
+
+namespace {
+
+class PngRows final : public PictureRows {
+public:
+    explicit PngRows(PngReader reader) : reader_(std::move(reader)) {}
+
+    std::uint32_t Width() const override { return reader_.Width(); }
+    std::uint32_t Height() const override { return reader_.Height(); }
+    bool MayBeTransparent() const override { return reader_.MayBeTransparent(); }
+    bool NextRow(std::span<std::uint8_t> row, std::string& error) override { return reader_.NextRow(row, error); }
+
+private:
+    PngReader reader_;
+};
+
+}  // namespace
+
+std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, std::string& error)
+{
+    return IlbmFromRows(
+        [&](std::string& openError) -> std::unique_ptr<PictureRows> {
+            std::optional<PngReader> reader = PngReader::Open(png, limits, openError);
+            return reader ? std::make_unique<PngRows>(std::move(*reader)) : nullptr;
+        },
+        error);
 }
 
 }  // namespace clip

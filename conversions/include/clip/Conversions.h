@@ -52,6 +52,22 @@ bool LooksLikePng(Bytes bytes);
 // not decode or is over the limit.
 std::optional<IlbmResult> IlbmFromPng(Bytes png, const PictureLimits& limits, std::string& error);
 
+// True when the bytes start as a JPEG (its SOI marker) does.
+bool LooksLikeJpeg(Bytes bytes);
+
+// JPEG (through libjpeg-turbo; grey, colour and CMYK) to FORM ILBM, as
+// IlbmFromPng makes it; nullopt and a sentence in error when it does not
+// decode or is over the limit.
+std::optional<IlbmResult> IlbmFromJpeg(Bytes jpeg, const PictureLimits& limits, std::string& error);
+
+// True when the bytes start as a WebP file (RIFF ... WEBP) does.
+bool LooksLikeWebp(Bytes bytes);
+
+// WebP (through libwebp; of an animation its first frame) to FORM ILBM, as
+// IlbmFromPng makes it; nullopt and a sentence in error when it does not
+// decode or is over the limit.
+std::optional<IlbmResult> IlbmFromWebp(Bytes webp, const PictureLimits& limits, std::string& error);
+
 // True when the bytes are a FORM ILBM (or PBM) picture clip.
 bool IsPictureClip(Bytes clip);
 
