@@ -375,7 +375,7 @@ std::optional<Clock::time_point> WaylandSelections::NextDeadline() const
 void WaylandSelections::ExpireTransfers(Clock::time_point now)
 {
     ExpireEach(incoming_, now, [this](auto transfer) {
-        Finish(transfer, {nullptr, "the owner sent nothing for 2 s"});
+        Finish(transfer, {nullptr, "the owner did not send it in time"});
     });
     ExpireEach(outgoing_, now, [this](auto transfer) {
         LogDetail("a program stopped taking its data; the transfer is dropped");

@@ -66,6 +66,7 @@ private:
         std::unique_ptr<MemoryFile> data;
         std::uint64_t received = 0;
         Clock::time_point deadline;
+        Clock::time_point end;  // the fetch's time limit
         FetchDone done;
     };
     // Our data to another program, written to its pipe.

@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "SupersededFetches.h"
+#include "TransferDeadlines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,8 +63,9 @@ void WaylandSelections::Fetch(Selection selection, const std::string& target, st
     control_->Receive(current_[Index(selection)], type, pipe[1]);
     close(pipe[1]);
     Watch(pipe[0], EPOLLIN, true);
+    const Clock::time_point end = Clock::now() + FetchTimeLimit;
     incoming_.push_back(
-        {pipe[0], selection, maxBytes, std::move(data), 0, Clock::now() + PipePatience, std::move(done)});
+        {pipe[0], selection, maxBytes, std::move(data), 0, RenewedDeadline(PipePatience, end), end, std::move(done)});
     Flush();
 }
 
@@ -113,9 +115,9 @@ void WaylandSelections::ReadIncoming(std::list<Incoming>::iterator transfer)
             return Finish(transfer, {std::move(data), {}});
         }
         transfer->received += std::uint64_t(moved);
-        transfer->deadline = Clock::now() + PipePatience;
+        transfer->deadline = RenewedDeadline(PipePatience, transfer->end);
         if (transfer->received > transfer->maxBytes)
-            return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
+            return Finish(transfer, TooLarge());
         pass += std::size_t(moved);
     }
 }
