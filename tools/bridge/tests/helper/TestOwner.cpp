@@ -7,11 +7,11 @@
 //   vorbix-bridge-test-owner offer TEXT [HINT]  UTF8_STRING, and the hint with
 //                                               that value (-refuse: refused;
 //                                               -silent: never answered)
-//   vorbix-bridge-test-owner formats SPEC...    each SPEC one target, in order:
-//                                               TYPE=TEXT, TYPE=@FILE (its bytes),
-//                                               TYPE=-refuse, TYPE=-silent, or
-//                                               TYPE=-trickle (a byte per chunk,
-//                                               without end)
+//   vorbix-bridge-test-owner formats TYPE VALUE...
+//                                               targets in that order, each
+//                                               VALUE a TEXT, @FILE (its bytes),
+//                                               -refuse, -silent, or -trickle (a
+//                                               byte per chunk, without end)
 //   vorbix-bridge-test-owner silent
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
 // Answers larger than one request go by INCR. In formats mode each answer
@@ -187,15 +187,11 @@ int Serve(bool saving, std::chrono::seconds patience)
     return 1;
 }
 
-// One SPEC of the command line; false when it does not read.
-bool AddFormat(const std::string& spec)
+// One target and its value from the command line; false when it does not read.
+bool AddFormat(const std::string& type, const std::string& value)
 {
-    const std::size_t equals = spec.find('=');
-    if (equals == std::string::npos || equals == 0)
-        return false;
     Format format;
-    format.type = spec.substr(0, equals);
-    const std::string value = spec.substr(equals + 1);
+    format.type = type;
     if (value == "-refuse")
         format.behaviour = Behaviour::Refuse;
     else if (value == "-silent")
@@ -223,14 +219,14 @@ bool ReadArguments(const std::string& mode, int argc, char** argv)
     if (mode == "offer" || mode == "save") {
         if (argc < 3 || argc > (mode == "offer" ? 4 : 3))
             return false;
-        AddFormat(std::string("UTF8_STRING=") + argv[2]);
-        return argc == 3 || AddFormat(std::string("x-kde-passwordManagerHint=") + argv[3]);
+        AddFormat("UTF8_STRING", argv[2]);
+        return argc == 3 || AddFormat("x-kde-passwordManagerHint", argv[3]);
     }
-    if (mode != "formats" || argc < 3)
+    if (mode != "formats" || argc < 4 || argc % 2 != 0)
         return false;
     reportSends = true;
-    for (int index = 2; index < argc; ++index)
-        if (!AddFormat(argv[index]))
+    for (int index = 2; index + 1 < argc; index += 2)
+        if (!AddFormat(argv[index], argv[index + 1]))
             return false;
     return true;
 }
@@ -241,7 +237,7 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!ReadArguments(mode, argc, argv)) {
-        std::fprintf(stderr, "usage: vorbix-bridge-test-owner offer TEXT [HINT] | formats TYPE=VALUE... | silent | "
+        std::fprintf(stderr, "usage: vorbix-bridge-test-owner offer TEXT [HINT] | formats TYPE VALUE... | silent | "
                              "save TEXT\n");
         return 64;
     }
