@@ -184,6 +184,18 @@ void Bridge::OwnerChanged(Selection selection, bool hasOwner)
     OfferUnit(true);
 }
 
+// Another program owns CLIPBOARD now: what the bridge held to give the
+// unit's clip goes, so that it does not add to the memory a copy takes.
+void Bridge::LetGoOfOffer()
+{
+    answers.clear();
+    kept.reset();
+    png.reset();
+    pngId = 0;
+    if (pngAhead.valid())
+        pngAhead = {};  // after the conversion still running, if any
+}
+
 void Bridge::SaveRequested(std::function<void(bool kept)> done)
 {
     LogDetail("a closing program hands its clipboard over");
@@ -197,6 +209,7 @@ void Bridge::Collect(Selection selection, Done done)
 {
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
     if (selection == Selection::Clipboard) {
+        LetGoOfOffer();
         unstoredCopy = true;
         done = [this, round, done = std::move(done)](bool kept) {
             if (kept && Current(Selection::Clipboard, round))

@@ -54,6 +54,7 @@ private:
     };
 
     void Collect(Selection selection, Done done);
+    void LetGoOfOffer();
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
     void FetchFormats(Selection selection, std::uint64_t round, std::shared_ptr<Copy> copy, Done done);
