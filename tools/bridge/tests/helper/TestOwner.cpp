@@ -15,7 +15,7 @@
 //   vorbix-bridge-test-owner silent
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
 // Answers larger than one request go by INCR. In formats mode each answer
-// sent whole prints "sent TYPE".
+// sent whole prints "sent TYPE MILLISECONDS", the time on the monotonic clock.
 #include "SelectionAnswer.h"
 
 #include <xcb/xcb.h>
@@ -89,7 +89,8 @@ void Sent(const Format& format)
 {
     if (!reportSends)
         return;
-    std::printf("sent %s\n", format.type.c_str());
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("sent %s %.3f\n", format.type.c_str(), std::chrono::duration<double, std::milli>(now).count());
     std::fflush(stdout);
 }
 
