@@ -508,12 +508,22 @@ std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
 
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
 {
+    return WriteUnitThrough(
+        unit,
+        [bytes](const std::function<bool(Bytes)>& sink) {
+            return bytes.size() <= LargestClip && (bytes.empty() || sink(bytes));
+        },
+        error);
+}
+
+std::optional<ClipId> WriteUnitThrough(int unit, const UnitWriter& write, std::string& error)
+{
     UnitHandle handle(unit);
     TransferReport report;
     std::optional<ClipId> id;
     if (!handle.IsOpen())
         report.message = "cannot open the unit";
-    else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
+    else if (!write([&handle](Bytes bytes) { return bytes.empty() || handle.Append(bytes.data(), bytes.size()); }))
         report = WriteFailed("cannot write the clip", handle.WriteError());
     else
         id = Publish(handle, report);

@@ -101,6 +101,29 @@ TEST_F(UnitTransferTest, WholeClipsRoundTripWithNewIds)
     EXPECT_FALSE(clip::WriteUnit(256, Of("x"), error));
 }
 
+// A clip written in pieces is the pieces one after the other; a writer that
+// stops half way, or a sink that refuses, leaves the unit's clip as it was.
+TEST_F(UnitTransferTest, AClipWrittenInPiecesIsStoredWholeOrNotAtAll)
+{
+    std::string error;
+    const ByteVector before = Of(std::string_view("FORM\0\0\0\4ABCD", 12));
+    ASSERT_TRUE(clip::WriteUnit(4, before, error)) << error;
+    const auto halfWay = [](const std::function<bool(clip::Bytes)>& sink) { return sink(Of("FORM")) && false; };
+    EXPECT_FALSE(clip::WriteUnitThrough(4, halfWay, error));
+    EXPECT_EQ(Clip(4), before);
+
+    const ByteVector large(1 << 20, 'x');
+    const auto pieces = [&](const std::function<bool(clip::Bytes)>& sink) {
+        return sink(Of(std::string_view("FORM\0\x10\0\x04TEST", 12))) && sink({}) && sink(large);
+    };
+    const std::optional<clip::ClipId> id = clip::WriteUnitThrough(4, pieces, error);
+    ASSERT_TRUE(id) << error;
+    ByteVector whole = Of(std::string_view("FORM\0\x10\0\x04TEST", 12));
+    whole.resize(whole.size() + large.size(), 'x');
+    EXPECT_EQ(Clip(4), whole);
+    EXPECT_EQ(clip::CurrentClipId(4), id);
+}
+
 TEST_F(UnitTransferTest, StreamedTextIsTheConvertedClip)
 {
     const std::string euros = Repeat("\xE2\x82\xAC", 100000);  // the 256 KiB blocks end inside a character

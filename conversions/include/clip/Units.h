@@ -7,6 +7,7 @@
 #include "clip/Formats.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ std::string ClipDirectory();
 // Writes the bytes as the unit's new clip (no bytes empty the unit); the id
 // of the clip written, or nullopt and a sentence with the unit unchanged.
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error);
+
+// Writes a new clip produced piece by piece: write gets a sink that appends
+// each piece to the clip (false once a write failed) and returns whether it
+// produced the whole clip. The id of the clip written, or nullopt and a
+// sentence with the unit unchanged. Nothing is held beyond the pieces.
+using UnitWriter = std::function<bool(const std::function<bool(Bytes)>& sink)>;
+std::optional<ClipId> WriteUnitThrough(int unit, const UnitWriter& write, std::string& error);
 
 // The id of the unit's newest clip (0 when it never held one), nullopt when
 // the unit cannot be opened.

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
+#include <clip/Formats.h>
 #include <clip/History.h>
 #include <platform/codeset.h>
 
@@ -20,8 +21,6 @@ constexpr const char* PngTarget = "image/png";
 constexpr const char* SecretHint = "x-kde-passwordManagerHint";
 // Plain text/plain without a charset is UTF-8 too, as desktop programs serve it.
 const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"};
-// In the order the bridge prefers them when fetching.
-const std::vector<std::string> Preferred = {RawTarget, PngTarget, "UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
 constexpr std::size_t ConversionBlock = 64 * 1024;
 
 std::string_view AsText(std::span<const std::uint8_t> bytes)
@@ -35,9 +34,62 @@ std::size_t Hash(clip::PasteFormat format, std::span<const std::uint8_t> bytes)
     return std::hash<std::string_view>()(AsText(bytes)) ^ (std::size_t(format) * 0x9e3779b97f4a7c15u);
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos)
+        return {};
+    return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+// Whether a password manager's hint, listed by the owner, marks a secret:
+// "secret" does, and so does a hint that could not be read (refused, empty
+// or not answered in time), since storing a password by mistake cannot be
+// undone.
+bool MarksASecret(const FetchResult& hint)
+{
+    if (!hint.data || hint.data->Data().empty()) {
+        LogNote("the password manager hint could not be read (%s); the copy is taken for a secret",
+                hint.data ? "it was empty" : hint.error.c_str());
+        return true;
+    }
+    return Trimmed(AsText(hint.data->Data())) == "secret";
+}
+
 bool Offers(const std::vector<std::string>& targets, const std::string& target)
 {
     return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+// A hash of a copy's formats, their types and bytes.
+std::size_t HashOf(std::span<const clip::FormatView> views)
+{
+    std::size_t hash = 0x5bd1e995;
+    for (const clip::FormatView& view : views)
+        hash = (hash * 0x9e3779b97f4a7c15u) ^ std::hash<std::string_view>()(view.type) ^
+               (std::hash<std::string_view>()(AsText(view.bytes)) << 1);
+    return hash;
+}
+
+// Whether the clip's own text or picture is made from a format of the type.
+bool IsMainFormat(std::string_view type)
+{
+    return type == RawTarget || clip::IsTextAlias(type) || type == PngTarget || type == "image/jpeg" ||
+           type == "image/webp";
+}
+
+// What to fetch of what the owner offers: a whole clip as it is, when it
+// offers one (another Vorbix program); else its formats, less the selection
+// machinery, the text aliases the clip's text gives back and the other
+// encodings of a picture, the main one first.
+std::vector<std::string> FetchPlan(const std::vector<std::string>& targets)
+{
+    if (Offers(targets, RawTarget))
+        return {RawTarget};
+    const std::vector<std::string_view> offered(targets.begin(), targets.end());
+    std::vector<std::string_view> plan = clip::TypesToFetch(offered);
+    std::stable_partition(plan.begin(), plan.end(), IsMainFormat);
+    return {plan.begin(), plan.end()};
 }
 
 // How the unit's clip is given for a target.
@@ -82,14 +134,6 @@ std::vector<std::string> TargetsFor(ClipKind kind)
     return targets;
 }
 
-std::string BestTarget(const std::vector<std::string>& targets)
-{
-    for (const std::string& target : Preferred)
-        if (Offers(targets, target))
-            return target;
-    return Offers(targets, "TEXT") ? "TEXT" : std::string();
-}
-
 Bridge::Bridge(const Settings& settings, UnitStore& store) : settings(settings), store(store) {}
 
 void Bridge::Start(bool clipboardOwned)
@@ -130,10 +174,26 @@ void Bridge::OwnerChanged(Selection selection, bool hasOwner)
     if (hasOwner)
         return Collect(selection, [](bool) {});
     // A program left the clipboard without an owner (it closed): keep
-    // serving what it copied, which the unit holds.
+    // serving what it copied, which the unit holds. When its copy was not
+    // stored, the unit holds an older clip, which never stands in for it.
     ++rounds[static_cast<int>(selection)];
-    if (selection == Selection::Clipboard)
-        OfferUnit(true);
+    if (selection != Selection::Clipboard)
+        return;
+    if (unstoredCopy)
+        return LogNote("the last copy was not stored: CLIPBOARD stays empty until the next copy or a select");
+    OfferUnit(true);
+}
+
+// Another program owns CLIPBOARD now: what the bridge held to give the
+// unit's clip goes, so that it does not add to the memory a copy takes.
+void Bridge::LetGoOfOffer()
+{
+    answers.clear();
+    kept.reset();
+    png.reset();
+    pngId = 0;
+    if (pngAhead.valid())
+        pngAhead = {};  // after the conversion still running, if any
 }
 
 void Bridge::SaveRequested(std::function<void(bool kept)> done)
@@ -148,6 +208,15 @@ void Bridge::SaveRequested(std::function<void(bool kept)> done)
 void Bridge::Collect(Selection selection, Done done)
 {
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
+    if (selection == Selection::Clipboard) {
+        LetGoOfOffer();
+        unstoredCopy = true;
+        done = [this, round, done = std::move(done)](bool kept) {
+            if (kept && Current(Selection::Clipboard, round))
+                unstoredCopy = false;
+            done(kept);
+        };
+    }
     backend->FetchTargets(
         selection, [this, selection, round, done = std::move(done)](std::optional<std::vector<std::string>> targets) {
             if (!Current(selection, round))
@@ -168,7 +237,7 @@ void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<s
                    [this, selection, round, targets, done = std::move(done)](FetchResult hint) {
                        if (!Current(selection, round))
                            return done(false);
-                       if (hint.data && AsText(hint.data->Data()) == "secret") {
+                       if (MarksASecret(hint)) {
                            LogNote("a secret (password manager hint) is not stored");
                            return done(false);
                        }
@@ -176,28 +245,95 @@ void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<s
                    });
 }
 
+// The formats to fetch, as a copy: the one the clip's own text or picture
+// comes from first, so that its share of MAXSIZE is never taken by the
+// others, then the others in the owner's order, at most MostFormats.
 void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done)
 {
-    const std::string target = BestTarget(targets);
-    if (target.empty()) {
-        LogDetail("%s offers neither text nor a picture", SelectionName(selection));
+    auto copy = std::make_shared<Copy>();
+    copy->offered = targets;
+    copy->plan = FetchPlan(targets);
+    if (copy->plan.empty()) {
+        LogDetail("%s offers nothing to keep", SelectionName(selection));
         return done(false);
     }
-    backend->Fetch(
-        selection, target, settings.maxBytes,
-        [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
-            if (!Current(selection, round))
-                return done(false);
-            if (!fetched.data) {
-                LogNote("%s was not taken as %s: %s", SelectionName(selection), target.c_str(), fetched.error.c_str());
-                return done(false);
-            }
-            LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
-            done(Keep(target, fetched.data));
-        });
+    if (copy->plan.size() > MostFormats) {
+        std::string left;
+        for (std::size_t index = MostFormats; index < copy->plan.size(); ++index)
+            left += (left.empty() ? "" : ", ") + copy->plan[index];
+        LogNote("%s offers %zu formats; the first %zu are kept, these are left out: %s", SelectionName(selection),
+                copy->plan.size(), MostFormats, left.c_str());
+        copy->plan.resize(MostFormats);
+    }
+    FetchFormats(selection, round, std::move(copy), std::move(done));
 }
 
-// The fetched data into the unit: raw IFF and pictures whole, text streamed.
+// One format after the other, each within what is left of MAXSIZE; one
+// that fails is left out, unless the clip's own text or picture would come
+// from it and it is too large, which leaves the whole copy out.
+void Bridge::FetchFormats(Selection selection, std::uint64_t round, std::shared_ptr<Copy> copy, Done done)
+{
+    if (copy->next == copy->plan.size())
+        return done(KeepCopy(selection, *copy));
+    const std::string type = copy->plan[copy->next++];
+    const std::uint64_t room = settings.maxBytes - copy->total;
+    backend->Fetch(selection, type, room, [this, selection, round, type, copy, done](FetchResult fetched) mutable {
+        if (!Current(selection, round))
+            return done(false);
+        if (fetched.data && !fetched.data->Data().empty()) {
+            copy->total += fetched.data->Data().size();
+            copy->got.push_back({type, std::move(fetched.data)});
+        } else if (fetched.tooLarge && IsMainFormat(type)) {
+            LogNote("%s was not taken as %s: %s", SelectionName(selection), type.c_str(), fetched.error.c_str());
+            return done(false);
+        } else {
+            LogNote("%s as %s is left out: %s", SelectionName(selection), type.c_str(),
+                    fetched.data ? "it was empty" : fetched.error.c_str());
+        }
+        FetchFormats(selection, round, std::move(copy), std::move(done));
+    });
+}
+
+// The fetched formats into the unit: a plain text (or a raw IFF clip) alone
+// as before, several as one clip of them all.
+bool Bridge::KeepCopy(Selection selection, const Copy& copy)
+{
+    if (copy.got.empty()) {
+        LogNote("%s was not taken: it gave nothing to keep", SelectionName(selection));
+        return false;
+    }
+    LogDetail("%s gave %zu formats, %llu bytes", SelectionName(selection), copy.got.size(),
+              static_cast<unsigned long long>(copy.total));
+    const Fetched& first = copy.got.front();
+    if (copy.got.size() == 1 && (first.type == RawTarget || clip::IsTextAlias(first.type)))
+        return Keep(first.type, first.data);
+    return KeepFormats(copy);
+}
+
+bool Bridge::KeepFormats(const Copy& copy)
+{
+    std::vector<clip::FormatView> views;
+    for (const std::string& type : copy.offered)
+        for (const Fetched& fetched : copy.got)
+            if (fetched.type == type)
+                views.push_back({fetched.type, fetched.data->Data()});
+    std::string error;
+    const std::optional<clip::FormatsClip> formats = clip::FormatsClip::Make(views, {settings.maxBytes}, error);
+    if (!formats) {
+        LogNote("the copy was skipped: %s", error.c_str());
+        return false;
+    }
+    if (!formats->Warning().empty())
+        LogNote("%s", formats->Warning().c_str());
+    const clip::UnitWriter produce = [&formats](const std::function<bool(clip::Bytes)>& sink) {
+        return formats->Write(sink);
+    };
+    return StoreClip(
+        HashOf(views), [&] { return store.Holds(clip::PasteFormat::Raw, produce); },
+        [&](std::string& why) { return store.WriteFormats(*formats, why); }, formats->Size());
+}
+
+// The fetched data into the unit: raw IFF whole, text streamed.
 bool Bridge::Keep(const std::string& target, const Payload& data)
 {
     std::string error;
@@ -214,22 +350,7 @@ bool Bridge::Keep(const std::string& target, const Payload& data)
             LogNote("the %s data was skipped: the IFF data is neither text nor a picture", target.c_str());
             return false;
         }
-        return StoreClip(clip::PasteFormat::Raw, iff, [&](std::string& why) { return store.Write(iff, why); });
-    }
-    if (target == PngTarget) {
-        std::optional<clip::IlbmResult> picture = clip::IlbmFromPng(bytes, {settings.maxBytes}, error);
-        if (!picture) {
-            LogNote("the %s data was skipped: %s", target.c_str(), error.c_str());
-            return false;
-        }
-        if (!picture->warning.empty())
-            LogNote("%s", picture->warning.c_str());
-        const std::vector<std::uint8_t>& ilbm = picture->ilbm;
-        if (!StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); }))
-            return false;
-        png = data;
-        pngId = writtenId;
-        return true;
+        return StoreContent(clip::PasteFormat::Raw, iff, [&](std::string& why) { return store.Write(iff, why); });
     }
     if (target != "STRING")
         return KeepText(*data);
@@ -241,12 +362,10 @@ bool Bridge::Keep(const std::string& target, const Payload& data)
 
 bool Bridge::KeepText(const MemoryFile& text)
 {
-    return StoreClip(clip::PasteFormat::Text, text.Data(),
-                     [&](std::string& error) { return store.WriteText(text, error); });
+    return StoreContent(clip::PasteFormat::Text, text.Data(),
+                        [&](std::string& error) { return store.WriteText(text, error); });
 }
 
-// Whether the unit holds that content already: known without reading it
-// while the unit holds the bridge's own last write, else compared.
 bool Bridge::UnitHoldsAClip() const
 {
     std::string error;
@@ -254,17 +373,19 @@ bool Bridge::UnitHoldsAClip() const
     return head && head->kind != ClipKind::Empty;
 }
 
-bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const
+bool Bridge::StoreContent(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
-    if (writtenId != 0 && store.CurrentId() == writtenId)
-        return hash == writtenHash;
-    return store.Holds(format, content);
+    return StoreClip(
+        Hash(format, content), [&] { return store.Holds(format, content); }, write, content.size());
 }
 
-bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
+// Whether the unit holds that content already: known by its hash while the
+// unit holds the bridge's own last write, else compared as it is read.
+bool Bridge::StoreClip(std::size_t hash, const std::function<bool()>& unitHolds, const Writer& write,
+                       std::uint64_t size)
 {
-    const std::size_t hash = Hash(format, content);
-    if (UnitHolds(format, content, hash)) {
+    const bool held = writtenId != 0 && store.CurrentId() == writtenId ? hash == writtenHash : unitHolds();
+    if (held) {
         writtenId = knownId = store.CurrentId();
         writtenHash = hash;
         LogDetail("the unit holds that clip already");
@@ -279,8 +400,8 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
     }
     writtenId = knownId = id;
     writtenHash = hash;
-    LogDetail("unit %lu holds a new clip from %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
-              content.size(), static_cast<long>(id));
+    LogDetail("unit %lu holds a new clip from %llu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
+              static_cast<unsigned long long>(size), static_cast<long>(id));
     return true;
 }
 
@@ -299,16 +420,20 @@ void Bridge::OfferUnit(bool evenIfKnown)
     if (!evenIfKnown && head->id == knownId)
         return;
     knownId = head->id;
+    unstoredCopy = false;
     answers.clear();
+    kept = head->kind == ClipKind::Empty ? std::nullopt : store.Kept(error);
+    if (!kept && head->kind != ClipKind::Empty)
+        LogNote("the formats the clip keeps are not offered: %s", error.c_str());
     if (head->id != pngId)
         png.reset();
-    if (head->kind == ClipKind::Picture && head->id != pngId)
+    if (head->kind == ClipKind::Picture && head->id != pngId && !(kept && kept->Has(PngTarget)))
         ConvertAhead(head->id);
     if (head->kind == ClipKind::Empty) {
         backend->Disown(Selection::Clipboard);
         return;
     }
-    if (!backend->Own(Selection::Clipboard, TargetsFor(head->kind),
+    if (!backend->Own(Selection::Clipboard, OfferedTargets(head->kind),
                       [this](const std::string& target) { return DataFor(target); }))
         LogNote("the desktop refused the clipboard to the bridge");
     else
@@ -319,6 +444,8 @@ void Bridge::OfferUnit(bool evenIfKnown)
 // for the same target while it is still being sent share it.
 Payload Bridge::DataFor(const std::string& target)
 {
+    if (kept && kept->Has(target))
+        return KeptFormat(target);
     const std::optional<clip::PasteFormat> format = FormatFor(target);
     if (!format)
         return nullptr;
@@ -345,6 +472,36 @@ Payload Bridge::DataFor(const std::string& target)
         png = answer;
         pngId = id;
     }
+    return answer;
+}
+
+// The kept formats first, in the owner's order, then what the clip is
+// converted to.
+std::vector<std::string> Bridge::OfferedTargets(ClipKind kind) const
+{
+    std::vector<std::string> targets;
+    for (const clip::KeptFormat& format : kept ? kept->formats : std::vector<clip::KeptFormat>{})
+        if (!Offers(targets, format.type))
+            targets.push_back(format.type);
+    for (std::string& target : TargetsFor(kind))
+        if (!Offers(targets, target))
+            targets.push_back(std::move(target));
+    return targets;
+}
+
+// A kept format as it came, given from the clip's file.
+Payload Bridge::KeptFormat(const std::string& target)
+{
+    const std::string key = "kept " + target;
+    if (Payload shared = answers[key].lock())
+        return shared;
+    std::string error;
+    Payload answer = kept->Bytes(target, error);
+    if (!answer) {
+        LogNote("the unit's clip cannot be given as %s: %s", target.c_str(), error.c_str());
+        return nullptr;
+    }
+    answers[key] = answer;
     return answer;
 }
 

@@ -39,17 +39,36 @@ public:
 private:
     using Done = std::function<void(bool kept)>;
     using Writer = std::function<clip::ClipId(std::string& error)>;
+    struct Fetched {
+        std::string type;
+        Payload data;
+    };
+    // One copy on its way into the unit: what the owner offered, what is
+    // fetched in which order, and what came so far.
+    struct Copy {
+        std::vector<std::string> offered;
+        std::vector<std::string> plan;
+        std::size_t next = 0;
+        std::vector<Fetched> got;
+        std::uint64_t total = 0;
+    };
 
     void Collect(Selection selection, Done done);
+    void LetGoOfOffer();
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
+    void FetchFormats(Selection selection, std::uint64_t round, std::shared_ptr<Copy> copy, Done done);
+    bool KeepCopy(Selection selection, const Copy& copy);
+    bool KeepFormats(const Copy& copy);
     bool Keep(const std::string& target, const Payload& data);
     bool KeepText(const MemoryFile& text);
-    bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
+    bool StoreContent(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
+    bool StoreClip(std::size_t hash, const std::function<bool()>& unitHolds, const Writer& write, std::uint64_t size);
     bool UnitHoldsAClip() const;
-    bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
+    std::vector<std::string> OfferedTargets(ClipKind kind) const;
     Payload DataFor(const std::string& target);
+    Payload KeptFormat(const std::string& target);
     void ConvertAhead(clip::ClipId id);
     Payload ConvertedAhead(clip::ClipId id);
     bool Current(Selection selection, std::uint64_t round) const;
@@ -62,6 +81,11 @@ private:
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last
     clip::ClipId writtenId = 0;        // the clip the bridge wrote last, and a hash of
     std::size_t writtenHash = 0;       // the content it was made of
+    // The newest copy on CLIPBOARD is not (or not yet) in the unit: the
+    // unit's older clip is not offered when its owner goes.
+    bool unstoredCopy = false;
+    // The formats the offered clip keeps, given as they came.
+    std::optional<KeptFormats> kept;
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
     // The unit's picture as PNG, converted once (or as it came from the
@@ -74,9 +98,10 @@ private:
     clip::ClipId pngAheadId = 0;
 };
 
+// The most formats of one copy the bridge keeps; the rest are left out.
+constexpr std::size_t MostFormats = 32;
+
 // The targets a kind of clip is offered as.
 std::vector<std::string> TargetsFor(ClipKind kind);
-// Of the targets an owner offers, the one the bridge takes, or empty.
-std::string BestTarget(const std::vector<std::string>& targets);
 
 }  // namespace bridge

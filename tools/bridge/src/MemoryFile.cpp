@@ -36,10 +36,37 @@ std::unique_ptr<MemoryFile> MemoryFile::Holding(std::span<const std::uint8_t> by
     return file;
 }
 
+std::unique_ptr<MemoryFile> MemoryFile::Region(int file, std::uint64_t offset, std::uint64_t length, std::string& error)
+{
+    const int descriptor = fcntl(file, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) {
+        error = std::string("cannot share the clip's file: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::unique_ptr<MemoryFile> region(new MemoryFile(descriptor));
+    region->size = length;
+    region->fileOffset = offset;
+    if (length == 0)
+        return region;
+    const auto page = std::uint64_t(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    void* address =
+        mmap(nullptr, std::size_t(offset - start + length), PROT_READ, MAP_SHARED, descriptor, off_t(start));
+    if (address == MAP_FAILED) {
+        error = std::string("cannot map the clip's file: ") + std::strerror(errno);
+        return nullptr;
+    }
+    region->mapStart = std::size_t(offset - start);
+    region->mapping = static_cast<std::uint8_t*>(address) + region->mapStart;
+    region->mapped = std::size_t(length);
+    region->mappedLength = region->mapStart + region->mapped;
+    return region;
+}
+
 MemoryFile::~MemoryFile()
 {
     if (mapping)
-        munmap(mapping, mappedLength);
+        munmap(mapping - mapStart, mappedLength);
     close(descriptor);
 }
 
@@ -78,7 +105,7 @@ bool MemoryFile::Map()
 ssize_t MemoryFile::SendTo(int pipe, std::uint64_t offset, std::size_t most) const
 {
     most = std::min<std::size_t>(most, mapped - std::min<std::size_t>(mapped, std::size_t(offset)));
-    loff_t from = loff_t(offset);
+    loff_t from = loff_t(fileOffset + offset);
     const ssize_t moved = splice(descriptor, &from, pipe, nullptr, most, SPLICE_F_NONBLOCK);
     if (moved >= 0 || errno != EINVAL)
         return moved;

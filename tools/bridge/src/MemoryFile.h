@@ -20,6 +20,9 @@ public:
     static std::unique_ptr<MemoryFile> Create(std::string& error, std::uint64_t limit = UINT64_MAX);
     // A file holding the bytes, mapped.
     static std::unique_ptr<MemoryFile> Holding(std::span<const std::uint8_t> bytes, std::string& error);
+    // A part of a regular file that does not change (a clip's file), mapped
+    // for reading and sent from the file itself; its own descriptor.
+    static std::unique_ptr<MemoryFile> Region(int file, std::uint64_t offset, std::uint64_t length, std::string& error);
     ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
@@ -55,6 +58,8 @@ private:
     std::uint8_t* mapping = nullptr;
     std::size_t mapped = 0;
     std::size_t mappedLength = 0;  // what munmap needs, also after Shorten
+    std::size_t mapStart = 0;      // the mapping begins this far before the bytes (a region's page)
+    std::uint64_t fileOffset = 0;  // where the bytes begin in the file (a region's offset)
 };
 
 }  // namespace bridge

@@ -30,9 +30,17 @@ using Payload = std::shared_ptr<const MemoryFile>;
 using Producer = std::function<Payload(const std::string& target)>;
 
 struct FetchResult {
-    Payload data;       // null when the transfer failed
-    std::string error;  // why it failed, for the log
+    Payload data;           // null when the transfer failed
+    std::string error;      // why it failed, for the log
+    bool tooLarge = false;  // it failed for being larger than allowed
 };
+
+// The failure of a fetch whose data was larger than it was allowed to be.
+inline FetchResult TooLarge() { return {nullptr, "it is larger than MAXSIZE", true}; }
+
+// The longest one fetch may take, however steadily its data comes, so that
+// one slow format cannot hold up the rest of a copy.
+constexpr std::chrono::seconds FetchTimeLimit{5};
 using FetchDone = std::function<void(FetchResult)>;
 
 // What a backend tells the bridge. Called from inside Dispatch.
@@ -72,7 +80,7 @@ public:
 
     // Asks the owner for a target; done runs once with the data or the
     // reason it failed. Data beyond maxBytes fails as too large, without
-    // being kept.
+    // being kept; a fetch that takes longer than FetchTimeLimit fails.
     virtual void Fetch(Selection selection, const std::string& target, std::uint64_t maxBytes, FetchDone done) = 0;
     // Asks the owner which targets it offers.
     virtual void FetchTargets(Selection selection,

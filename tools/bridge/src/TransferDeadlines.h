@@ -5,6 +5,7 @@
 
 #include "SelectionBackend.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -22,6 +23,13 @@ std::optional<Clock::time_point> NearestDeadline(std::optional<Clock::time_point
     };
     (consider(lists), ...);
     return nearest;
+}
+
+// When a transfer that has just made progress is given up: after patience
+// without more, and at its end at the latest.
+inline Clock::time_point RenewedDeadline(Clock::duration patience, Clock::time_point end)
+{
+    return std::min(Clock::now() + patience, end);
 }
 
 // Calls expire with each transfer of the list whose deadline has passed;

@@ -6,7 +6,9 @@
 
 #include "MemoryFile.h"
 
+#include <clip/Formats.h>
 #include <clip/Units.h>
+#include <platform/hostio.h>
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,18 @@ struct UnitHead {
     clip::ClipId id = 0;
 };
 
+// The desktop formats a unit's clip keeps: its file, held open so that they
+// are given from it as they are, and where each lies in it.
+struct KeptFormats {
+    platform::host::FileDescriptor file;
+    std::vector<clip::KeptFormat> formats;
+
+    // The kept format of that type, mapped from the file; null (error set)
+    // when the clip keeps none or it cannot be mapped.
+    std::unique_ptr<MemoryFile> Bytes(const std::string& type, std::string& error) const;
+    bool Has(const std::string& type) const;
+};
+
 class UnitStore {
 public:
     // The unit, or null (with a sentence in error) when it cannot be opened.
@@ -37,14 +51,21 @@ public:
     // The clip as text (UTF-8), a picture (PNG) or its raw bytes; null (error
     // set) when it is not of that kind or the result is larger than maxBytes.
     std::unique_ptr<MemoryFile> Export(clip::PasteFormat format, std::uint64_t maxBytes, std::string& error) const;
+    // The formats the clip keeps (none for a clip without any); nullopt
+    // (error set) when its file cannot be read.
+    std::optional<KeptFormats> Kept(std::string& error) const;
     // Whether the clip exported in the format is exactly the bytes; compared
     // as it is read, without holding the clip.
     bool Holds(clip::PasteFormat format, std::span<const std::uint8_t> bytes) const;
+    // The same for the bytes expected gives through its sink, piece by piece.
+    bool Holds(clip::PasteFormat format, const clip::UnitWriter& expected) const;
     // Replaces the clip by the bytes: its id, or 0 (error set) when the
     // write failed.
     clip::ClipId Write(std::span<const std::uint8_t> clip, std::string& error) const;
     // Replaces the clip by a text clip of the UTF-8 text, streamed.
     clip::ClipId WriteText(const MemoryFile& text, std::string& error) const;
+    // Replaces the clip by the clip of a copy's formats, streamed from them.
+    clip::ClipId WriteFormats(const clip::FormatsClip& formats, std::string& error) const;
 
 private:
     explicit UnitStore(unsigned unit) : unit(unit) {}

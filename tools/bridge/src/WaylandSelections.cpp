@@ -4,6 +4,7 @@
 #include "WaylandSelections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
 #include "TransferDeadlines.h"
 
 #include <algorithm>
@@ -284,7 +285,9 @@ void WaylandSelections::SelectionOffered(Selection selection, OfferHandle offer)
     if (Ours(selection))
         return LogDetail("the bridge's own offer is the %s",
                          selection == Selection::Primary ? "primary selection" : "clipboard");
+    std::vector<FetchDone> dropped = DropFetches(selection);
     listener_.OwnerChanged(selection, true);
+    TellSuperseded(dropped);
 }
 
 // The clipboard became empty, mostly because the program that copied
@@ -372,7 +375,7 @@ std::optional<Clock::time_point> WaylandSelections::NextDeadline() const
 void WaylandSelections::ExpireTransfers(Clock::time_point now)
 {
     ExpireEach(incoming_, now, [this](auto transfer) {
-        Finish(transfer, {nullptr, "the owner sent nothing for 2 s"});
+        Finish(transfer, {nullptr, "the owner did not send it in time"});
     });
     ExpireEach(outgoing_, now, [this](auto transfer) {
         LogDetail("a program stopped taking its data; the transfer is dropped");

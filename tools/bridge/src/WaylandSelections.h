@@ -66,6 +66,7 @@ private:
         std::unique_ptr<MemoryFile> data;
         std::uint64_t received = 0;
         Clock::time_point deadline;
+        Clock::time_point end;  // the fetch's time limit
         FetchDone done;
     };
     // Our data to another program, written to its pipe.
@@ -102,9 +103,11 @@ private:
     void ServePipes();
     void ReadIncoming(std::list<Incoming>::iterator transfer);
     void Finish(std::list<Incoming>::iterator transfer, FetchResult result);
+    void EndIncoming(std::list<Incoming>::iterator transfer);
     void WriteOutgoing(std::list<Outgoing>::iterator transfer);
     void EndOutgoing(std::list<Outgoing>::iterator transfer);
     bool Fetching(Selection selection) const;
+    std::vector<FetchDone> DropFetches(Selection selection);
 
     SelectionListener& listener_;
     WaylandOptions options_;

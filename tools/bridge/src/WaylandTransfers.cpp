@@ -6,6 +6,8 @@
 #include "WaylandSelections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
+#include "TransferDeadlines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,8 +63,9 @@ void WaylandSelections::Fetch(Selection selection, const std::string& target, st
     control_->Receive(current_[Index(selection)], type, pipe[1]);
     close(pipe[1]);
     Watch(pipe[0], EPOLLIN, true);
+    const Clock::time_point end = Clock::now() + FetchTimeLimit;
     incoming_.push_back(
-        {pipe[0], selection, maxBytes, std::move(data), 0, Clock::now() + PipePatience, std::move(done)});
+        {pipe[0], selection, maxBytes, std::move(data), 0, RenewedDeadline(PipePatience, end), end, std::move(done)});
     Flush();
 }
 
@@ -112,20 +115,34 @@ void WaylandSelections::ReadIncoming(std::list<Incoming>::iterator transfer)
             return Finish(transfer, {std::move(data), {}});
         }
         transfer->received += std::uint64_t(moved);
-        transfer->deadline = Clock::now() + PipePatience;
+        transfer->deadline = RenewedDeadline(PipePatience, transfer->end);
         if (transfer->received > transfer->maxBytes)
-            return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
+            return Finish(transfer, TooLarge());
         pass += std::size_t(moved);
     }
+}
+
+// A newer offer makes the fetches from the older one pointless: their pipes
+// close (the old source sees its reader gone) and their data goes at once.
+std::vector<FetchDone> WaylandSelections::DropFetches(Selection selection)
+{
+    return TakeSuperseded(
+        incoming_, [selection](const Incoming& transfer) { return transfer.selection == selection; },
+        [this](auto transfer) { EndIncoming(transfer); });
 }
 
 void WaylandSelections::Finish(std::list<Incoming>::iterator transfer, FetchResult result)
 {
     FetchDone done = std::move(transfer->done);
+    EndIncoming(transfer);
+    done(std::move(result));
+}
+
+void WaylandSelections::EndIncoming(std::list<Incoming>::iterator transfer)
+{
     Unwatch(transfer->descriptor);
     close(transfer->descriptor);
     incoming_.erase(transfer);
-    done(std::move(result));
 }
 
 void WaylandSelections::SendRequested(SourceHandle source, const char* mimeType, int descriptor)

@@ -4,6 +4,8 @@
 #include "X11Selections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
+#include "TransferDeadlines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +31,8 @@ void X11Selections::Fetch(Selection selection, const std::string& target, std::u
     transfer.target = Atom(target);
     transfer.property = FreeProperty();
     transfer.maxBytes = maxBytes;
-    transfer.deadline = Clock::now() + TransferPatience;
+    transfer.end = Clock::now() + FetchTimeLimit;
+    transfer.deadline = RenewedDeadline(TransferPatience, transfer.end);
     transfer.done = std::move(done);
     std::string error;
     transfer.data = MemoryFile::Create(error);
@@ -89,13 +92,13 @@ void X11Selections::ReadAnswer(std::list<Incoming>::iterator transfer)
             std::memcpy(&lowerBound, xcb_get_property_value(start.get()), 4);
         transfer->incremental = true;
         transfer->tooLarge = transfer->tooLarge || lowerBound > transfer->maxBytes;
-        transfer->deadline = Clock::now() + TransferPatience;
+        transfer->deadline = RenewedDeadline(TransferPatience, transfer->end);
         xcb_flush(connection);
         return;
     }
     if (transfer->tooLarge || header->bytes_after > transfer->maxBytes) {
         xcb_delete_property(connection, window, transfer->property);
-        return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
+        return Finish(transfer, TooLarge());
     }
     XcbPointer<xcb_get_property_reply_t> whole(
         xcb_get_property_reply(connection,
@@ -122,10 +125,10 @@ void X11Selections::ReadChunk(std::list<Incoming>::iterator transfer)
     if (!chunk)
         return Finish(transfer, {nullptr, "a chunk could not be read"});
     const std::size_t length = static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
-    transfer->deadline = Clock::now() + TransferPatience;
+    transfer->deadline = RenewedDeadline(TransferPatience, transfer->end);
     if (length == 0) {
         if (transfer->tooLarge)
-            return Finish(transfer, {nullptr, "it is larger than MAXSIZE"});
+            return Finish(transfer, TooLarge());
         return Deliver(transfer);
     }
     if (transfer->tooLarge)
@@ -164,16 +167,12 @@ void X11Selections::Finish(std::list<Incoming>::iterator transfer, FetchResult r
 // through the same property.
 std::vector<FetchDone> X11Selections::DropFetches(xcb_atom_t selection)
 {
-    std::vector<FetchDone> dropped;
-    for (Incoming& transfer : incoming) {
-        if (transfer.selection != selection || !transfer.done)
-            continue;
-        dropped.push_back(std::move(transfer.done));
-        transfer.done = nullptr;
-        transfer.data.reset();
-        transfer.tooLarge = true;
-    }
-    return dropped;
+    return TakeSuperseded(
+        incoming, [selection](const Incoming& transfer) { return transfer.selection == selection; },
+        [](auto transfer) {
+            transfer->data.reset();
+            transfer->tooLarge = true;
+        });
 }
 
 }  // namespace bridge

@@ -3,6 +3,7 @@
 #include "X11Selections.h"
 
 #include "Log.h"
+#include "SupersededFetches.h"
 #include "TransferDeadlines.h"
 
 #include <algorithm>
@@ -284,8 +285,7 @@ void X11Selections::OnOwnerChange(const xcb_xfixes_selection_notify_event_t& eve
     std::vector<FetchDone> dropped = DropFetches(event.selection);
     owned[static_cast<int>(*which)].reset();
     listener.OwnerChanged(*which, event.owner != XCB_NONE);
-    for (FetchDone& done : dropped)
-        done({nullptr, "a newer owner took the selection"});
+    TellSuperseded(dropped);
 }
 
 void X11Selections::OnClientMessage(const xcb_client_message_event_t& event)

@@ -73,6 +73,7 @@ private:
         std::uint64_t maxBytes = 0;
         std::unique_ptr<MemoryFile> data;
         Clock::time_point deadline;
+        Clock::time_point end;  // the fetch's time limit
         FetchDone done;
     };
 

@@ -10,10 +10,12 @@
 #include "dos_environment.h"
 
 #include <clip/Conversions.h>
+#include <clip/Formats.h>
 #include <clip/Units.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,15 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
+    // A program that sends its text a little at a time for as long as it is
+    // read, also once another copy replaced it: it prints "sending" when
+    // asked and "reader gone" when its reader closed the pipe. Empty where
+    // the reader cannot close (on X11 an old answer is read away).
+    virtual std::optional<Running> Trickle() { return std::nullopt; }
+    // A program offering several formats in that order, each with its value:
+    // the bytes, @FILE for a file's, -trickle for a little at a time without end.
+    using Formats = std::vector<std::pair<std::string, std::string>>;
+    virtual Running OfferFormats(const Formats& formats) = 0;
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
@@ -54,6 +65,14 @@ public:
     // false when the desktop cannot do it on demand.
     virtual bool EndDevices(bool) { return false; }
 };
+
+std::vector<std::string> FormatsCommand(const std::string& program, const Desktop::Formats& formats)
+{
+    std::vector<std::string> command = {program, "formats"};
+    for (const auto& [type, value] : formats)
+        command.insert(command.end(), {type, value});
+    return command;
+}
 
 class X11Desktop final : public Desktop {
 public:
@@ -77,6 +96,7 @@ public:
         return Running({Owner(), "offer", text, hint});
     }
     Running Silent() override { return Running({Owner(), "silent"}); }
+    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Owner(), formats)); }
 
 private:
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
@@ -119,6 +139,8 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
+    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
     bool KillServer() override
     {
         sway->Kill();
@@ -168,6 +190,8 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
+    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
     bool KillServer() override
     {
         compositor.Stop(SIGKILL);
@@ -356,21 +380,55 @@ TEST_P(BridgeOnADesktop, SixteenMebibytesGoBothWays)
     EXPECT_TRUE(pasted.output == text + "!");
 }
 
-TEST_P(BridgeOnADesktop, ASecretOfferIsNotStored)
+// A listed password manager's hint that says "secret" (white space around
+// it aside), or that cannot be read, keeps the copy out of the unit; once
+// that program goes, the older clip is not offered in its place.
+TEST_P(BridgeOnADesktop, ASecretOfferIsNotStoredNorReplacedByTheClipBefore)
 {
     Start();
+    const struct {
+        const char* hint;
+        bool secret;
+    } cases[] = {{"secret", true},  {"secret\n", true}, {" secret ", true},
+                 {"-refuse", true}, {"-silent", true},  {"plain", false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.hint);
+        const std::string before = std::string("before ") + test.hint;
+        Copy(before);
+        ASSERT_TRUE(WaitForUnitText(before));
+        const clip::ClipId id = clip::CurrentClipId(0).value_or(0);
+        Running offer = desktop->OfferWithHint("hunter2", test.hint);
+        ASSERT_EQ(offer.ReadLine(5s), "owning");
+        if (!test.secret) {
+            EXPECT_TRUE(WaitForUnitText("hunter2"));
+            EXPECT_EQ(UnitText(1), before);
+            continue;
+        }
+        ASSERT_TRUE(AwaitLine({"is not stored"}));
+        EXPECT_EQ(UnitText(), before);
+        EXPECT_EQ(clip::CurrentClipId(0).value_or(0), id);
+        offer.Stop(SIGTERM);
+        ASSERT_TRUE(AwaitLine({"stays empty"}));
+        EXPECT_EQ(Paste().output, "") << "the clip before the secret is not offered";
+    }
+}
+
+// An owner that answers with nothing made no copy: the unit and the history
+// stay as they were, and the clip before it is not offered once it goes.
+TEST_P(BridgeOnADesktop, AnEmptyAnswerIsNoCopy)
+{
+    Start({"CLIPUNIT=0", "HISTORY=3"});
     Copy("before");
     ASSERT_TRUE(WaitForUnitText("before"));
-    const clip::ClipId before = clip::CurrentClipId(0).value_or(0);
-    Running secret = desktop->OfferWithHint("hunter2", "secret");
-    ASSERT_EQ(secret.ReadLine(5s), "owning");
-    ASSERT_TRUE(AwaitLine({"secret"}));
+    const clip::ClipId id = clip::CurrentClipId(0).value_or(0);
+    Copy("");
+    ASSERT_TRUE(AwaitLine({"gave nothing"}));
     EXPECT_EQ(UnitText(), "before");
-
-    Running plain = desktop->OfferWithHint("no secret", "plain");
-    ASSERT_EQ(plain.ReadLine(5s), "owning");
-    EXPECT_TRUE(WaitForUnitText("no secret"));
-    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), before + 1) << "one write only";
+    EXPECT_EQ(clip::CurrentClipId(0).value_or(0), id);
+    EXPECT_TRUE(Unit(1).empty()) << "the history did not move";
+    copies.clear();
+    ASSERT_TRUE(AwaitLine({"stays empty"}));
+    EXPECT_EQ(Paste().output, "");
 }
 
 TEST_P(BridgeOnADesktop, ASourceThatNeverSendsHoldsNothingUp)
@@ -386,6 +444,162 @@ TEST_P(BridgeOnADesktop, ASourceThatNeverSendsHoldsNothingUp)
     ASSERT_TRUE(AwaitLine({"was not taken", "did not say what it offers"})) << "the fetch is given up";
     Copy("after it");
     EXPECT_TRUE(WaitForUnitText("after it"));
+}
+
+std::vector<std::string> KeptTypes(const std::vector<std::uint8_t>& clip)
+{
+    std::vector<std::string> types;
+    for (const clip::KeptFormat& format : clip::KeptFormats(clip))
+        types.push_back(format.type);
+    return types;
+}
+
+std::string FixturePath(const std::string& name)
+{
+    return std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/" + name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A copy of several formats whose program then quits: the unit's clip is
+// still FTXT or ILBM as every reader knows it, keeps each format but the
+// text the clip's own text gives back, and gives each back byte for byte.
+TEST_P(BridgeOnADesktop, EveryFormatOfACopyComesBackAfterItsProgramQuit)
+{
+    if (!HasProgram("ilbmtoppm"))
+        GTEST_SKIP() << "needs netpbm";
+    Start();
+    const std::string text = desktop->TextType();
+    const std::string jpeg = ReadFile(FixturePath("photo.jpg"));
+    ASSERT_FALSE(jpeg.empty());
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> formats;  // in the owner's order
+        std::vector<std::string> kept;
+        std::string clipText;  // empty for a picture
+    } cases[] = {
+        {"a web page's text",
+         {{"text/html", "<p>Caf\xc3\xa9 <b>bold</b></p>"}, {text, "Caf\xc3\xa9 bold"}},
+         {"text/html"},
+         "Caf\xc3\xa9 bold"},
+        {"copied files",
+         {{"x-special/gnome-copied-files", "copy\nfile:///tmp/a%20b.txt"},
+          {"text/uri-list", "file:///tmp/a%20b.txt\r\n"},
+          {text, "/tmp/a b.txt"}},
+         {"x-special/gnome-copied-files", "text/uri-list"},
+         "/tmp/a b.txt"},
+        {"a photograph alone", {{"image/jpeg", jpeg}}, {"image/jpeg"}, ""},
+        {"a program's own type",
+         {{"application/x-vorbix-test", std::string("own\0\x01\xff bytes", 14)}, {text, "own"}},
+         {"application/x-vorbix-test"},
+         "own"},
+    };
+    int file = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Desktop::Formats files;
+        for (const auto& [type, bytes] : test.formats) {
+            const std::string path = Scratch("format" + std::to_string(file++));
+            std::ofstream(path, std::ios::binary) << bytes;
+            files.emplace_back(type, "@" + path);
+        }
+        Running owner = desktop->OfferFormats(files);
+        ASSERT_EQ(owner.ReadLine(5s), "owning");
+        ASSERT_TRUE(WaitFor([&] { return KeptTypes(Unit()) == test.kept; })) << "kept: " << KeptTypes(Unit()).size();
+        const std::vector<std::uint8_t> clip = Unit();
+        if (test.clipText.empty()) {
+            std::ofstream(Scratch("unit.ilbm"), std::ios::binary) << AsText(clip);
+            const Finished picture = RunProgram({"ilbmtoppm", Scratch("unit.ilbm")});
+            EXPECT_EQ(picture.status, 0);
+            EXPECT_EQ(picture.output.rfind("P6\n", 0), 0u);
+        } else {
+            EXPECT_EQ(UnitText(), test.clipText);
+        }
+
+        owner.Stop(SIGTERM);
+        ASSERT_TRUE(WaitFor([&] { return Paste("application/x-iff").output == AsText(clip); }));
+        for (const auto& [type, bytes] : test.formats) {
+            if (std::find(test.kept.begin(), test.kept.end(), type) != test.kept.end()) {
+                EXPECT_EQ(Paste(type).output, bytes) << type;
+            }
+        }
+        if (!test.clipText.empty())
+            EXPECT_EQ(Paste().output, test.clipText);
+        else
+            EXPECT_EQ(Paste("image/png").output.rfind("\x89PNG", 0), 0u) << "a picture is also a PNG";
+    }
+}
+
+// At most as many formats as a copy keeps, with the text among them.
+constexpr std::size_t MostFormats = 32;
+
+// One copy keeps at most MostFormats formats, within MAXSIZE in all, and a
+// format that takes too long is left out while the others are kept; a copy
+// whose own text is past MAXSIZE is no copy.
+TEST_P(BridgeOnADesktop, ACopyKeepsFormatsWithinItsCaps)
+{
+    Start({"CLIPUNIT=0", "HISTORY=0", "MAXSIZE=64K"});
+    const std::string text = desktop->TextType();
+    Desktop::Formats many = {{text, "many"}};
+    std::vector<std::string> manyKept;
+    for (int index = 10; index < 50; ++index) {
+        const std::string type = "application/x-format-" + std::to_string(index);
+        many.emplace_back(type, std::to_string(index));
+        if (manyKept.size() + 1 < MostFormats)
+            manyKept.push_back(type);
+    }
+    const std::string large = Scratch("large");
+    std::ofstream(large, std::ios::binary) << std::string(100 << 10, 'L');
+    const struct {
+        const char* what;
+        Desktop::Formats formats;
+        std::string clipText;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"count", many, "many", manyKept},
+        {"size",
+         {{text, "sized"}, {"application/x-large", "@" + large}, {"application/x-fits", "fits"}},
+         "sized",
+         {"application/x-fits"}},
+        {"time",
+         {{text, "timed"}, {"application/x-slow", "-trickle"}, {"application/x-after", "after"}},
+         "timed",
+         {"application/x-after"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        Running owner = desktop->OfferFormats(test.formats);
+        ASSERT_EQ(owner.ReadLine(5s), "owning");
+        ASSERT_TRUE(WaitForUnitText(test.clipText, 20s));
+        EXPECT_EQ(KeptTypes(Unit()), test.kept);
+    }
+
+    Running tooLarge = desktop->OfferFormats({{text, "@" + large}, {"application/x-fits", "fits"}});
+    ASSERT_EQ(tooLarge.ReadLine(5s), "owning");
+    ASSERT_TRUE(AwaitLine({"was not taken"}));
+    EXPECT_EQ(UnitText(), "timed");
+    tooLarge.Stop(SIGTERM);
+    ASSERT_TRUE(AwaitLine({"stays empty"}));
+    EXPECT_EQ(Paste().output, "");
+}
+
+// The fetch from a program whose copy was replaced ends at once, its pipe
+// closed and its data freed, even while that program goes on writing.
+TEST_P(BridgeOnADesktop, ANewerCopyEndsTheFetchFromTheOlderOne)
+{
+    Start();
+    std::optional<Running> trickle = desktop->Trickle();
+    if (!trickle)
+        GTEST_SKIP() << "on X11 the old owner's answer is read away (x11_selection_test)";
+    ASSERT_EQ(trickle->ReadLine(5s), "owning");
+    ASSERT_EQ(trickle->ReadLine(5s), "sending");
+    Copy("newer");
+    ASSERT_TRUE(WaitForUnitText("newer"));
+    EXPECT_EQ(trickle->ReadLine(5s), "reader gone");
 }
 
 TEST_P(BridgeOnADesktop, APasterThatNeverReadsHoldsNothingUp)

@@ -5,25 +5,44 @@
 //   vorbix-bridge-test-source offer TEXT HINT    sets CLIPBOARD to TEXT, also
 //                                                offering the password manager
 //                                                hint HINT
+//   vorbix-bridge-test-source formats TYPE VALUE...
+//                                                sets CLIPBOARD to several formats
+//                                                in that order, each VALUE a TEXT
+//                                                or @FILE (its bytes); prints
+//                                                "sent TYPE" as each answer is
+//                                                written
 //   vorbix-bridge-test-source silent             sets CLIPBOARD and never sends
+//   vorbix-bridge-test-source trickle            sets CLIPBOARD and sends a little
+//                                                at a time for as long as the
+//                                                reader reads, also once
+//                                                cancelled; prints "sending" as
+//                                                it starts, "reader gone" when
+//                                                it stops
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
 //                                                one paste
 //   vorbix-bridge-test-source paste TYPE [primary]
 //                                                writes the selection as TYPE
-// The sources print "owning" once the compositor has the selection and run
-// until another program takes it.
+// A value may also be -refuse (the pipe closed unwritten), -silent (never
+// written) or -trickle. The sources print "owning" once the compositor has
+// the selection and run until another program takes it.
 #include "WaylandDataControl.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <wayland-client.h>
@@ -42,14 +61,22 @@ void WriteAll(int descriptor, const std::string& bytes)
     }
 }
 
+struct Format {
+    std::string type;
+    std::string value;  // the bytes, or -refuse, -silent, -trickle
+};
+
 class Program final : public DataControlEvents {
 public:
-    std::string text, hint, type = "text/plain;charset=utf-8";
-    bool silent = false, once = false, ended = false;
+    std::vector<Format> formats;
+    std::string type = "text/plain;charset=utf-8";  // what paste asks for
+    bool once = false, reportSends = false, ended = false;
     Selection selection = Selection::Clipboard;
     std::map<OfferHandle, std::vector<std::string>> offers;
     OfferHandle current[2] = {nullptr, nullptr};
-    std::vector<int> held;  // the silent mode's pipes, never written
+    std::vector<int> held;  // the pipes of silent formats, never written
+    std::vector<std::thread> writers;
+    std::atomic<bool> owning = false;  // "owning" was printed
 
     void OfferIntroduced(OfferHandle) override {}
     void OfferType(OfferHandle offer, const char* mimeType) override { offers[offer].push_back(mimeType); }
@@ -57,21 +84,65 @@ public:
     void DeviceFinished() override { ended = true; }
     void SendRequested(SourceHandle, const char* mimeType, int descriptor) override
     {
-        if (silent) {
+        const auto format =
+            std::find_if(formats.begin(), formats.end(), [&](const Format& each) { return each.type == mimeType; });
+        const std::string value = format == formats.end() ? "-refuse" : format->value;
+        if (value == "-silent") {
             held.push_back(descriptor);
-            return;
+        } else if (value == "-trickle") {
+            writers.emplace_back(Trickle, descriptor);
+            std::printf("sending\n");
+            std::fflush(stdout);
+        } else {
+            // Written apart, so that a large answer never holds up the others.
+            writers.emplace_back([this, descriptor, value, type = std::string(mimeType)] {
+                if (value != "-refuse")
+                    WriteAll(descriptor, value);
+                close(descriptor);
+                while (!owning)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (reportSends) {
+                    std::printf("sent %s\n", type.c_str());
+                    std::fflush(stdout);
+                }
+            });
+            ended = once;
         }
-        WriteAll(descriptor, std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0 ? hint : text);
-        close(descriptor);
-        ended = once;
     }
     void SourceCancelled(SourceHandle) override { ended = true; }
+
+    // A few bytes every 20 ms until the reader closes its end.
+    static void Trickle(int descriptor)
+    {
+        const std::string piece(64, 'x');
+        while (write(descriptor, piece.data(), piece.size()) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        close(descriptor);
+        std::printf("reader gone\n");
+        std::fflush(stdout);
+    }
 };
+
+// One type and its value of the formats mode; false when it does not read.
+bool AddFormat(Program& program, const std::string& type, const std::string& value)
+{
+    Format format{type, value};
+    if (format.value.starts_with("@")) {
+        std::ifstream file(format.value.substr(1), std::ios::binary);
+        if (!file)
+            return false;
+        format.value.assign(std::istreambuf_iterator<char>(file), {});
+    }
+    program.formats.push_back(std::move(format));
+    return true;
+}
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
-                         "paste TYPE [primary]\n");
+    std::fprintf(
+        stderr,
+        "usage: vorbix-bridge-test-source offer TEXT HINT | formats TYPE VALUE... | silent | trickle | copy TYPE "
+        "[primary|once] | paste TYPE [primary]\n");
     return 64;
 }
 
@@ -95,15 +166,18 @@ int Paste(wl_display* display, DataControl& control, Program& program)
 
 int Serve(wl_display* display, DataControl& control, Program& program)
 {
-    std::vector<std::string> types = {program.type};
-    if (!program.hint.empty())
-        types.push_back("x-kde-passwordManagerHint");
+    std::vector<std::string> types;
+    for (const Format& format : program.formats)
+        types.push_back(format.type);
     const SourceHandle source = control.SetSelection(program.selection, types);
     wl_display_roundtrip(display);
     std::printf("owning\n");
     std::fflush(stdout);
+    program.owning = true;
     while (!program.ended && wl_display_dispatch(display) >= 0) {
     }
+    for (std::thread& writer : program.writers)
+        writer.join();
     for (int descriptor : program.held)
         close(descriptor);
     control.DestroySource(source);
@@ -115,20 +189,26 @@ int Serve(wl_display* display, DataControl& control, Program& program)
 int main(int argc, char** argv)
 {
     Program program;
+    std::signal(SIGPIPE, SIG_IGN);  // a reader gone shows as a failed write
     const std::string mode = argc > 1 ? argv[1] : "";
     const std::string option = argc > 3 ? argv[3] : "";
+    const std::string text = "text/plain;charset=utf-8";
     if (mode == "offer" && argc == 4) {
-        program.text = argv[2];
-        program.hint = argv[3];
-    } else if (mode == "silent" && argc == 2) {
-        program.silent = true;
+        program.formats = {{text, argv[2]}, {"x-kde-passwordManagerHint", argv[3]}};
+    } else if (mode == "formats" && argc >= 4 && argc % 2 == 0) {
+        program.reportSends = true;
+        for (int index = 2; index + 1 < argc; index += 2)
+            if (!AddFormat(program, argv[index], argv[index + 1]))
+                return Usage();
+    } else if ((mode == "silent" || mode == "trickle") && argc == 2) {
+        program.formats = {{text, "-" + mode}};
     } else if ((mode == "copy" || mode == "paste") && (argc == 3 || argc == 4)) {
         program.type = argv[2];
         program.once = option == "once";
         if (option == "primary")
             program.selection = Selection::Primary;
         if (mode == "copy")
-            program.text.assign(std::istreambuf_iterator<char>(std::cin), {});
+            program.formats = {{argv[2], std::string(std::istreambuf_iterator<char>(std::cin), {})}};
     } else {
         return Usage();
     }
