@@ -1,0 +1,344 @@
+// Text drawing with Pango on Cairo: one Pango context and one layout, made on
+// first use and kept, laid out line by line. On an FLTK window the text is
+// drawn through a Cairo Xlib surface on the drawable FLTK is drawing to (the
+// window, or its back buffer), so it lands between FLTK's own drawing calls.
+#include "textdraw/TextDraw.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include <cairo-xlib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace textdraw {
+
+namespace {
+
+// A line longer than this is shaped only up to here: no box shows more of
+// it, and shaping a whole long line would cost a frame.
+constexpr std::size_t MeasuredLineBytes = std::size_t(64) << 10;
+constexpr std::string_view Ellipsis = "\u2026";
+
+struct FontEntry {
+    PangoFontDescription* description = nullptr;
+    int ascent = 0;
+    int lineHeight = 0;
+};
+
+class Engine {
+public:
+    Engine()
+        : context_(pango_font_map_create_context(pango_cairo_font_map_get_default())),
+          layout_(pango_layout_new(context_))
+    {
+        pango_layout_set_auto_dir(layout_, TRUE);
+        pango_layout_set_single_paragraph_mode(layout_, TRUE);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine()
+    {
+        for (auto& [key, entry] : fonts_)
+            pango_font_description_free(entry.description);
+        g_object_unref(layout_);
+        g_object_unref(context_);
+    }
+
+    PangoContext* context() { return context_; }
+    PangoLayout* layout() { return layout_; }
+
+    const FontEntry& font(const Font& font)
+    {
+        std::string key =
+            font.family + '/' + std::to_string(font.pixelSize) + (font.bold ? "b" : "") + (font.italic ? "i" : "");
+        auto found = fonts_.find(key);
+        if (found != fonts_.end())
+            return found->second;
+        FontEntry entry;
+        entry.description = pango_font_description_new();
+        pango_font_description_set_family(entry.description, font.family.c_str());
+        pango_font_description_set_absolute_size(entry.description, std::max(font.pixelSize, 1) * PANGO_SCALE);
+        pango_font_description_set_weight(entry.description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(entry.description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        PangoFontMetrics* metrics = pango_context_get_metrics(context_, entry.description, nullptr);
+        entry.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(metrics));
+        entry.lineHeight = entry.ascent + PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(metrics));
+        pango_font_metrics_unref(metrics);
+        return fonts_.emplace(std::move(key), entry).first->second;
+    }
+
+private:
+    PangoContext* context_;
+    PangoLayout* layout_;
+    std::map<std::string, FontEntry> fonts_;
+};
+
+Engine& TheEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+// The text as valid UTF-8: a byte that starts no character becomes U+FFFD,
+// and the offsets of the ranges move with it. Valid text is used as it is.
+class ValidText {
+public:
+    explicit ValidText(std::string_view text) : text_(text)
+    {
+        const char* end = nullptr;
+        if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end))
+            return;
+        offsets_.reserve(text.size() + 1);
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const char* rest = text.data() + at;
+            g_utf8_validate(rest, static_cast<gssize>(text.size() - at), &end);
+            const std::size_t valid = static_cast<std::size_t>(end - rest);
+            for (std::size_t i = 0; i < valid; ++i)
+                offsets_.push_back(repaired_.size() + i);
+            repaired_.append(rest, valid);
+            at += valid;
+            if (at < text.size()) {
+                offsets_.push_back(repaired_.size());
+                repaired_ += "\uFFFD";
+                ++at;
+            }
+        }
+        offsets_.push_back(repaired_.size());
+        text_ = repaired_;
+    }
+
+    std::string_view text() const { return text_; }
+
+    std::size_t offset(std::size_t original) const
+    {
+        if (offsets_.empty())
+            return original;
+        return offsets_[std::min(original, offsets_.size() - 1)];
+    }
+
+private:
+    std::string_view text_;
+    std::string repaired_;
+    std::vector<std::size_t> offsets_;
+};
+
+struct Line {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    bool more = false;  // another line follows it that is not drawn, or it was cut
+};
+
+// A cut that falls inside a character moves back to its start.
+std::size_t CharacterBoundary(std::string_view text, std::size_t at)
+{
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
+std::vector<Line> LinesOf(std::string_view text, int maxLines, std::size_t cap)
+{
+    std::vector<Line> lines;
+    std::size_t at = 0;
+    while (static_cast<int>(lines.size()) < std::max(maxLines, 1)) {
+        std::size_t end = text.find('\n', at);
+        const bool last = end == std::string_view::npos;
+        if (last)
+            end = text.size();
+        std::size_t length = end - at;
+        if (length > 0 && text[at + length - 1] == '\r')
+            --length;
+        Line line{at, length, false};
+        if (line.length > cap) {
+            line.length = CharacterBoundary(text, at + cap) - at;
+            line.more = true;
+        }
+        lines.push_back(line);
+        if (last)
+            return lines;
+        at = end + 1;
+    }
+    if (at < text.size())
+        lines.back().more = true;
+    return lines;
+}
+
+guint16 Channel(unsigned char value) { return static_cast<guint16>(value * 257); }
+
+void AddColour(PangoAttrList* attributes, Fl_Color colour, bool background, std::size_t begin, std::size_t end)
+{
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(colour, r, g, b);
+    PangoAttribute* attribute = background ? pango_attr_background_new(Channel(r), Channel(g), Channel(b))
+                                           : pango_attr_foreground_new(Channel(r), Channel(g), Channel(b));
+    attribute->start_index = static_cast<guint>(begin);
+    attribute->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(attributes, attribute);
+}
+
+// The highlighted parts that fall in the line, as offsets into it.
+PangoAttrList* HighlightsIn(const Line& line, const ValidText& text, std::span<const ByteRange> highlights,
+                            const Style& style)
+{
+    PangoAttrList* attributes = pango_attr_list_new();
+    for (const ByteRange& range : highlights) {
+        std::size_t begin = std::max(text.offset(range.begin), line.begin);
+        std::size_t end = std::min(text.offset(range.end), line.begin + line.length);
+        if (begin >= end)
+            continue;
+        AddColour(attributes, style.highlightBackground, true, begin - line.begin, end - line.begin);
+        AddColour(attributes, style.highlightColour, false, begin - line.begin, end - line.begin);
+    }
+    return attributes;
+}
+
+// The line's text in the layout; a line that is not all of its text ends in
+// an ellipsis.
+void SetLineText(PangoLayout* layout, std::string_view text, const Line& line, std::string& scratch)
+{
+    if (!line.more) {
+        pango_layout_set_text(layout, text.data() + line.begin, static_cast<int>(line.length));
+        return;
+    }
+    scratch.assign(text.substr(line.begin, line.length));
+    scratch += Ellipsis;
+    pango_layout_set_text(layout, scratch.data(), static_cast<int>(scratch.size()));
+}
+
+// Where the line starts in the box: Pango has cut it to the box's width,
+// and a Start line sits on the side its own direction starts from.
+int LineLeft(const Box& box, Align align, PangoLayoutLine* line)
+{
+    PangoRectangle logical{};
+    pango_layout_line_get_pixel_extents(line, nullptr, &logical);
+    const int free = box.w - logical.width;
+    if (align == Align::Start)
+        align = line->resolved_dir == PANGO_DIRECTION_RTL ? Align::Right : Align::Left;
+    const int offset = align == Align::Left ? 0 : align == Align::Centre ? free / 2 : free;
+    return box.x + offset - logical.x;
+}
+
+void SetSourceColour(cairo_t* cairo, Fl_Color colour)
+{
+    unsigned char r = 0, g = 0, b = 0;
+    Fl::get_color(colour, r, g, b);
+    cairo_set_source_rgb(cairo, r / 255.0, g / 255.0, b / 255.0);
+}
+
+}  // namespace
+
+Font FontFromFltk(Fl_Font face, Fl_Fontsize size)
+{
+    Font font;
+    font.pixelSize = size;
+    if (face >= FL_COURIER && face <= FL_COURIER_BOLD_ITALIC)
+        font.family = "Monospace";
+    else if (face >= FL_TIMES && face <= FL_TIMES_BOLD_ITALIC)
+        font.family = "Serif";
+    else if (face == FL_SCREEN || face == FL_SCREEN_BOLD)
+        font.family = "Monospace";
+    if (face < FL_SYMBOL) {
+        font.bold = (face & FL_BOLD) != 0;
+        font.italic = (face & FL_ITALIC) != 0;
+    } else if (face == FL_SCREEN_BOLD) {
+        font.bold = true;
+    }
+    return font;
+}
+
+int LineHeight(const Font& font) { return TheEngine().font(font).lineHeight; }
+
+Size Measure(std::string_view text, const Style& style)
+{
+    Engine& engine = TheEngine();
+    const FontEntry& font = engine.font(style.font);
+    PangoLayout* layout = engine.layout();
+    pango_layout_set_font_description(layout, font.description);
+    pango_layout_set_attributes(layout, nullptr);
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    const ValidText valid(text);
+    std::string scratch;
+    Size size;
+    const std::vector<Line> lines = LinesOf(valid.text(), style.maxLines, MeasuredLineBytes);
+    for (const Line& line : lines) {
+        SetLineText(layout, valid.text(), line, scratch);
+        int width = 0;
+        pango_layout_get_pixel_size(layout, &width, nullptr);
+        size.w = std::max(size.w, width);
+    }
+    size.h = static_cast<int>(lines.size()) * font.lineHeight;
+    return size;
+}
+
+void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& style,
+                 std::span<const ByteRange> highlights)
+{
+    if (box.w <= 0 || box.h <= 0)
+        return;
+    Engine& engine = TheEngine();
+    const FontEntry& font = engine.font(style.font);
+    PangoLayout* layout = engine.layout();
+    pango_cairo_update_context(cairo, engine.context());
+    pango_layout_context_changed(layout);
+    pango_layout_set_font_description(layout, font.description);
+    pango_layout_set_width(layout, box.w * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+
+    const ValidText valid(text);
+    // No box shows more characters of a line than four bytes for each of its pixels.
+    const std::size_t cap = std::size_t(box.w) * 4 + 64;
+    const std::vector<Line> lines = LinesOf(valid.text(), style.maxLines, cap);
+    const int block = static_cast<int>(lines.size()) * font.lineHeight;
+    int baseline = (block <= box.h ? box.y + (box.h - block) / 2 : box.y) + font.ascent;
+
+    cairo_save(cairo);
+    cairo_rectangle(cairo, box.x, box.y, box.w, box.h);
+    cairo_clip(cairo);
+    SetSourceColour(cairo, style.colour);
+    std::string scratch;
+    for (const Line& line : lines) {
+        PangoAttrList* attributes = HighlightsIn(line, valid, highlights, style);
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+        SetLineText(layout, valid.text(), line, scratch);
+        PangoLayoutLine* shown = pango_layout_get_line_readonly(layout, 0);
+        cairo_move_to(cairo, LineLeft(box, style.align, shown), baseline);
+        pango_cairo_show_layout_line(cairo, shown);
+        baseline += font.lineHeight;
+    }
+    pango_layout_set_attributes(layout, nullptr);
+    cairo_restore(cairo);
+}
+
+void Draw(std::string_view text, Box box, const Style& style, std::span<const ByteRange> highlights)
+{
+    if (!fl_display || !fl_window || !fl_visual)
+        return;
+    int x = 0, y = 0, w = 0, h = 0;
+    fl_clip_box(box.x, box.y, box.w, box.h, x, y, w, h);
+    if (w <= 0 || h <= 0)
+        return;
+    const Fl_Window* window = Fl_Window::current();
+    const int width = window ? std::max(window->w(), x + w) : x + w;
+    const int height = window ? std::max(window->h(), y + h) : y + h;
+    cairo_surface_t* surface = cairo_xlib_surface_create(fl_display, fl_window, fl_visual->visual, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_rectangle(cairo, x, y, w, h);
+    cairo_clip(cairo);
+    DrawOnCairo(cairo, text, box, style, highlights);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace textdraw
