@@ -26,6 +26,11 @@ namespace {
 // it, and shaping a whole long line would cost a frame.
 constexpr std::size_t MeasuredLineBytes = std::size_t(64) << 10;
 constexpr std::string_view Ellipsis = "\u2026";
+// How far a glyph may reach past the box: a 'j' hangs left of its origin,
+// marks and emoji stand above the ascent.
+constexpr int Overhang = 2;
+
+Box Grown(Box box) { return {box.x - Overhang, box.y - Overhang, box.w + 2 * Overhang, box.h + 2 * Overhang}; }
 
 struct FontEntry {
     PangoFontDescription* description = nullptr;
@@ -286,9 +291,11 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     if (box.w <= 0 || box.h <= 0)
         return;
     Engine& engine = TheEngine();
+    // The target's font options (antialiasing, hinting) first, so that the
+    // fonts are chosen with them.
+    pango_cairo_update_context(cairo, engine.context());
     const FontEntry& font = engine.font(style.font);
     PangoLayout* layout = engine.layout();
-    pango_cairo_update_context(cairo, engine.context());
     pango_layout_context_changed(layout);
     pango_layout_set_font_description(layout, font.description);
     pango_layout_set_width(layout, box.w * PANGO_SCALE);
@@ -302,7 +309,8 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     int baseline = (block <= box.h ? box.y + (box.h - block) / 2 : box.y) + font.ascent;
 
     cairo_save(cairo);
-    cairo_rectangle(cairo, box.x, box.y, box.w, box.h);
+    const Box clip = Grown(box);
+    cairo_rectangle(cairo, clip.x, clip.y, clip.w, clip.h);
     cairo_clip(cairo);
     SetSourceColour(cairo, style.colour);
     std::string scratch;
@@ -325,7 +333,8 @@ void Draw(std::string_view text, Box box, const Style& style, std::span<const By
     if (!fl_display || !fl_window || !fl_visual)
         return;
     int x = 0, y = 0, w = 0, h = 0;
-    fl_clip_box(box.x, box.y, box.w, box.h, x, y, w, h);
+    const Box clip = Grown(box);
+    fl_clip_box(clip.x, clip.y, clip.w, clip.h, x, y, w, h);
     if (w <= 0 || h <= 0)
         return;
     const Fl_Window* window = Fl_Window::current();

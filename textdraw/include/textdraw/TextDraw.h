@@ -78,7 +78,9 @@ Size Measure(std::string_view text, const Style& style);
 
 // Draws the text into the box of the FLTK window (or offscreen) now being
 // drawn, inside FLTK's current clip. The lines are centred in the box's
-// height when they fit it, else start at its top and are cut at its bottom.
+// height when they fit it, else start at its top and are cut at its bottom;
+// glyphs that overhang their place (a 'j', marks, emoji) may reach two
+// pixels past the box.
 // Bytes that are not UTF-8 are drawn as U+FFFD.
 void Draw(std::string_view text, Box box, const Style& style, std::span<const ByteRange> highlights = {});
 
