@@ -40,6 +40,7 @@ public:
 
     void draw() override
     {
+        ++drawn;
         fl_color(FL_WHITE);
         fl_rectf(0, 0, w(), h());
         textdraw::Style style;
@@ -77,6 +78,9 @@ public:
 private:
     bool pango_;
     int shift_ = 0;
+
+public:
+    int drawn = 0;
 };
 
 std::vector<double> FrameTimes(bool pango)
@@ -84,7 +88,9 @@ std::vector<double> FrameTimes(bool pango)
     Frame window(pango);
     window.end();
     window.show();
-    Fl::wait(0.2);
+    // Timed frames start once the window is on the screen and drawn.
+    for (int tries = 0; window.drawn == 0 && tries < 100; ++tries)
+        Fl::wait(0.1);
     std::vector<double> times;
     for (int frame = 0; frame < Frames; ++frame) {
         window.next();

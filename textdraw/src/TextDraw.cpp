@@ -13,9 +13,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace textdraw {
@@ -33,6 +34,7 @@ constexpr int Overhang = 2;
 Box Grown(Box box) { return {box.x - Overhang, box.y - Overhang, box.w + 2 * Overhang, box.h + 2 * Overhang}; }
 
 struct FontEntry {
+    std::string key;
     PangoFontDescription* description = nullptr;
     int ascent = 0;
     int lineHeight = 0;
@@ -51,6 +53,8 @@ public:
     Engine& operator=(const Engine&) = delete;
     ~Engine()
     {
+        for (auto& [key, cached] : lines_)
+            g_object_unref(cached.layout);
         for (auto& [key, entry] : fonts_)
             pango_font_description_free(entry.description);
         g_object_unref(layout_);
@@ -68,6 +72,7 @@ public:
         if (found != fonts_.end())
             return found->second;
         FontEntry entry;
+        entry.key = key;
         entry.description = pango_font_description_new();
         pango_font_description_set_family(entry.description, font.family.c_str());
         pango_font_description_set_absolute_size(entry.description, std::max(font.pixelSize, 1) * PANGO_SCALE);
@@ -80,10 +85,50 @@ public:
         return fonts_.emplace(std::move(key), entry).first->second;
     }
 
+    // The laid-out line for the key, or null; a found line becomes the most
+    // recently used.
+    PangoLayout* cachedLine(const std::string& key)
+    {
+        auto found = lines_.find(key);
+        if (found == lines_.end())
+            return nullptr;
+        recent_.splice(recent_.begin(), recent_, found->second.place);
+        return found->second.layout;
+    }
+
+    // A new layout kept under the key; the least recently used one goes
+    // when the cache is full.
+    PangoLayout* newLine(const std::string& key)
+    {
+        if (lines_.size() >= CachedLines) {
+            auto oldest = lines_.find(recent_.back());
+            g_object_unref(oldest->second.layout);
+            lines_.erase(oldest);
+            recent_.pop_back();
+        }
+        PangoLayout* layout = pango_layout_new(context_);
+        pango_layout_set_auto_dir(layout, TRUE);
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        recent_.push_front(key);
+        lines_.emplace(key, CachedLine{layout, recent_.begin()});
+        return layout;
+    }
+
 private:
+    // Enough for every line of a few frames of a picker's rows, which are
+    // drawn again and again as the person scrolls and types.
+    static constexpr std::size_t CachedLines = 512;
+
+    struct CachedLine {
+        PangoLayout* layout;
+        std::list<std::string>::iterator place;
+    };
+
     PangoContext* context_;
     PangoLayout* layout_;
     std::map<std::string, FontEntry> fonts_;
+    std::unordered_map<std::string, CachedLine> lines_;
+    std::list<std::string> recent_;
 };
 
 Engine& TheEngine()
@@ -191,17 +236,24 @@ void AddColour(PangoAttrList* attributes, Fl_Color colour, bool background, std:
 }
 
 // The highlighted parts that fall in the line, as offsets into it.
-PangoAttrList* HighlightsIn(const Line& line, const ValidText& text, std::span<const ByteRange> highlights,
-                            const Style& style)
+std::vector<ByteRange> HighlightsIn(const Line& line, const ValidText& text, std::span<const ByteRange> highlights)
 {
-    PangoAttrList* attributes = pango_attr_list_new();
+    std::vector<ByteRange> inLine;
     for (const ByteRange& range : highlights) {
         std::size_t begin = std::max(text.offset(range.begin), line.begin);
         std::size_t end = std::min(text.offset(range.end), line.begin + line.length);
-        if (begin >= end)
-            continue;
-        AddColour(attributes, style.highlightBackground, true, begin - line.begin, end - line.begin);
-        AddColour(attributes, style.highlightColour, false, begin - line.begin, end - line.begin);
+        if (begin < end)
+            inLine.push_back({begin - line.begin, end - line.begin});
+    }
+    return inLine;
+}
+
+PangoAttrList* HighlightAttributes(const std::vector<ByteRange>& ranges, const Style& style)
+{
+    PangoAttrList* attributes = pango_attr_list_new();
+    for (const ByteRange& range : ranges) {
+        AddColour(attributes, style.highlightBackground, true, range.begin, range.end);
+        AddColour(attributes, style.highlightColour, false, range.begin, range.end);
     }
     return attributes;
 }
@@ -217,6 +269,42 @@ void SetLineText(PangoLayout* layout, std::string_view text, const Line& line, s
     scratch.assign(text.substr(line.begin, line.length));
     scratch += Ellipsis;
     pango_layout_set_text(layout, scratch.data(), static_cast<int>(scratch.size()));
+}
+
+template <typename Value>
+void AppendBytes(std::string& key, const Value& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A line's layout, cut to the width, from the cache or made now.
+PangoLayout* LineLayout(Engine& engine, const FontEntry& font, int width, std::string_view text, const Line& line,
+                        const ValidText& valid, std::span<const ByteRange> highlights, const Style& style)
+{
+    const std::vector<ByteRange> ranges = HighlightsIn(line, valid, highlights);
+    std::string key = font.key;
+    AppendBytes(key, width);
+    AppendBytes(key, line.more);
+    if (!ranges.empty()) {
+        AppendBytes(key, style.highlightColour);
+        AppendBytes(key, style.highlightBackground);
+        for (const ByteRange& range : ranges)
+            AppendBytes(key, range);
+    }
+    key += '\0';
+    key.append(text.substr(line.begin, line.length));
+    if (PangoLayout* cached = engine.cachedLine(key))
+        return cached;
+    PangoLayout* layout = engine.newLine(key);
+    pango_layout_set_font_description(layout, font.description);
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    PangoAttrList* attributes = HighlightAttributes(ranges, style);
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+    std::string scratch;
+    SetLineText(layout, text, line, scratch);
+    return layout;
 }
 
 // Where the line starts in the box: Pango has cut it to the box's width,
@@ -295,11 +383,6 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     // fonts are chosen with them.
     pango_cairo_update_context(cairo, engine.context());
     const FontEntry& font = engine.font(style.font);
-    PangoLayout* layout = engine.layout();
-    pango_layout_context_changed(layout);
-    pango_layout_set_font_description(layout, font.description);
-    pango_layout_set_width(layout, box.w * PANGO_SCALE);
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
 
     const ValidText valid(text);
     // No box shows more characters of a line than four bytes for each of its pixels.
@@ -313,18 +396,13 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     cairo_rectangle(cairo, clip.x, clip.y, clip.w, clip.h);
     cairo_clip(cairo);
     SetSourceColour(cairo, style.colour);
-    std::string scratch;
     for (const Line& line : lines) {
-        PangoAttrList* attributes = HighlightsIn(line, valid, highlights, style);
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-        SetLineText(layout, valid.text(), line, scratch);
+        PangoLayout* layout = LineLayout(engine, font, box.w, valid.text(), line, valid, highlights, style);
         PangoLayoutLine* shown = pango_layout_get_line_readonly(layout, 0);
         cairo_move_to(cairo, LineLeft(box, style.align, shown), baseline);
         pango_cairo_show_layout_line(cairo, shown);
         baseline += font.lineHeight;
     }
-    pango_layout_set_attributes(layout, nullptr);
     cairo_restore(cairo);
 }
 
