@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace textdraw {
@@ -406,26 +407,132 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     cairo_restore(cairo);
 }
 
+namespace {
+
+// A Cairo context on the drawable FLTK is drawing to, clipped to the part of
+// the box inside FLTK's clip; false when nothing of the box can be drawn.
+class FltkCairo {
+public:
+    explicit FltkCairo(Box box)
+    {
+        if (!fl_display || !fl_window || !fl_visual)
+            return;
+        int x = 0, y = 0, w = 0, h = 0;
+        fl_clip_box(box.x, box.y, box.w, box.h, x, y, w, h);
+        if (w <= 0 || h <= 0)
+            return;
+        const Fl_Window* window = Fl_Window::current();
+        const int width = window ? std::max(window->w(), x + w) : x + w;
+        const int height = window ? std::max(window->h(), y + h) : y + h;
+        surface_ = cairo_xlib_surface_create(fl_display, fl_window, fl_visual->visual, width, height);
+        cairo_ = cairo_create(surface_);
+        cairo_rectangle(cairo_, x, y, w, h);
+        cairo_clip(cairo_);
+    }
+    ~FltkCairo()
+    {
+        if (!cairo_)
+            return;
+        cairo_destroy(cairo_);
+        cairo_surface_flush(surface_);
+        cairo_surface_destroy(surface_);
+    }
+    FltkCairo(const FltkCairo&) = delete;
+    FltkCairo& operator=(const FltkCairo&) = delete;
+
+    explicit operator bool() const { return cairo_ != nullptr; }
+    cairo_t* get() const { return cairo_; }
+
+private:
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cairo_ = nullptr;
+};
+
+}  // namespace
+
 void Draw(std::string_view text, Box box, const Style& style, std::span<const ByteRange> highlights)
 {
-    if (!fl_display || !fl_window || !fl_visual)
+    if (FltkCairo cairo{Grown(box)})
+        DrawOnCairo(cairo.get(), text, box, style, highlights);
+}
+
+Paragraph::Paragraph() = default;
+
+Paragraph::~Paragraph()
+{
+    if (layout_)
+        g_object_unref(layout_);
+}
+
+Paragraph::Paragraph(Paragraph&& other) noexcept
+    : layout_(std::exchange(other.layout_, nullptr)), text_(std::move(other.text_))
+{
+}
+
+Paragraph& Paragraph::operator=(Paragraph&& other) noexcept
+{
+    std::swap(layout_, other.layout_);
+    std::swap(text_, other.text_);
+    return *this;
+}
+
+void Paragraph::set(std::string_view text, const Font& font, int width, ByteRange selected, Fl_Color selectedColour,
+                    Fl_Color selectedBackground)
+{
+    Engine& engine = TheEngine();
+    if (!layout_) {
+        layout_ = pango_layout_new(engine.context());
+        pango_layout_set_auto_dir(layout_, TRUE);
+        pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+    }
+    const ValidText valid(text);
+    text_.assign(valid.text());
+    pango_layout_set_font_description(layout_, engine.font(font).description);
+    pango_layout_set_width(layout_, std::max(width, 1) * PANGO_SCALE);
+    Style style;
+    style.highlightColour = selectedColour;
+    style.highlightBackground = selectedBackground;
+    const Line whole{0, text_.size(), false};
+    PangoAttrList* attributes = HighlightAttributes(HighlightsIn(whole, valid, {&selected, 1}), style);
+    pango_layout_set_attributes(layout_, attributes);
+    pango_attr_list_unref(attributes);
+    pango_layout_set_text(layout_, text_.data(), static_cast<int>(text_.size()));
+}
+
+int Paragraph::height() const
+{
+    int height = 0;
+    if (layout_)
+        pango_layout_get_pixel_size(layout_, nullptr, &height);
+    return height;
+}
+
+void Paragraph::draw(int x, int y, Fl_Color colour) const
+{
+    if (!layout_)
         return;
-    int x = 0, y = 0, w = 0, h = 0;
-    const Box clip = Grown(box);
-    fl_clip_box(clip.x, clip.y, clip.w, clip.h, x, y, w, h);
-    if (w <= 0 || h <= 0)
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout_, &width, &height);
+    const int wrapWidth = pango_layout_get_width(layout_) / PANGO_SCALE;
+    FltkCairo cairo{Grown({x, y, std::max(width, wrapWidth), height})};
+    if (!cairo)
         return;
-    const Fl_Window* window = Fl_Window::current();
-    const int width = window ? std::max(window->w(), x + w) : x + w;
-    const int height = window ? std::max(window->h(), y + h) : y + h;
-    cairo_surface_t* surface = cairo_xlib_surface_create(fl_display, fl_window, fl_visual->visual, width, height);
-    cairo_t* cairo = cairo_create(surface);
-    cairo_rectangle(cairo, x, y, w, h);
-    cairo_clip(cairo);
-    DrawOnCairo(cairo, text, box, style, highlights);
-    cairo_destroy(cairo);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    pango_cairo_update_context(cairo.get(), TheEngine().context());
+    SetSourceColour(cairo.get(), colour);
+    cairo_move_to(cairo.get(), x, y);
+    pango_cairo_show_layout(cairo.get(), layout_);
+}
+
+std::size_t Paragraph::offsetAt(int x, int y) const
+{
+    if (!layout_)
+        return 0;
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(layout_, x * PANGO_SCALE, y * PANGO_SCALE, &index, &trailing);
+    const char* at = text_.data() + index;
+    for (; trailing > 0 && at < text_.data() + text_.size(); --trailing)
+        at = g_utf8_next_char(at);
+    return static_cast<std::size_t>(at - text_.data());
 }
 
 }  // namespace textdraw

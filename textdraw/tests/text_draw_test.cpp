@@ -278,3 +278,30 @@ TEST(TextDraw, MeasuresAsFltkSizesItsFonts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Paragraph, WrapsToItsWidthAndFindsTheCharacterUnderAPoint)
+{
+    const textdraw::Font font{"Sans", 16, false, false};
+    const std::string text = "hello world, a paragraph long enough to wrap in a narrow box";
+    textdraw::Paragraph paragraph;
+    paragraph.set(text, font, 1000);
+    const int oneLine = paragraph.height();
+    paragraph.set(text, font, 100);
+    EXPECT_GE(paragraph.height(), 3 * oneLine);
+
+    paragraph.set(text, font, 400);
+    const int before = textdraw::Measure("hello ", Plain()).w;
+    EXPECT_EQ(paragraph.offsetAt(0, 2), 0u);
+    EXPECT_EQ(paragraph.offsetAt(before + 1, 2), 6u);
+    EXPECT_EQ(paragraph.offsetAt(1000, 1000), text.size());
+
+    // In a right-to-left paragraph the text starts on the right.
+    const std::string hebrew = "שלום עולם";
+    paragraph.set(hebrew, font, 400);
+    EXPECT_EQ(paragraph.offsetAt(399, 2), 0u);
+    EXPECT_EQ(paragraph.offsetAt(0, 2), hebrew.size());
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+struct _PangoLayout;
+
 namespace textdraw {
 
 // A font by family ("Sans", "Serif", "Monospace" or any fontconfig family)
@@ -88,5 +90,33 @@ void Draw(std::string_view text, Box box, const Style& style, std::span<const By
 // offscreen picture): the box is in the context's user space.
 void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& style,
                  std::span<const ByteRange> highlights = {});
+
+// A text wrapped in lines to a width (a viewer's paragraph), laid out once
+// and kept, to be drawn again and to find the character under a point.
+class Paragraph {
+public:
+    Paragraph();
+    ~Paragraph();
+    Paragraph(const Paragraph&) = delete;
+    Paragraph& operator=(const Paragraph&) = delete;
+    Paragraph(Paragraph&& other) noexcept;
+    Paragraph& operator=(Paragraph&& other) noexcept;
+
+    // The text wrapped to width pixels (at word ends, inside a word that is
+    // longer than a line), the selected bytes in the selection's colours.
+    void set(std::string_view text, const Font& font, int width, ByteRange selected = {},
+             Fl_Color selectedColour = FL_WHITE, Fl_Color selectedBackground = FL_SELECTION_COLOR);
+    int height() const;
+    // Draws it with its top left corner at x, y into the FLTK window (or
+    // offscreen) being drawn, inside FLTK's clip.
+    void draw(int x, int y, Fl_Color colour) const;
+    // The byte offset of the character boundary nearest the point, which is
+    // relative to the paragraph's top left corner.
+    std::size_t offsetAt(int x, int y) const;
+
+private:
+    _PangoLayout* layout_ = nullptr;
+    std::string text_;
+};
 
 }  // namespace textdraw
