@@ -29,6 +29,7 @@ WrappedTextView::WrappedTextView(int x, int y, int w, int h) : Fl_Group(x, y, w,
 {
     box(FL_DOWN_BOX);
     color(FL_BACKGROUND2_COLOR);
+    selection_color(FL_SELECTION_COLOR);
     scrollbar_ = new Fl_Scrollbar(x + w - Fl::scrollbar_size(), y, Fl::scrollbar_size(), h);
     scrollbar_->callback(
         [](Fl_Widget* bar, void* self) {
@@ -220,7 +221,11 @@ int WrappedTextView::handle(int event)
         redraw();
         return 1;
     case FL_RELEASE:
-        // As X programs do, the selected text becomes the primary selection.
+        // The selection ends where the button is let go, even when no
+        // motion came between; as X programs do, the selected text becomes
+        // the primary selection.
+        cursor_ = offsetAt(Fl::event_x(), Fl::event_y());
+        redraw();
         if (anchor_ != cursor_) {
             const std::string selected = selection();
             Fl::copy(selected.data(), static_cast<int>(selected.size()), 0);
