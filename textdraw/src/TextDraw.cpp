@@ -60,9 +60,33 @@ public:
             pango_font_description_free(entry.description);
         g_object_unref(layout_);
         g_object_unref(context_);
+        if (options_)
+            cairo_font_options_destroy(options_);
     }
 
     PangoContext* context() { return context_; }
+
+    // Lays out for the target's font options and transformation. Pango
+    // takes any update as a change that lays out every kept line again, so
+    // it is told only when they differ from the last target's.
+    void follow(cairo_t* cairo)
+    {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(cairo_get_target(cairo), options);
+        cairo_matrix_t matrix;
+        cairo_get_matrix(cairo, &matrix);
+        const bool sameMatrix = matrix.xx == matrix_.xx && matrix.yx == matrix_.yx && matrix.xy == matrix_.xy &&
+                                matrix.yy == matrix_.yy && matrix.x0 == matrix_.x0 && matrix.y0 == matrix_.y0;
+        if (options_ && sameMatrix && cairo_font_options_equal(options, options_)) {
+            cairo_font_options_destroy(options);
+            return;
+        }
+        if (options_)
+            cairo_font_options_destroy(options_);
+        options_ = options;
+        matrix_ = matrix;
+        pango_cairo_update_context(cairo, context_);
+    }
     PangoLayout* layout() { return layout_; }
 
     const FontEntry& font(const Font& font)
@@ -130,6 +154,8 @@ private:
     std::map<std::string, FontEntry> fonts_;
     std::unordered_map<std::string, CachedLine> lines_;
     std::list<std::string> recent_;
+    cairo_font_options_t* options_ = nullptr;
+    cairo_matrix_t matrix_{};
 };
 
 Engine& TheEngine()
@@ -382,7 +408,7 @@ void DrawOnCairo(cairo_t* cairo, std::string_view text, Box box, const Style& st
     Engine& engine = TheEngine();
     // The target's font options (antialiasing, hinting) first, so that the
     // fonts are chosen with them.
-    pango_cairo_update_context(cairo, engine.context());
+    engine.follow(cairo);
     const FontEntry& font = engine.font(style.font);
 
     const ValidText valid(text);
@@ -517,7 +543,7 @@ void Paragraph::draw(int x, int y, Fl_Color colour) const
     FltkCairo cairo{Grown({x, y, std::max(width, wrapWidth), height})};
     if (!cairo)
         return;
-    pango_cairo_update_context(cairo.get(), TheEngine().context());
+    TheEngine().follow(cairo.get());
     SetSourceColour(cairo.get(), colour);
     cairo_move_to(cairo.get(), x, y);
     pango_cairo_show_layout(cairo.get(), layout_);
