@@ -49,9 +49,11 @@ struct SatisfyMsg {
 // moves the clips of CLIPUNIT..CLIPUNIT+n-2 up one unit (the clip of the last
 // history unit is dropped), in one step with the store: a reader sees the
 // units before or after it, never a clip in two units or in none. A clip
-// identical to CLIPUNIT's moves nothing. The setting is the CLIPUNIT and
-// HISTORY tool types of PROGDIR:vorbix-bridge.info (HISTORY 20 when the icon
-// names none); without that icon there is no history.
+// identical to CLIPUNIT's moves nothing; one identical to an older entry
+// moves that entry to CLIPUNIT instead (the units between it and CLIPUNIT one
+// up), unless the REPEATS tool type is ADD. The setting is the CLIPUNIT,
+// HISTORY and REPEATS tool types of PROGDIR:vorbix-bridge.info (HISTORY 20
+// when the icon names none); without that icon there is no history.
 struct ClipHistory {
     ULONG ch_Unit;    // CLIPUNIT
     ULONG ch_Length;  // the units of the history from ch_Unit on; 0: none

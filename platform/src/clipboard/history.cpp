@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -27,6 +28,9 @@ struct Setting {
     ULONG length = 0;
     ULONG asked = 0;
     bool refused = false;
+    // A copy equal to an older entry moves that entry to CLIPUNIT rather
+    // than adding another (REPEATS=MOVE, the default; ADD keeps every copy).
+    bool moveRepeats = true;
 };
 
 std::optional<ULONG> Number(CONST_STRPTR text)
@@ -52,6 +56,8 @@ Setting SettingOf(const DiskObject& icon)
     setting.asked = Number(FindToolType(toolTypes, "HISTORY")).value_or(DefaultHistory);
     setting.refused = setting.asked > UnitCount - setting.unit;
     setting.length = setting.refused ? 0 : setting.asked;
+    CONST_STRPTR repeats = FindToolType(toolTypes, "REPEATS");
+    setting.moveRepeats = !repeats || !MatchToolValue(repeats, "ADD");
     return setting;
 }
 
@@ -135,6 +141,18 @@ std::string AsidePath(const ClipPlaces& places, ULONG unit)
     return places.stagingDirectory + "/" + places.stagingName(unit);
 }
 
+// The history unit above CLIPUNIT whose clip has the writer's bytes: where
+// the history's shift ends, so that the repeat leaves its old place.
+std::optional<ULONG> RepeatedUnit(const Setting& setting, const ClipPlaces& places, const ClipWriter& writer)
+{
+    if (!setting.moveRepeats)
+        return std::nullopt;
+    for (ULONG unit = setting.unit + 1; unit < setting.unit + setting.length; ++unit)
+        if (HoldsClip(places.clipPath(unit)) && writer.sameAs(places.clipPath(unit)))
+            return unit;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
@@ -143,7 +161,7 @@ bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit,
     const std::string path = places.clipPath(unit);
     if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
         return writer.publish(path);
-    const ULONG last = unit + setting.length - 1;
+    const ULONG last = RepeatedUnit(setting, places, writer).value_or(unit + setting.length - 1);
     UnitMovePlan plan;
     plan.incoming = writer.stagedPath();
     plan.discard = AsidePath(places, last);
