@@ -21,6 +21,7 @@ struct Settings {
     bool followPrimary = false;            // PRIMARY=YES
     std::uint64_t maxBytes = 64ull << 20;  // MAXSIZE
     bool skipSecrets = true;               // SECRETS=SKIP (KEEP stores them)
+    bool moveRepeats = true;               // REPEATS=MOVE: a repeated copy moves its entry to CLIPUNIT
 
     bool operator==(const Settings&) const = default;
 };

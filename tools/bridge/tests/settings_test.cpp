@@ -79,7 +79,13 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         const char* message;  // part of the refusal
     } cases[] = {
         {{"history=10", "Primary=on"}, true, ""},
+        {{"MAXSIZE=1K"}, true, ""},
         {{"MAXSIZE=1048576", "SECRETS=KEEP"}, true, ""},
+        {{"REPEATS=add"}, true, ""},
+        {{"REPEATS=sometimes"}, false, "REPEATS takes MOVE or ADD"},
+        {{"MAXSIZE=0"}, false, "MAXSIZE takes a size such as 64M, 512K or 1048576, from 1K to "},
+        {{"MAXSIZE=1023"}, false, "from 1K to "},
+        {{"MAXSIZE=99999G"}, false, "the memory of this machine"},
         {{"CLIPUNIT=246"}, true, ""},
         {{"CLIPUNIT=247"}, false, "at most HISTORY=9 fits"},
         {{"CLIPUNIT=250", "HISTORY=10"}, false, "reaches past unit 255"},
@@ -100,7 +106,7 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         }
     }
     EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP"}));
+                                                     "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD"}));
     EXPECT_TRUE(warnings.empty());
 }
 
