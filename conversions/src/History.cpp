@@ -192,6 +192,45 @@ bool ClearUnit(int unit, std::string& error)
     return true;
 }
 
+namespace {
+
+BOOL RunStore(APTR data) { return (*static_cast<const std::function<bool()>*>(data))() ? TRUE : FALSE; }
+
+std::string NoRoomProblem(const HistoryRange& next, const ClipHistoryChange& change)
+{
+    const int needed = change.chc_Moved - change.chc_Free;
+    return RangeText(next) + " would take in " + std::to_string(change.chc_Moved) + " kept clip" +
+           (change.chc_Moved == 1 ? "" : "s") + ", and only " + std::to_string(change.chc_Free) + " unit" +
+           (change.chc_Free == 1 ? " is" : "s are") + " free above unit " + std::to_string(LastUnit(next)) +
+           " to move them to; clear " + std::to_string(needed) + " unit" + (needed == 1 ? "" : "s") +
+           " above the history (vorbix-clip clear -u N) or choose a smaller HISTORY";
+}
+
+}  // namespace
+
+bool ChangeHistoryRange(const HistoryRange& next, const std::function<bool()>& store, std::vector<std::string>& lines,
+                        std::string& error)
+{
+    ClipHistoryChange change{};
+    const BOOL changed = ChangeClipHistory(ULONG(next.clipUnit), ULONG(next.length), RunStore,
+                                           const_cast<std::function<bool()>*>(&store), &change);
+    if (change.chc_Problem == CHC_NOROOM) {
+        error = NoRoomProblem(next, change) + "; nothing was changed";
+        return false;
+    }
+    for (int index = 0; index < change.chc_Moved; ++index)
+        lines.push_back("the kept clip of " + UnitName(change.chc_From[index]) + " moved to " +
+                        UnitName(change.chc_To[index]) + ", above the history (" + RangeText(next) + ")");
+    if (change.chc_Removed > 0)
+        lines.push_back(std::to_string(change.chc_Removed) + " cop" + (change.chc_Removed == 1 ? "y" : "ies") +
+                        " of the history removed, " +
+                        (next.length > 0 ? "outside its new range (" + RangeText(next) + ")"
+                                         : std::string("as it keeps none now")));
+    if (change.chc_Problem == CHC_UNUSABLE)
+        error = "cannot move the clips of the history (the clipboard device refused)";
+    return changed;
+}
+
 bool MovedByHistory(int unit) { return unit >= 0 && unit <= HighestUnit && ClipUnitMoved(ULONG(unit)); }
 
 }  // namespace clip

@@ -9,8 +9,10 @@
 
 #include "clip/Units.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clip {
 
@@ -46,6 +48,15 @@ std::optional<int> KeepUnit(int unit, int target, std::string& error);
 // Empties a unit: removes its file (a unit without a file holds no clip). In
 // the history, closes the gap.
 bool ClearUnit(int unit, std::string& error);
+
+// Changes the history's range to next, as one step under the device's lock:
+// the kept clips in units it takes over move to free units above it, store
+// writes the setting, and the old history's copies beyond it are removed.
+// lines gets a sentence for each kept clip moved and one for the copies
+// removed. False when refused (error says how to make room) or when store
+// fails (store sets error).
+bool ChangeHistoryRange(const HistoryRange& next, const std::function<bool()>& store, std::vector<std::string>& lines,
+                        std::string& error);
 
 // Whether the unit's clip came there by a move of the history (a shift,
 // rotation, keep or closed gap) rather than as a new clip, so that a watcher

@@ -62,6 +62,28 @@ struct ClipHistory {
 };
 void GetClipHistory(struct ClipHistory* history);
 
+// How ChangeClipHistory left the units, and why it refused.
+#define CHC_DONE 0       // changed
+#define CHC_NOROOM 1     // too few free units above the new range for the kept clips in it
+#define CHC_NOTSTORED 2  // the store call failed; kept clips already moved stay where they went
+#define CHC_UNUSABLE 3   // the device's lock or a move failed
+struct ClipHistoryChange {
+    UBYTE chc_Problem;    // CHC_*
+    UWORD chc_Moved;      // kept clips moved out of the new range (or to move, with CHC_NOROOM)
+    UBYTE chc_From[256];  // their units
+    UBYTE chc_To[256];    // where they went
+    UWORD chc_Free;       // with CHC_NOROOM: the units free above the new range
+    UWORD chc_Removed;    // copies of the old history beyond the new range, removed
+};
+// Changes the history's range to length units from unit, as one step under
+// the device's lock, so that no copy is stored in between: the clips in
+// units the new range takes over from outside the old one are kept clips
+// and move to the free units above the new range first (refused, nothing
+// changed, when too few are free); then store(data) writes the new setting;
+// then the old range's units beyond the new one are history copies and are
+// removed. FALSE when refused or failed; change says what happened.
+BOOL ChangeClipHistory(ULONG unit, ULONG length, BOOL (*store)(APTR data), APTR data, struct ClipHistoryChange* change);
+
 // The moves below are each one step under the device's lock, like the
 // history's own; every unit they change gets a new clip id.
 

@@ -183,6 +183,94 @@ void GetClipHistory(struct ClipHistory* history)
     history->ch_Refused = setting.refused ? TRUE : FALSE;
 }
 
+namespace platform::clip {
+namespace {
+
+bool Covers(ULONG unit, ULONG length, ULONG candidate) { return candidate >= unit && candidate - unit < length; }
+
+// Plans the kept clips of the units the new range takes over into the free
+// units above it; false when too few are free (change says how many).
+bool PlanKeptMoves(const Setting& old, ULONG unit, ULONG length, const ClipPlaces& places, UnitMovePlan& plan,
+                   ClipHistoryChange& change)
+{
+    ULONG target = unit + length;
+    for (ULONG from = unit; from < unit + length; ++from) {
+        if (Covers(old.unit, old.length, from) || !HoldsFile(places.clipPath(from)))
+            continue;
+        while (target < UnitCount && HoldsFile(places.clipPath(target)))
+            ++target;
+        if (target < UnitCount) {
+            change.chc_From[change.chc_Moved] = static_cast<UBYTE>(from);
+            change.chc_To[change.chc_Moved] = static_cast<UBYTE>(target);
+            plan.moves.push_back({places.clipPath(from), places.clipPath(target)});
+            plan.units.push_back(from);
+            plan.units.push_back(target++);
+        } else {
+            change.chc_Problem = CHC_NOROOM;
+        }
+        ++change.chc_Moved;
+    }
+    if (change.chc_Problem != CHC_NOROOM)
+        return true;
+    for (ULONG above = unit + length; above < UnitCount; ++above)
+        change.chc_Free += HoldsFile(places.clipPath(above)) ? 0 : 1;
+    return false;
+}
+
+// Removes the clips the old range held outside the new one, one step each.
+bool RemoveLeftCopies(LockedState& shared, const Setting& old, ULONG unit, ULONG length, const ClipPlaces& places,
+                      ClipHistoryChange& change)
+{
+    for (ULONG from = old.unit; from < old.unit + old.length; ++from) {
+        if (Covers(unit, length, from) || !HoldsFile(places.clipPath(from)))
+            continue;
+        UnitMovePlan plan;
+        plan.discard = AsidePath(places, from);
+        plan.moves.push_back({places.clipPath(from), plan.discard});
+        plan.units.push_back(from);
+        if (!MoveUnits(shared, plan))
+            return false;
+        ++change.chc_Removed;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace platform::clip
+
+BOOL ChangeClipHistory(ULONG unit, ULONG length, BOOL (*store)(APTR data), APTR data, struct ClipHistoryChange* change)
+{
+    using namespace platform::clip;
+    *change = {};
+    change->chc_Problem = CHC_UNUSABLE;
+    std::optional<Clipboard> clipboard =
+        unit < UnitCount && length <= UnitCount - unit ? Clipboard::Open() : std::nullopt;
+    if (!clipboard)
+        return FALSE;
+    LockedState shared(clipboard->sharedDirectory);
+    if (!shared.usable())
+        return FALSE;
+    const Setting old = CurrentSetting();
+    change->chc_Problem = CHC_DONE;
+    UnitMovePlan plan;
+    if (!PlanKeptMoves(old, unit, length, clipboard->places, plan, *change))
+        return FALSE;
+    if (!plan.moves.empty() && !MoveUnits(shared, plan)) {
+        change->chc_Problem = CHC_UNUSABLE;
+        change->chc_Moved = 0;
+        return FALSE;
+    }
+    if (!store(data)) {
+        change->chc_Problem = CHC_NOTSTORED;
+        return FALSE;
+    }
+    if (!RemoveLeftCopies(shared, old, unit, length, clipboard->places, *change)) {
+        change->chc_Problem = CHC_UNUSABLE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL RotateClipUnits(ULONG first, ULONG from)
 {
     using namespace platform::clip;

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <clip/History.h>
+
 #include <platform/dos.h>
 #include <platform/icon.h>
 
@@ -415,7 +417,10 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
     const std::vector<std::string> entries =
         ChangedToolTypes(icon ? const_cast<CONST_STRPTR const*>(icon->do_ToolTypes) : nullptr, parsed);
     icon.reset();
-    return WriteToolTypes(entries, error);
+    // The clips the new history takes over or leaves are moved or removed
+    // in the same step as the icon is written, so that no copy comes between.
+    return clip::ChangeHistoryRange(
+        {int(next.unit), int(next.history)}, [&] { return WriteToolTypes(entries, error); }, warnings, error);
 }
 
 std::unique_ptr<SettingsWatch> SettingsWatch::Open(std::string& error)
