@@ -59,6 +59,9 @@ struct ClipHistory {
     ULONG ch_Length;  // the units of the history from ch_Unit on; 0: none
     ULONG ch_Asked;   // the HISTORY the icon asks for
     BOOL ch_Refused;  // that range reaches past unit 255, so there is no history
+    // The dos error of an icon that is there but does not read (damaged, or
+    // edited as text), so that there is no history; 0 otherwise.
+    LONG ch_IconError;
 };
 void GetClipHistory(struct ClipHistory* history);
 

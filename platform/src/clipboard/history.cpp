@@ -8,6 +8,7 @@
 #include "clipboard/unit_moves.h"
 #include "dos/host.h"
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/icon.h"
 
 #include <charconv>
@@ -31,6 +32,8 @@ struct Setting {
     // A copy equal to an older entry moves that entry to CLIPUNIT rather
     // than adding another (REPEATS=MOVE, the default; ADD keeps every copy).
     bool moveRepeats = true;
+    // The dos error of an icon that is there and does not read (0: none).
+    LONG iconError = 0;
 };
 
 std::optional<ULONG> Number(CONST_STRPTR text)
@@ -81,6 +84,8 @@ Setting CurrentSetting()
         return cache.setting;
     DiskObject* icon = GetDiskObject(SettingsIcon);
     Setting setting = icon ? SettingOf(*icon) : Setting{};
+    if (!icon)
+        setting.iconError = IoErr() ? IoErr() : ERROR_OBJECT_WRONG_TYPE;
     FreeDiskObject(icon);
     cache = {*path, status, setting};
     return setting;
@@ -181,6 +186,7 @@ void GetClipHistory(struct ClipHistory* history)
     history->ch_Length = setting.length;
     history->ch_Asked = setting.asked;
     history->ch_Refused = setting.refused ? TRUE : FALSE;
+    history->ch_IconError = setting.iconError;
 }
 
 namespace platform::clip {
