@@ -7,6 +7,7 @@
 #include "UnitHandle.h"
 
 #include <platform/clipboard.h>
+#include <platform/dos.h>
 
 #include <sys/stat.h>
 #include <vector>
@@ -97,7 +98,15 @@ HistoryRange CurrentHistory(std::string& problem)
     ClipHistory setting{};
     GetClipHistory(&setting);
     problem.clear();
-    if (setting.ch_Refused)
+    if (setting.ch_IconError != 0)
+        problem =
+            std::string("PROGDIR:vorbix-bridge.info, the settings icon, does not read as an icon: ") +
+            (setting.ch_IconError == ERROR_OBJECT_WRONG_TYPE ? "it is damaged, or was edited as text"
+                                                             : "dos error " + std::to_string(setting.ch_IconError)) +
+            "; no history is kept until it is mended. vorbix-bridge keeps it aside as "
+            "vorbix-bridge.info.bad and writes the defaults (CLIPUNIT=0 HISTORY=20) when it starts; "
+            "vorbix-bridge --set KEY=VALUE changes them";
+    else if (setting.ch_Refused)
         problem = "CLIPUNIT=" + std::to_string(setting.ch_Unit) + " with HISTORY=" + std::to_string(setting.ch_Asked) +
                   " reaches past unit 255, so no history is kept; make HISTORY at most " +
                   std::to_string(HighestUnit + 1 - int(setting.ch_Unit)) + " in PROGDIR:vorbix-bridge.info";
@@ -115,6 +124,15 @@ std::optional<int> FirstFreeUnitAbove(const HistoryRange& range)
         if (!HasFile(unit))
             return unit;
     return std::nullopt;
+}
+
+HeldClips CountHeldClips(const HistoryRange& range)
+{
+    HeldClips held;
+    for (int unit = 0; unit <= HighestUnit; ++unit)
+        if (HoldsClip(unit))
+            ++(InHistory(range, unit) ? held.history : held.kept);
+    return held;
 }
 
 std::optional<ClipId> SelectUnit(int unit, std::string& error)

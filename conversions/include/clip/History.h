@@ -33,6 +33,13 @@ bool InHistory(const HistoryRange& range, int unit);
 // is free.
 std::optional<int> FirstFreeUnitAbove(const HistoryRange& range);
 
+// The clips the units hold, in the history and above or below it (kept).
+struct HeldClips {
+    int history = 0;
+    int kept = 0;
+};
+HeldClips CountHeldClips(const HistoryRange& range);
+
 // Makes the unit's clip the clipboard (CLIPUNIT): inside the history a
 // rotation (unit N's clip to CLIPUNIT, CLIPUNIT..N-1 one unit further,
 // nothing lost); outside it (a kept unit) its clip is written to CLIPUNIT as
