@@ -91,6 +91,34 @@ void MakeCurrentClip(LONG unit, const char* path)
 // Why the last MakeClipList could not lock the clip directory.
 LONG ClipDirectoryError = 0;
 
+// The watch on the clip directory that keeps the list current, and the
+// signal it gives; -1: none.
+struct NotifyRequest ClipsNotify = {};
+BYTE ClipsSignal = -1;
+
+void StartClipWatch(void)
+{
+    EndClipWatch();
+    ClipsSignal = AllocSignal(-1);
+    if (ClipsSignal < 0)
+        return;
+    ClipsNotify.nr_Name = TTClipPath;
+    ClipsNotify.nr_Flags = NRF_SEND_SIGNAL;
+    ClipsNotify.nr_SignalNum = (UBYTE)ClipsSignal;
+    if (!StartNotify(&ClipsNotify))
+        EndClipWatch();
+}
+
+// The row that lists the current clip's file, or ~0 (none).
+ULONG RowOfCurrentClip(void)
+{
+    const char* name = FilePart(CurrentClipName);
+    for (LONG row = 0; name && *name && row < CLIPS_ROWS; ++row)
+        if (const char* text = ClipRow(row); text && StringComp(text, name) == 0)
+            return (ULONG)row;
+    return ~(ULONG)0;
+}
+
 // An empty row stands for unit 0; only a click on it is the user's mistake
 // and is told so.
 void TakeEmptyRow(BOOL clicked)
@@ -313,9 +341,30 @@ void ChooseFirstClip(void)
     ShowStatus(CMsg(MSG_WAITING, "Waiting for User input."));
 }
 
+void EndClipWatch(void)
+{
+    EndNotify(&ClipsNotify);
+    if (ClipsSignal >= 0)
+        FreeSignal(ClipsSignal);
+    ClipsSignal = -1;
+}
+
+ULONG ClipWatchSignals(void) { return ClipsSignal >= 0 ? 1UL << ClipsSignal : 0; }
+
+LONG ClipsChanged(void)
+{
+    if (MakeClipList() == 0 && DBCGadgets[DBC_ClipList])
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Selected, RowOfCurrentClip(), TAG_DONE);
+    return 1;
+}
+
 LONG ListClipDirectory(void)
 {
     LONG result = MakeClipList();
+    if (result == 0)
+        StartClipWatch();
+    else
+        EndClipWatch();
     if (result != 204)
         return result;
     BOOL missing = ClipDirectoryError == ERROR_OBJECT_NOT_FOUND || ClipDirectoryError == ERROR_DIR_NOT_FOUND ||

@@ -265,6 +265,7 @@ LONG SetupProgram(void)
 
 void ShutdownProgram(void)
 {
+    EndClipWatch();
     CloseDBCWindow();
     CloseDBCScreen();
     Guarded_FreeLV(ClipsLvm);

@@ -280,7 +280,8 @@ LONG HandleDBCIDCMP(void)
     while (static_cast<WORD>(result) == 1) {
         struct IntuiMessage* message = GT_GetIMsg(DBCWnd->UserPort);
         if (!message) {
-            Wait(1UL << DBCWnd->UserPort->mp_SigBit);
+            if (Wait(1UL << DBCWnd->UserPort->mp_SigBit | ClipWatchSignals()) & ClipWatchSignals())
+                ClipsChanged();
             continue;
         }
         CopyMem(message, &DBCMsg, sizeof DBCMsg);

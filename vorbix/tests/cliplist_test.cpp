@@ -119,6 +119,35 @@ TEST_F(ClipListTest, MoreEntriesThanRowsListTheLowestUnits)
         EXPECT_EQ(rows[std::size_t(row)], std::make_pair(row, std::to_string(row)));
 }
 
+// A copy made elsewhere (the bridge, vorbix-clip) shows without the Update
+// button; the clip the person chose stays chosen.
+TEST_F(ClipListTest, TheListFollowsTheClipDirectoryWhileItShowsIt)
+{
+    WriteClip(3, "x");
+    WriteClip(9, "y");
+    ASSERT_EQ(ListClipDirectory(), 0);
+    ASSERT_NE(ClipWatchSignals(), 0u);
+    ClipLVClicked(1);
+    ASSERT_EQ(CurrentClipNum, 9);
+
+    WriteClip(5, "z");
+    Wait(ClipWatchSignals());
+    EXPECT_EQ(ClipsChanged(), 1);
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "3"}, {1, "5"}, {2, "9"}}));
+    ULONG selected = 0;
+    GT_GetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Selected, &selected, TAG_DONE);
+    EXPECT_EQ(selected, 2u);
+    EXPECT_EQ(CurrentClipNum, 9);
+
+    fs::remove(ClipFile(3));
+    Wait(ClipWatchSignals());
+    ClipsChanged();
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "5"}, {1, "9"}}));
+
+    EndClipWatch();
+    EXPECT_EQ(ClipWatchSignals(), 0u);
+}
+
 TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries)
 {
     for (int i = 0; i < 300; ++i)
