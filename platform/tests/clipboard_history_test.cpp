@@ -3,6 +3,7 @@
 // an identical clip, a failed store or a range past unit 255, and a move cut
 // short by a crash is completed or undone by the next user of the device.
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/exec.h"
 #include "platform/testing.h"
 
@@ -214,10 +215,10 @@ TEST_F(DeviceHistory, TheSettingSaysWhatIsRefused)
         std::vector<std::string> toolTypes;
         ::ClipHistory expected;
     } cases[] = {
-        {{"CLIPUNIT=250", "HISTORY=10"}, {250, 0, 10, TRUE}},
-        {{"CLIPUNIT=246", "HISTORY=10"}, {246, 10, 10, FALSE}},
-        {{"CLIPUNIT=0", "HISTORY=256"}, {0, 256, 256, FALSE}},
-        {{"CLIPUNIT=3", "HISTORY=many"}, {3, 20, 20, FALSE}},
+        {{"CLIPUNIT=250", "HISTORY=10"}, {250, 0, 10, TRUE, 0}},
+        {{"CLIPUNIT=246", "HISTORY=10"}, {246, 10, 10, FALSE, 0}},
+        {{"CLIPUNIT=0", "HISTORY=256"}, {0, 256, 256, FALSE, 0}},
+        {{"CLIPUNIT=3", "HISTORY=many"}, {3, 20, 20, FALSE, 0}},
     };
     for (const Case& test : cases) {
         ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes));
@@ -227,7 +228,21 @@ TEST_F(DeviceHistory, TheSettingSaysWhatIsRefused)
         EXPECT_EQ(setting.ch_Length, test.expected.ch_Length) << test.toolTypes[1];
         EXPECT_EQ(setting.ch_Asked, test.expected.ch_Asked) << test.toolTypes[1];
         EXPECT_EQ(setting.ch_Refused, test.expected.ch_Refused) << test.toolTypes[1];
+        EXPECT_EQ(setting.ch_IconError, 0) << test.toolTypes[1];
     }
+}
+
+// An icon edited as text keeps no history, and says why rather than pass
+// for a missing one.
+TEST_F(DeviceHistory, AnIconThatDoesNotReadIsToldApartFromNoIcon)
+{
+    ::ClipHistory setting{};
+    GetClipHistory(&setting);
+    EXPECT_EQ(setting.ch_IconError, 0) << "no icon";
+    home.WriteFile("home/.config/vorbix/vorbix-bridge.info", "CLIPUNIT=0\nHISTORY=40\n");
+    GetClipHistory(&setting);
+    EXPECT_EQ(setting.ch_Length, 0u);
+    EXPECT_EQ(setting.ch_IconError, ERROR_OBJECT_WRONG_TYPE);
 }
 
 TEST_F(DeviceHistory, MovedUnitsGetNewIdsAndTheNewClipKeepsItsOwn)
