@@ -419,6 +419,9 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
     icon.reset();
     // The clips the new history takes over or leaves are moved or removed
     // in the same step as the icon is written, so that no copy comes between.
+    const clip::HistoryRange range = clip::CurrentHistory();
+    if (range.clipUnit == int(next.unit) && range.length == int(next.history))
+        return WriteToolTypes(entries, error);
     return clip::ChangeHistoryRange(
         {int(next.unit), int(next.history)}, [&] { return WriteToolTypes(entries, error); }, warnings, error);
 }
