@@ -7,6 +7,7 @@
 #include "UnitHandle.h"
 
 #include <platform/clipboard.h>
+#include <platform/dos.h>
 
 #include <sys/stat.h>
 #include <vector>
@@ -97,7 +98,15 @@ HistoryRange CurrentHistory(std::string& problem)
     ClipHistory setting{};
     GetClipHistory(&setting);
     problem.clear();
-    if (setting.ch_Refused)
+    if (setting.ch_IconError != 0)
+        problem =
+            std::string("PROGDIR:vorbix-bridge.info, the settings icon, does not read as an icon: ") +
+            (setting.ch_IconError == ERROR_OBJECT_WRONG_TYPE ? "it is damaged, or was edited as text"
+                                                             : "dos error " + std::to_string(setting.ch_IconError)) +
+            "; no history is kept until it is mended. vorbix-bridge keeps it aside as "
+            "vorbix-bridge.info.bad and writes the defaults (CLIPUNIT=0 HISTORY=20) when it starts; "
+            "vorbix-bridge --set KEY=VALUE changes them";
+    else if (setting.ch_Refused)
         problem = "CLIPUNIT=" + std::to_string(setting.ch_Unit) + " with HISTORY=" + std::to_string(setting.ch_Asked) +
                   " reaches past unit 255, so no history is kept; make HISTORY at most " +
                   std::to_string(HighestUnit + 1 - int(setting.ch_Unit)) + " in PROGDIR:vorbix-bridge.info";
@@ -115,6 +124,15 @@ std::optional<int> FirstFreeUnitAbove(const HistoryRange& range)
         if (!HasFile(unit))
             return unit;
     return std::nullopt;
+}
+
+HeldClips CountHeldClips(const HistoryRange& range)
+{
+    HeldClips held;
+    for (int unit = 0; unit <= HighestUnit; ++unit)
+        if (HoldsClip(unit))
+            ++(InHistory(range, unit) ? held.history : held.kept);
+    return held;
 }
 
 std::optional<ClipId> SelectUnit(int unit, std::string& error)
@@ -190,6 +208,45 @@ bool ClearUnit(int unit, std::string& error)
         return false;
     }
     return true;
+}
+
+namespace {
+
+BOOL RunStore(APTR data) { return (*static_cast<const std::function<bool()>*>(data))() ? TRUE : FALSE; }
+
+std::string NoRoomProblem(const HistoryRange& next, const ClipHistoryChange& change)
+{
+    const int needed = change.chc_Moved - change.chc_Free;
+    return RangeText(next) + " would take in " + std::to_string(change.chc_Moved) + " kept clip" +
+           (change.chc_Moved == 1 ? "" : "s") + ", and only " + std::to_string(change.chc_Free) + " unit" +
+           (change.chc_Free == 1 ? " is" : "s are") + " free above unit " + std::to_string(LastUnit(next)) +
+           " to move them to; clear " + std::to_string(needed) + " unit" + (needed == 1 ? "" : "s") +
+           " above the history (vorbix-clip clear -u N) or choose a smaller HISTORY";
+}
+
+}  // namespace
+
+bool ChangeHistoryRange(const HistoryRange& next, const std::function<bool()>& store, std::vector<std::string>& lines,
+                        std::string& error)
+{
+    ClipHistoryChange change{};
+    const BOOL changed = ChangeClipHistory(ULONG(next.clipUnit), ULONG(next.length), RunStore,
+                                           const_cast<std::function<bool()>*>(&store), &change);
+    if (change.chc_Problem == CHC_NOROOM) {
+        error = NoRoomProblem(next, change) + "; nothing was changed";
+        return false;
+    }
+    for (int index = 0; index < change.chc_Moved; ++index)
+        lines.push_back("the kept clip of " + UnitName(change.chc_From[index]) + " moved to " +
+                        UnitName(change.chc_To[index]) + ", above the history (" + RangeText(next) + ")");
+    if (change.chc_Removed > 0)
+        lines.push_back(std::to_string(change.chc_Removed) + " cop" + (change.chc_Removed == 1 ? "y" : "ies") +
+                        " of the history removed, " +
+                        (next.length > 0 ? "outside its new range (" + RangeText(next) + ")"
+                                         : std::string("as it keeps none now")));
+    if (change.chc_Problem == CHC_UNUSABLE)
+        error = "cannot move the clips of the history (the clipboard device refused)";
+    return changed;
 }
 
 bool MovedByHistory(int unit) { return unit >= 0 && unit <= HighestUnit && ClipUnitMoved(ULONG(unit)); }

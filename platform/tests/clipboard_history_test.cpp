@@ -3,6 +3,7 @@
 // an identical clip, a failed store or a range past unit 255, and a move cut
 // short by a crash is completed or undone by the next user of the device.
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/exec.h"
 #include "platform/testing.h"
 
@@ -145,16 +146,79 @@ TEST_F(DeviceHistory, ANewClipInClipUnitMovesTheHistoryUp)
     }
 }
 
+// Every writer stores through the device, so the device decides where a
+// repeated copy goes.
+TEST_F(DeviceHistory, ARepeatMovesItsEntryToTheTopUnlessTheSettingAddsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> toolTypes;
+        Units before;
+        std::vector<std::string> copies;  // stored in CLIPUNIT one after another
+        Units after;
+    } cases[] = {
+        {"copies alternating", {"CLIPUNIT=0", "HISTORY=5"}, {}, {"A", "B", "A", "B", "A", "A"}, {{0, "A"}, {1, "B"}}},
+        {"from the middle, the units below it move up",
+         {"CLIPUNIT=0", "HISTORY=4"},
+         {{0, "c"}, {1, "b"}, {2, "a"}, {3, "z"}},
+         {"b"},
+         {{0, "b"}, {1, "c"}, {2, "a"}, {3, "z"}}},
+        {"from the last unit, nothing dropped",
+         {"CLIPUNIT=2", "HISTORY=3"},
+         {{2, "c"}, {3, "b"}, {4, "a"}},
+         {"a"},
+         {{2, "a"}, {3, "c"}, {4, "b"}}},
+        {"a kept unit is never touched",
+         {"CLIPUNIT=0", "HISTORY=2"},
+         {{0, "b"}, {1, "a"}, {2, "kept"}},
+         {"kept"},
+         {{0, "kept"}, {1, "b"}, {2, "kept"}}},
+        {"a clip only starting like an entry is new",
+         {"CLIPUNIT=0", "HISTORY=3"},
+         {{0, "b"}, {1, "ab"}},
+         {"a"},
+         {{0, "a"}, {1, "b"}, {2, "ab"}}},
+        {"REPEATS=ADD keeps every copy",
+         {"CLIPUNIT=0", "HISTORY=5", "REPEATS=ADD"},
+         {},
+         {"A", "B", "A", "B", "A", "A"},
+         {{0, "A"}, {1, "B"}, {2, "A"}, {3, "B"}, {4, "A"}}},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes)) << test.name;
+        Fill(test.before);
+        ULONG unit = std::stoul(test.toolTypes.front().substr(9));
+        for (const std::string& copy : test.copies)
+            EXPECT_NE(Store(unit, copy), 0) << test.name;
+        EXPECT_EQ(Files(), test.after) << test.name;
+    }
+}
+
+TEST_F(DeviceHistory, ARepeatIsANewClipInClipUnitAndTheUnitsItPassedAreMoved)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    Fill({{0, "c"}, {1, "b"}, {2, "a"}, {3, "z"}});
+    const LONG untouched = CurrentId(3);
+    const LONG before = CurrentId(2);
+    const LONG id = Store(0, "a");
+    EXPECT_EQ(CurrentId(0), id);
+    EXPECT_GT(id, before);
+    EXPECT_FALSE(ClipUnitMoved(0)) << "watchers report the repeat as the newest copy";
+    EXPECT_TRUE(ClipUnitMoved(1));
+    EXPECT_TRUE(ClipUnitMoved(2));
+    EXPECT_EQ(CurrentId(3), untouched);
+}
+
 TEST_F(DeviceHistory, TheSettingSaysWhatIsRefused)
 {
     struct Case {
         std::vector<std::string> toolTypes;
         ::ClipHistory expected;
     } cases[] = {
-        {{"CLIPUNIT=250", "HISTORY=10"}, {250, 0, 10, TRUE}},
-        {{"CLIPUNIT=246", "HISTORY=10"}, {246, 10, 10, FALSE}},
-        {{"CLIPUNIT=0", "HISTORY=256"}, {0, 256, 256, FALSE}},
-        {{"CLIPUNIT=3", "HISTORY=many"}, {3, 20, 20, FALSE}},
+        {{"CLIPUNIT=250", "HISTORY=10"}, {250, 0, 10, TRUE, 0}},
+        {{"CLIPUNIT=246", "HISTORY=10"}, {246, 10, 10, FALSE, 0}},
+        {{"CLIPUNIT=0", "HISTORY=256"}, {0, 256, 256, FALSE, 0}},
+        {{"CLIPUNIT=3", "HISTORY=many"}, {3, 20, 20, FALSE, 0}},
     };
     for (const Case& test : cases) {
         ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes));
@@ -164,7 +228,21 @@ TEST_F(DeviceHistory, TheSettingSaysWhatIsRefused)
         EXPECT_EQ(setting.ch_Length, test.expected.ch_Length) << test.toolTypes[1];
         EXPECT_EQ(setting.ch_Asked, test.expected.ch_Asked) << test.toolTypes[1];
         EXPECT_EQ(setting.ch_Refused, test.expected.ch_Refused) << test.toolTypes[1];
+        EXPECT_EQ(setting.ch_IconError, 0) << test.toolTypes[1];
     }
+}
+
+// An icon edited as text keeps no history, and says why rather than pass
+// for a missing one.
+TEST_F(DeviceHistory, AnIconThatDoesNotReadIsToldApartFromNoIcon)
+{
+    ::ClipHistory setting{};
+    GetClipHistory(&setting);
+    EXPECT_EQ(setting.ch_IconError, 0) << "no icon";
+    home.WriteFile("home/.config/vorbix/vorbix-bridge.info", "CLIPUNIT=0\nHISTORY=40\n");
+    GetClipHistory(&setting);
+    EXPECT_EQ(setting.ch_Length, 0u);
+    EXPECT_EQ(setting.ch_IconError, ERROR_OBJECT_WRONG_TYPE);
 }
 
 TEST_F(DeviceHistory, MovedUnitsGetNewIdsAndTheNewClipKeepsItsOwn)

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -91,6 +92,34 @@ void MakeCurrentClip(LONG unit, const char* path)
 
 // Why the last MakeClipList could not lock the clip directory.
 LONG ClipDirectoryError = 0;
+
+// The watch on the clip directory that keeps the list current, and the
+// signal it gives; -1: none.
+struct NotifyRequest ClipsNotify = {};
+BYTE ClipsSignal = -1;
+
+void StartClipWatch(void)
+{
+    EndClipWatch();
+    ClipsSignal = AllocSignal(-1);
+    if (ClipsSignal < 0)
+        return;
+    ClipsNotify.nr_Name = TTClipPath;
+    ClipsNotify.nr_Flags = NRF_SEND_SIGNAL;
+    ClipsNotify.nr_SignalNum = (UBYTE)ClipsSignal;
+    if (!StartNotify(&ClipsNotify))
+        EndClipWatch();
+}
+
+// The row that lists the current clip's file, or ~0 (none).
+ULONG RowOfCurrentClip(void)
+{
+    const char* name = FilePart(CurrentClipName);
+    for (LONG row = 0; name && *name && row < CLIPS_ROWS; ++row)
+        if (const char* text = ClipRow(row); text && StringComp(text, name) == 0)
+            return (ULONG)row;
+    return ~(ULONG)0;
+}
 
 // An empty row stands for unit 0; only a click on it is the user's mistake
 // and is told so.
@@ -188,9 +217,40 @@ void KillClipList(void)
     ShowClipRows();
 }
 
-// Every entry takes the row of its position in the listing; a directory, a
-// FIFO, socket or device (reading one could wait forever), or a file whose
-// name cannot be shown whole or used as a name, leaves it blank.
+// Whether a row's name comes before another's: unit numbers first, by
+// number, then other names by their characters.
+BOOL ListsBefore(const char* name, const char* other)
+{
+    const BOOL number = name[0] && std::strspn(name, "0123456789") == std::strlen(name);
+    const BOOL otherNumber = other[0] && std::strspn(other, "0123456789") == std::strlen(other);
+    if (number != otherNumber)
+        return number;
+    if (number && std::strlen(name) != std::strlen(other))
+        return std::strlen(name) < std::strlen(other);
+    return std::strcmp(name, other) < 0;
+}
+
+// Puts name into the first count rows at its place in number order; when
+// they are all taken, the last row's name drops out. The count of rows used.
+LONG InsertClipRow(const char* name, LONG count)
+{
+    LONG place = 0;
+    while (place < count && !ListsBefore(name, ClipRow(place)))
+        ++place;
+    if (place >= CLIPS_ROWS || !ClipRow(place))
+        return count;
+    const LONG last = count < CLIPS_ROWS ? count : CLIPS_ROWS - 1;
+    for (LONG row = last; row > place; --row)
+        if (ClipRow(row))
+            StringCopy(ClipRow(row), ClipRow(row - 1));
+    StringCopy(ClipRow(place), name);
+    return count < CLIPS_ROWS ? count + 1 : count;
+}
+
+// The listed entries fill the rows in unit number order (the host lists a
+// directory in an order of its own); a directory, a FIFO, socket or device
+// (reading one could wait forever), or a file whose name cannot be shown
+// whole or used as a name, is left out.
 LONG MakeClipList(void)
 {
     BPTR lock = Lock(TTClipPath, ACCESS_READ);
@@ -206,12 +266,14 @@ LONG MakeClipList(void)
         return 103;
     }
     HideListFromView(DBCGadgets[DBC_ClipList], DBCWnd);
+    for (LONG row = 0; row < CLIPS_ROWS; ++row)
+        if (char* text = ClipRow(row))
+            text[0] = '\0';
     if (Examine(lock, fib)) {
-        for (LONG row = 0; row < CLIPS_ROWS && ExNext(lock, fib); ++row) {
-            char* text = ClipRow(row);
-            if (text && fib->fib_DirEntryType == ST_FILE && IsListableName(fib->fib_FileName))
-                StringCopy(text, fib->fib_FileName);
-        }
+        LONG count = 0;
+        while (ExNext(lock, fib))
+            if (fib->fib_DirEntryType == ST_FILE && IsListableName(fib->fib_FileName))
+                count = InsertClipRow(fib->fib_FileName, count);
     }
     ShowClipRows();
     FreeDosObject(DOS_FIB, fib);
@@ -299,9 +361,30 @@ void ChooseFirstClip(void)
     ShowStatus(CMsg(MSG_WAITING, "Waiting for User input."));
 }
 
+void EndClipWatch(void)
+{
+    EndNotify(&ClipsNotify);
+    if (ClipsSignal >= 0)
+        FreeSignal(ClipsSignal);
+    ClipsSignal = -1;
+}
+
+ULONG ClipWatchSignals(void) { return ClipsSignal >= 0 ? 1UL << ClipsSignal : 0; }
+
+LONG ClipsChanged(void)
+{
+    if (MakeClipList() == 0 && DBCGadgets[DBC_ClipList])
+        GT_SetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Selected, RowOfCurrentClip(), TAG_DONE);
+    return 1;
+}
+
 LONG ListClipDirectory(void)
 {
     LONG result = MakeClipList();
+    if (result == 0)
+        StartClipWatch();
+    else
+        EndClipWatch();
     if (result != 204)
         return result;
     BOOL missing = ClipDirectoryError == ERROR_OBJECT_NOT_FOUND || ClipDirectoryError == ERROR_DIR_NOT_FOUND ||

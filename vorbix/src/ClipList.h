@@ -15,6 +15,12 @@ void KillClipList(void);
 // MakeClipList, and a message when the clip directory does not exist or
 // cannot be read; MakeClipList's result.
 LONG ListClipDirectory(void);
+// While the list shows the clip directory, a watch on it gives a signal when
+// its files change; ClipsChanged then lists them again, the current clip's
+// row still selected. ClipWatchSignals is that signal's mask (0: no watch).
+ULONG ClipWatchSignals(void);
+LONG ClipsChanged(void);
+void EndClipWatch(void);
 // Makes the first row the current clip, as at start-up and after an update:
 // as a click would, but an empty first row is no mistake and says nothing.
 void ChooseFirstClip(void);

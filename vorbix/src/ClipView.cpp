@@ -148,6 +148,14 @@ LONG RunMyCommand(const char* commandLine)
     return result;
 }
 
+LONG RunMyCommandBeside(const char* commandLine)
+{
+    LONG result = SystemTags(commandLine, SYS_Asynch, TRUE, TAG_DONE);
+    if (result != 0)
+        ReportCommandFailure(commandLine);
+    return result;
+}
+
 LONG RunCommandOn(const char* command, const char* path, BOOL quoted)
 {
     char line[ERRMSG_SIZE] = {};

@@ -10,6 +10,9 @@
 // Runs a command line and waits for it; a result other than 0 is reported
 // to the user. Returns the command's result.
 LONG RunMyCommand(const char* commandLine);
+// Starts a command line without waiting for it, so that the window stays in
+// use beside it; one that cannot be started is reported alike. 0 when started.
+LONG RunMyCommandBeside(const char* commandLine);
 
 // Runs "command path" like RunMyCommand, the path quoted as one argument
 // (quoted not 0) or as it stands (the temporary file's fixed name). A line

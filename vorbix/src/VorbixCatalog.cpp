@@ -131,6 +131,7 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_ASL_PREVIEW, "Preview"},
     {MSG_ASL_SAVE, "Save"},
     {MSG_ASL_HIDDEN, "Show hidden files"},
+    {MSG_MENU_PICKER, "Clip History..."},
 };
 
 bool IsFlag(char character) { return std::strchr("-+ #0'", character) != nullptr; }

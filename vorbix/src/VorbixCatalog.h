@@ -119,6 +119,7 @@ enum VorbixMessageId : LONG {
     MSG_ASL_PREVIEW = 214,
     MSG_ASL_SAVE = 215,
     MSG_ASL_HIDDEN = 216,
+    MSG_MENU_PICKER = 230,
 };
 
 // The first block of catalog ids runs from 0 to MSG_COUNT - 1; later

@@ -85,10 +85,15 @@ struct MenuLabel {
     LONG keyId;
 };
 const MenuLabel MenuLabels[] = {
-    {DBCMenu_Title, MSG_MENU_PROJECT, 0},           {DBCMenu_Load, MSG_MENU_LOAD, MSG_CMDKEY_LOAD},
-    {DBCMenu_Save, MSG_MENU_SAVE, MSG_CMDKEY_SAVE}, {DBCMenu_EditText, MSG_MENU_EDITTEXT, 0},
-    {DBCMenu_EditImage, MSG_MENU_EDITIMAGE, 0},     {DBCMenu_About, MSG_MENU_ABOUT, MSG_CMDKEY_ABOUT},
-    {DBCMenu_Help, MSG_MENU_HELP, MSG_CMDKEY_HELP}, {DBCMenu_Quit, MSG_MENU_QUIT, MSG_CMDKEY_QUIT},
+    {DBCMenu_Title, MSG_MENU_PROJECT, 0},
+    {DBCMenu_Load, MSG_MENU_LOAD, MSG_CMDKEY_LOAD},
+    {DBCMenu_Save, MSG_MENU_SAVE, MSG_CMDKEY_SAVE},
+    {DBCMenu_EditText, MSG_MENU_EDITTEXT, 0},
+    {DBCMenu_EditImage, MSG_MENU_EDITIMAGE, 0},
+    {DBCMenu_Picker, MSG_MENU_PICKER, 0},
+    {DBCMenu_About, MSG_MENU_ABOUT, MSG_CMDKEY_ABOUT},
+    {DBCMenu_Help, MSG_MENU_HELP, MSG_CMDKEY_HELP},
+    {DBCMenu_Quit, MSG_MENU_QUIT, MSG_CMDKEY_QUIT},
 };
 
 // The file chooser's own texts, filled from the catalog.
@@ -260,6 +265,7 @@ LONG SetupProgram(void)
 
 void ShutdownProgram(void)
 {
+    EndClipWatch();
     CloseDBCWindow();
     CloseDBCScreen();
     Guarded_FreeLV(ClipsLvm);

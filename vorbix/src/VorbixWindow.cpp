@@ -86,6 +86,7 @@ struct NewMenu DBCNMenu[DBCMenu_CNT] = {
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
     {NM_ITEM, "Edit Text...", nullptr, 0, 0, HandlerData(TextEditMI)},
     {NM_ITEM, "Edit Image...", nullptr, 0, 0, HandlerData(ImageEditMI)},
+    {NM_ITEM, "Clip History...", nullptr, 0, 0, HandlerData(PickerMI)},
     {NM_ITEM, NM_BARLABEL, nullptr, 0, 0, nullptr},
     {NM_ITEM, "About..", "I", 0, 0, HandlerData(AboutMI)},
     {NM_ITEM, "Help...", "H", 0, 0, HandlerData(HelpMI)},
@@ -279,7 +280,8 @@ LONG HandleDBCIDCMP(void)
     while (static_cast<WORD>(result) == 1) {
         struct IntuiMessage* message = GT_GetIMsg(DBCWnd->UserPort);
         if (!message) {
-            Wait(1UL << DBCWnd->UserPort->mp_SigBit);
+            if (Wait(1UL << DBCWnd->UserPort->mp_SigBit | ClipWatchSignals()) & ClipWatchSignals())
+                ClipsChanged();
             continue;
         }
         CopyMem(message, &DBCMsg, sizeof DBCMsg);
@@ -340,6 +342,12 @@ LONG AboutMI(void)
     UserInfo(ErrMsg, CMsg(MSG_ABOUT_TITLE, "About the program..."));
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
     SetStatus(CMsg(MSG_WAITING, "Waiting for User input."));
+    return 1;
+}
+
+LONG PickerMI(void)
+{
+    RunMyCommandBeside("vorbix-pick");
     return 1;
 }
 

@@ -24,6 +24,7 @@ enum {
     DBCMenu_Bar1,
     DBCMenu_EditText,
     DBCMenu_EditImage,
+    DBCMenu_Picker,
     DBCMenu_Bar2,
     DBCMenu_About,
     DBCMenu_Help,
@@ -54,3 +55,5 @@ LONG DBCRawKey(struct IntuiMessage* message);
 // About and Help; both answer 1.
 LONG AboutMI(void);
 LONG HelpMI(void);
+// Opens vorbix-pick, the history picker, beside the window; answers 1.
+LONG PickerMI(void);

@@ -86,6 +86,68 @@ TEST_F(ClipListTest, ListsFilesInTheirListingPositionsAndLeavesOthersBlank)
     EXPECT_EQ(names, (std::vector<std::string>{"0", "12", "3", std::string(79, 'k')}));
 }
 
+TEST_F(ClipListTest, ListsUnitsInNumberOrderAndOtherNamesAfterThem)
+{
+    for (const char* name : {"12", "3", "note", "0", "100", "2", "7", "255", "40", "1", "Notes"})
+        WriteHostFile(ClipsDir() + "/" + name, "x");
+
+    EXPECT_EQ(MakeClipList(), 0);
+
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "0"},
+                                                                      {1, "1"},
+                                                                      {2, "2"},
+                                                                      {3, "3"},
+                                                                      {4, "7"},
+                                                                      {5, "12"},
+                                                                      {6, "40"},
+                                                                      {7, "100"},
+                                                                      {8, "255"},
+                                                                      {9, "Notes"},
+                                                                      {10, "note"}}));
+}
+
+TEST_F(ClipListTest, MoreEntriesThanRowsListTheLowestUnits)
+{
+    for (int i = 299; i >= 0; --i)
+        WriteHostFile(ClipsDir() + "/" + std::to_string(i), "x");
+
+    EXPECT_EQ(MakeClipList(), 0);
+
+    const std::vector<std::pair<int, std::string>> rows = ListedRows();
+    ASSERT_EQ(rows.size(), 256u);
+    for (int row = 0; row < 256; ++row)
+        EXPECT_EQ(rows[std::size_t(row)], std::make_pair(row, std::to_string(row)));
+}
+
+// A copy made elsewhere (the bridge, vorbix-clip) shows without the Update
+// button; the clip the person chose stays chosen.
+TEST_F(ClipListTest, TheListFollowsTheClipDirectoryWhileItShowsIt)
+{
+    WriteClip(3, "x");
+    WriteClip(9, "y");
+    ASSERT_EQ(ListClipDirectory(), 0);
+    ASSERT_NE(ClipWatchSignals(), 0u);
+    ClipLVClicked(1);
+    ASSERT_EQ(CurrentClipNum, 9);
+
+    WriteClip(5, "z");
+    Wait(ClipWatchSignals());
+    EXPECT_EQ(ClipsChanged(), 1);
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "3"}, {1, "5"}, {2, "9"}}));
+    ULONG selected = 0;
+    GT_GetGadgetAttrs(DBCGadgets[DBC_ClipList], DBCWnd, nullptr, GTLV_Selected, &selected, TAG_DONE);
+    EXPECT_EQ(selected, 2u);
+    EXPECT_EQ(CurrentClipNum, 9);
+
+    fs::remove(ClipFile(3));
+    Wait(ClipWatchSignals());
+    ClipsChanged();
+    EXPECT_EQ(ListedRows(), (std::vector<std::pair<int, std::string>>{{0, "5"}, {1, "9"}}));
+
+    EndClipWatch();
+    EXPECT_EQ(ClipWatchSignals(), 0u);
+}
+
 TEST_F(ClipListTest, ConsidersOnlyTheFirst256Entries)
 {
     for (int i = 0; i < 300; ++i)

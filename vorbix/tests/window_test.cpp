@@ -191,6 +191,16 @@ TEST_F(WindowTest, HelpRunsTheViewerOnTheHelpDocument)
     EXPECT_EQ(HelpRuns()[0].size(), 2u);
 }
 
+TEST_F(WindowTest, TheProjectMenuOpensThePickerBesideTheWindow)
+{
+    Testing_CaptureCommands(0);
+    EXPECT_EQ(RunLoop("menu \"PROJECT/Clip History...\"\nkey q\nanswer YES\n"), 0);
+    const std::vector<Testing_CommandRun> runs = Testing_CapturedCommands();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(runs[0].arguments.at(0)).filename(), "vorbix-pick");
+    EXPECT_EQ(runs[0].arguments.size(), 1u);
+}
+
 TEST_F(WindowTest, HelpWhoseCommandLineDoesNotFitIsReportedAndNotRun)
 {
     const std::string viewer(ERRMSG_SIZE - 20, 'h');

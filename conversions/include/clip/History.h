@@ -9,8 +9,10 @@
 
 #include "clip/Units.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace clip {
 
@@ -31,6 +33,13 @@ bool InHistory(const HistoryRange& range, int unit);
 // is free.
 std::optional<int> FirstFreeUnitAbove(const HistoryRange& range);
 
+// The clips the units hold, in the history and above or below it (kept).
+struct HeldClips {
+    int history = 0;
+    int kept = 0;
+};
+HeldClips CountHeldClips(const HistoryRange& range);
+
 // Makes the unit's clip the clipboard (CLIPUNIT): inside the history a
 // rotation (unit N's clip to CLIPUNIT, CLIPUNIT..N-1 one unit further,
 // nothing lost); outside it (a kept unit) its clip is written to CLIPUNIT as
@@ -46,6 +55,15 @@ std::optional<int> KeepUnit(int unit, int target, std::string& error);
 // Empties a unit: removes its file (a unit without a file holds no clip). In
 // the history, closes the gap.
 bool ClearUnit(int unit, std::string& error);
+
+// Changes the history's range to next, as one step under the device's lock:
+// the kept clips in units it takes over move to free units above it, store
+// writes the setting, and the old history's copies beyond it are removed.
+// lines gets a sentence for each kept clip moved and one for the copies
+// removed. False when refused (error says how to make room) or when store
+// fails (store sets error).
+bool ChangeHistoryRange(const HistoryRange& next, const std::function<bool()>& store, std::vector<std::string>& lines,
+                        std::string& error);
 
 // Whether the unit's clip came there by a move of the history (a shift,
 // rotation, keep or closed gap) rather than as a new clip, so that a watcher

@@ -49,16 +49,43 @@ struct SatisfyMsg {
 // moves the clips of CLIPUNIT..CLIPUNIT+n-2 up one unit (the clip of the last
 // history unit is dropped), in one step with the store: a reader sees the
 // units before or after it, never a clip in two units or in none. A clip
-// identical to CLIPUNIT's moves nothing. The setting is the CLIPUNIT and
-// HISTORY tool types of PROGDIR:vorbix-bridge.info (HISTORY 20 when the icon
-// names none); without that icon there is no history.
+// identical to CLIPUNIT's moves nothing; one identical to an older entry
+// moves that entry to CLIPUNIT instead (the units between it and CLIPUNIT one
+// up), unless the REPEATS tool type is ADD. The setting is the CLIPUNIT,
+// HISTORY and REPEATS tool types of PROGDIR:vorbix-bridge.info (HISTORY 20
+// when the icon names none); without that icon there is no history.
 struct ClipHistory {
     ULONG ch_Unit;    // CLIPUNIT
     ULONG ch_Length;  // the units of the history from ch_Unit on; 0: none
     ULONG ch_Asked;   // the HISTORY the icon asks for
     BOOL ch_Refused;  // that range reaches past unit 255, so there is no history
+    // The dos error of an icon that is there but does not read (damaged, or
+    // edited as text), so that there is no history; 0 otherwise.
+    LONG ch_IconError;
 };
 void GetClipHistory(struct ClipHistory* history);
+
+// How ChangeClipHistory left the units, and why it refused.
+#define CHC_DONE 0       // changed
+#define CHC_NOROOM 1     // too few free units above the new range for the kept clips in it
+#define CHC_NOTSTORED 2  // the store call failed; kept clips already moved stay where they went
+#define CHC_UNUSABLE 3   // the device's lock or a move failed
+struct ClipHistoryChange {
+    UBYTE chc_Problem;    // CHC_*
+    UWORD chc_Moved;      // kept clips moved out of the new range (or to move, with CHC_NOROOM)
+    UBYTE chc_From[256];  // their units
+    UBYTE chc_To[256];    // where they went
+    UWORD chc_Free;       // with CHC_NOROOM: the units free above the new range
+    UWORD chc_Removed;    // copies of the old history beyond the new range, removed
+};
+// Changes the history's range to length units from unit, as one step under
+// the device's lock, so that no copy is stored in between: the clips in
+// units the new range takes over from outside the old one are kept clips
+// and move to the free units above the new range first (refused, nothing
+// changed, when too few are free); then store(data) writes the new setting;
+// then the old range's units beyond the new one are history copies and are
+// removed. FALSE when refused or failed; change says what happened.
+BOOL ChangeClipHistory(ULONG unit, ULONG length, BOOL (*store)(APTR data), APTR data, struct ClipHistoryChange* change);
 
 // The moves below are each one step under the device's lock, like the
 // history's own; every unit they change gets a new clip id.

@@ -179,6 +179,24 @@ BOOL SetProgramName(CONST_STRPTR name);
 // For main: takes the program's name from argv[0] (its file part).
 void SetupProgramFromArgument(CONST_STRPTR argument0);
 
+// ---- Notification of changes ----------------------------------------------------
+// StartNotify watches a file, or a drawer and the entries in it (created,
+// written, renamed or deleted), and with NRF_SEND_SIGNAL signals nr_Task
+// with signal nr_SignalNum after each change; changes coming close together
+// may give one signal. EndNotify stops it; call it before the request goes.
+#define NRF_SEND_SIGNAL 2
+struct NotifyRequest {
+    CONST_STRPTR nr_Name;  // the file or drawer, an Amiga path
+    ULONG nr_UserData;
+    ULONG nr_Flags;        // NRF_SEND_SIGNAL
+    struct Task* nr_Task;  // the task signalled (null: the caller)
+    UBYTE nr_SignalNum;
+    APTR nr_Watch;  // ours while the notification runs
+};
+// FALSE, with IoErr set, when the path does not resolve or cannot be watched.
+BOOL StartNotify(struct NotifyRequest* request);
+void EndNotify(struct NotifyRequest* request);
+
 // ---- The shell ------------------------------------------------------------------
 #define SYS_Dummy (TAG_USER + 32)
 #define SYS_Input (SYS_Dummy + 1)      // file handle for the command's standard input

@@ -8,10 +8,12 @@
 #include "clipboard/unit_moves.h"
 #include "dos/host.h"
 #include "platform/clipboard.h"
+#include "platform/dos.h"
 #include "platform/icon.h"
 
 #include <charconv>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -27,6 +29,11 @@ struct Setting {
     ULONG length = 0;
     ULONG asked = 0;
     bool refused = false;
+    // A copy equal to an older entry moves that entry to CLIPUNIT rather
+    // than adding another (REPEATS=MOVE, the default; ADD keeps every copy).
+    bool moveRepeats = true;
+    // The dos error of an icon that is there and does not read (0: none).
+    LONG iconError = 0;
 };
 
 std::optional<ULONG> Number(CONST_STRPTR text)
@@ -52,6 +59,8 @@ Setting SettingOf(const DiskObject& icon)
     setting.asked = Number(FindToolType(toolTypes, "HISTORY")).value_or(DefaultHistory);
     setting.refused = setting.asked > UnitCount - setting.unit;
     setting.length = setting.refused ? 0 : setting.asked;
+    CONST_STRPTR repeats = FindToolType(toolTypes, "REPEATS");
+    setting.moveRepeats = !repeats || !MatchToolValue(repeats, "ADD");
     return setting;
 }
 
@@ -75,6 +84,8 @@ Setting CurrentSetting()
         return cache.setting;
     DiskObject* icon = GetDiskObject(SettingsIcon);
     Setting setting = icon ? SettingOf(*icon) : Setting{};
+    if (!icon)
+        setting.iconError = IoErr() ? IoErr() : ERROR_OBJECT_WRONG_TYPE;
     FreeDiskObject(icon);
     cache = {*path, status, setting};
     return setting;
@@ -135,6 +146,18 @@ std::string AsidePath(const ClipPlaces& places, ULONG unit)
     return places.stagingDirectory + "/" + places.stagingName(unit);
 }
 
+// The history unit above CLIPUNIT whose clip has the writer's bytes: where
+// the history's shift ends, so that the repeat leaves its old place.
+std::optional<ULONG> RepeatedUnit(const Setting& setting, const ClipPlaces& places, const ClipWriter& writer)
+{
+    if (!setting.moveRepeats)
+        return std::nullopt;
+    for (ULONG unit = setting.unit + 1; unit < setting.unit + setting.length; ++unit)
+        if (HoldsClip(places.clipPath(unit)) && writer.sameAs(places.clipPath(unit)))
+            return unit;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
@@ -143,7 +166,7 @@ bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit,
     const std::string path = places.clipPath(unit);
     if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
         return writer.publish(path);
-    const ULONG last = unit + setting.length - 1;
+    const ULONG last = RepeatedUnit(setting, places, writer).value_or(unit + setting.length - 1);
     UnitMovePlan plan;
     plan.incoming = writer.stagedPath();
     plan.discard = AsidePath(places, last);
@@ -163,6 +186,95 @@ void GetClipHistory(struct ClipHistory* history)
     history->ch_Length = setting.length;
     history->ch_Asked = setting.asked;
     history->ch_Refused = setting.refused ? TRUE : FALSE;
+    history->ch_IconError = setting.iconError;
+}
+
+namespace platform::clip {
+namespace {
+
+bool Covers(ULONG unit, ULONG length, ULONG candidate) { return candidate >= unit && candidate - unit < length; }
+
+// Plans the kept clips of the units the new range takes over into the free
+// units above it; false when too few are free (change says how many).
+bool PlanKeptMoves(const Setting& old, ULONG unit, ULONG length, const ClipPlaces& places, UnitMovePlan& plan,
+                   ClipHistoryChange& change)
+{
+    ULONG target = unit + length;
+    for (ULONG from = unit; from < unit + length; ++from) {
+        if (Covers(old.unit, old.length, from) || !HoldsFile(places.clipPath(from)))
+            continue;
+        while (target < UnitCount && HoldsFile(places.clipPath(target)))
+            ++target;
+        if (target < UnitCount) {
+            change.chc_From[change.chc_Moved] = static_cast<UBYTE>(from);
+            change.chc_To[change.chc_Moved] = static_cast<UBYTE>(target);
+            plan.moves.push_back({places.clipPath(from), places.clipPath(target)});
+            plan.units.push_back(from);
+            plan.units.push_back(target++);
+        } else {
+            change.chc_Problem = CHC_NOROOM;
+        }
+        ++change.chc_Moved;
+    }
+    if (change.chc_Problem != CHC_NOROOM)
+        return true;
+    for (ULONG above = unit + length; above < UnitCount; ++above)
+        change.chc_Free += HoldsFile(places.clipPath(above)) ? 0 : 1;
+    return false;
+}
+
+// Removes the clips the old range held outside the new one, one step each.
+bool RemoveLeftCopies(LockedState& shared, const Setting& old, ULONG unit, ULONG length, const ClipPlaces& places,
+                      ClipHistoryChange& change)
+{
+    for (ULONG from = old.unit; from < old.unit + old.length; ++from) {
+        if (Covers(unit, length, from) || !HoldsFile(places.clipPath(from)))
+            continue;
+        UnitMovePlan plan;
+        plan.discard = AsidePath(places, from);
+        plan.moves.push_back({places.clipPath(from), plan.discard});
+        plan.units.push_back(from);
+        if (!MoveUnits(shared, plan))
+            return false;
+        ++change.chc_Removed;
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace platform::clip
+
+BOOL ChangeClipHistory(ULONG unit, ULONG length, BOOL (*store)(APTR data), APTR data, struct ClipHistoryChange* change)
+{
+    using namespace platform::clip;
+    *change = {};
+    change->chc_Problem = CHC_UNUSABLE;
+    std::optional<Clipboard> clipboard =
+        unit < UnitCount && length <= UnitCount - unit ? Clipboard::Open() : std::nullopt;
+    if (!clipboard)
+        return FALSE;
+    LockedState shared(clipboard->sharedDirectory);
+    if (!shared.usable())
+        return FALSE;
+    const Setting old = CurrentSetting();
+    change->chc_Problem = CHC_DONE;
+    UnitMovePlan plan;
+    if (!PlanKeptMoves(old, unit, length, clipboard->places, plan, *change))
+        return FALSE;
+    if (!plan.moves.empty() && !MoveUnits(shared, plan)) {
+        change->chc_Problem = CHC_UNUSABLE;
+        change->chc_Moved = 0;
+        return FALSE;
+    }
+    if (!store(data)) {
+        change->chc_Problem = CHC_NOTSTORED;
+        return FALSE;
+    }
+    if (!RemoveLeftCopies(shared, old, unit, length, clipboard->places, *change)) {
+        change->chc_Problem = CHC_UNUSABLE;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL RotateClipUnits(ULONG first, ULONG from)

@@ -10,7 +10,8 @@ namespace platform::clip {
 
 // Makes the finished clip of the writer the unit's clip. When the unit is
 // CLIPUNIT of a history and holds another clip, the history's clips move up
-// one unit first, in the same step; an identical clip moves nothing. Called
+// one unit first, in the same step; an identical clip moves nothing, and a
+// clip identical to an older entry moves only the units below it. Called
 // with the lock held; false (nothing changed) when a rename fails.
 bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer);
 

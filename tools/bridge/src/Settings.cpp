@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include <clip/History.h>
+
 #include <platform/dos.h>
 #include <platform/icon.h>
 
@@ -12,6 +14,7 @@
 #include <strings.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace bridge {
@@ -51,6 +54,28 @@ std::string SizeText(std::uint64_t bytes)
     return std::to_string(bytes);
 }
 
+// The smallest MAXSIZE: below it even a short text would be skipped.
+constexpr std::uint64_t SmallestMaxSize = 1024;
+
+// The largest MAXSIZE: a clip is held in memory while it arrives, so none
+// larger than the machine's memory (in whole mebibytes) can be taken.
+std::uint64_t LargestMaxSize()
+{
+    struct sysinfo machine {};
+    if (::sysinfo(&machine) != 0)
+        return std::uint64_t(1) << 30;
+    const std::uint64_t memory = std::uint64_t(machine.totalram) * machine.mem_unit;
+    return std::max(memory >> 20 << 20, SmallestMaxSize);
+}
+
+std::optional<std::uint64_t> ParseMaxSize(std::string_view text)
+{
+    std::optional<std::uint64_t> size = ParseSize(text);
+    if (size && (*size < SmallestMaxSize || *size > LargestMaxSize()))
+        return std::nullopt;
+    return size;
+}
+
 template <typename Value>
 bool Store(Value& setting, std::optional<Value> value)
 {
@@ -66,6 +91,8 @@ struct Key {
     const char* expected;
     bool (*read)(Settings& settings, std::string_view text);
     std::string (*show)(const Settings& settings);
+    // The accepted range, when it depends on the machine; follows expected.
+    std::string (*range)() = nullptr;
 };
 
 const Key Keys[] = {
@@ -81,12 +108,22 @@ const Key Keys[] = {
      },
      [](const Settings& s) { return std::string(s.followPrimary ? "YES" : "NO"); }},
     {"MAXSIZE", "a size such as 64M, 512K or 1048576",
-     [](Settings& s, std::string_view text) { return Store(s.maxBytes, ParseSize(text)); },
-     [](const Settings& s) { return SizeText(s.maxBytes); }},
+     [](Settings& s, std::string_view text) { return Store(s.maxBytes, ParseMaxSize(text)); },
+     [](const Settings& s) { return SizeText(s.maxBytes); },
+     [] { return "from 1K to " + SizeText(LargestMaxSize()) + ", the memory of this machine"; }},
     {"SECRETS", "SKIP or KEEP",
      [](Settings& s, std::string_view text) { return Store(s.skipSecrets, ParseChoice(text, "SKIP", "KEEP")); },
      [](const Settings& s) { return std::string(s.skipSecrets ? "SKIP" : "KEEP"); }},
+    {"REPEATS", "MOVE or ADD",
+     [](Settings& s, std::string_view text) { return Store(s.moveRepeats, ParseChoice(text, "MOVE", "ADD")); },
+     [](const Settings& s) { return std::string(s.moveRepeats ? "MOVE" : "ADD"); }},
 };
+
+// What the key's value must be, with the range where the machine sets it.
+std::string Expected(const Key& key)
+{
+    return key.range ? std::string(key.expected) + ", " + key.range() : std::string(key.expected);
+}
 
 std::string Entry(const Key& key, const Settings& settings) { return std::string(key.name) + "=" + key.show(settings); }
 
@@ -254,8 +291,8 @@ bool WriteToolTypes(const std::vector<std::string>& entries, std::string& error)
 
 }  // namespace
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",  "HISTORY=20",   "PRIMARY=NO",
-                                        "MAXSIZE=64M", "SECRETS=SKIP", nullptr};
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",   "PRIMARY=NO", "MAXSIZE=64M",
+                                        "SECRETS=SKIP", "REPEATS=MOVE", nullptr};
 
 std::optional<std::uint64_t> ParseSize(std::string_view text)
 {
@@ -290,7 +327,7 @@ Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::s
             continue;
         const std::string kept = key.show(current);
         key.read(settings, kept);
-        warnings.push_back(std::string(key.name) + "=" + text + " is not understood (" + key.expected + "); " +
+        warnings.push_back(std::string(key.name) + "=" + text + " is not understood (" + Expected(key) + "); " +
                            key.name + "=" + kept + " is used");
     }
     if (!HistoryFits(settings)) {
@@ -358,11 +395,11 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
         const Key* key = equals == std::string::npos ? nullptr : KeyNamed(std::string_view(change).substr(0, equals));
         if (!key) {
             error = change + ": not a setting; give KEY=VALUE with KEY one of CLIPUNIT, HISTORY, PRIMARY, MAXSIZE, "
-                             "SECRETS";
+                             "SECRETS, REPEATS";
             return false;
         }
         if (!key->read(checked, std::string_view(change).substr(equals + 1))) {
-            error = change + ": " + key->name + " takes " + key->expected;
+            error = change + ": " + key->name + " takes " + Expected(*key);
             return false;
         }
         parsed.emplace_back(key, "");
@@ -380,7 +417,13 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
     const std::vector<std::string> entries =
         ChangedToolTypes(icon ? const_cast<CONST_STRPTR const*>(icon->do_ToolTypes) : nullptr, parsed);
     icon.reset();
-    return WriteToolTypes(entries, error);
+    // The clips the new history takes over or leaves are moved or removed
+    // in the same step as the icon is written, so that no copy comes between.
+    const clip::HistoryRange range = clip::CurrentHistory();
+    if (range.clipUnit == int(next.unit) && range.length == int(next.history))
+        return WriteToolTypes(entries, error);
+    return clip::ChangeHistoryRange(
+        {int(next.unit), int(next.history)}, [&] { return WriteToolTypes(entries, error); }, warnings, error);
 }
 
 std::unique_ptr<SettingsWatch> SettingsWatch::Open(std::string& error)

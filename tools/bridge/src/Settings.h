@@ -21,6 +21,7 @@ struct Settings {
     bool followPrimary = false;            // PRIMARY=YES
     std::uint64_t maxBytes = 64ull << 20;  // MAXSIZE
     bool skipSecrets = true;               // SECRETS=SKIP (KEEP stores them)
+    bool moveRepeats = true;               // REPEATS=MOVE: a repeated copy moves its entry to CLIPUNIT
 
     bool operator==(const Settings&) const = default;
 };
@@ -52,7 +53,10 @@ Settings ReadSettings(std::vector<std::string>& warnings);
 
 // Checks each "KEY=VALUE" and writes them all into the icon, the other tool
 // types kept as they are; nothing is written when one is refused (error
-// says why). warnings gets what LoadSettings reports.
+// says why). A change of the history's range moves the kept clips it would
+// take in above it and removes the copies it leaves, in the same step as the
+// icon is written (refused when there is no room). warnings gets what
+// LoadSettings reports and a line for each clip moved and the copies removed.
 bool ChangeSettings(const std::vector<std::string>& changes, std::string& error, std::vector<std::string>& warnings);
 
 // Tells when the icon was written or replaced: an inotify watch on the

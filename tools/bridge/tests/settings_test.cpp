@@ -6,6 +6,8 @@
 
 #include "dos_environment.h"
 
+#include <clip/Units.h>
+
 #include <platform/icon.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -57,6 +60,28 @@ protected:
         FreeDiskObject(icon);
     }
 
+    // Stores each text as its unit's clip, CLIPUNIT first, so that no store
+    // moves the others.
+    void Fill(const std::map<int, std::string>& units) const
+    {
+        for (const auto& [unit, text] : units) {
+            std::string error;
+            ASSERT_TRUE(clip::WriteUnit(unit, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error))
+                << error;
+        }
+    }
+    std::map<int, std::string> Units() const
+    {
+        std::map<int, std::string> units;
+        for (int unit = 0; unit <= clip::HighestUnit; ++unit) {
+            std::string error;
+            std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, 1 << 20, error);
+            if (clip && !clip->bytes.empty())
+                units[unit] = std::string(clip->bytes.begin(), clip->bytes.end());
+        }
+        return units;
+    }
+
     dostest::ScratchHome home;
     std::vector<std::string> warnings;
 };
@@ -79,7 +104,13 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         const char* message;  // part of the refusal
     } cases[] = {
         {{"history=10", "Primary=on"}, true, ""},
+        {{"MAXSIZE=1K"}, true, ""},
         {{"MAXSIZE=1048576", "SECRETS=KEEP"}, true, ""},
+        {{"REPEATS=add"}, true, ""},
+        {{"REPEATS=sometimes"}, false, "REPEATS takes MOVE or ADD"},
+        {{"MAXSIZE=0"}, false, "MAXSIZE takes a size such as 64M, 512K or 1048576, from 1K to "},
+        {{"MAXSIZE=1023"}, false, "from 1K to "},
+        {{"MAXSIZE=99999G"}, false, "the memory of this machine"},
         {{"CLIPUNIT=246"}, true, ""},
         {{"CLIPUNIT=247"}, false, "at most HISTORY=9 fits"},
         {{"CLIPUNIT=250", "HISTORY=10"}, false, "reaches past unit 255"},
@@ -100,7 +131,7 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         }
     }
     EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP"}));
+                                                     "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD"}));
     EXPECT_TRUE(warnings.empty());
 }
 
@@ -181,6 +212,47 @@ TEST_F(BridgeSettings, ALinkAtTheIconIsNeverWrittenThrough)
     EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
     EXPECT_EQ(ReadText(home.Path("home/elsewhere.info")), before);
     EXPECT_TRUE(fs::is_symlink(Icon()));
+}
+
+TEST_F(BridgeSettings, AGrowingHistoryMovesTheKeptClipsItWouldTakeAboveItAndAShrinkingOneRemovesItsCopies)
+{
+    WriteIcon({"CLIPUNIT=0", "HISTORY=5"});
+    Fill({{0, "h0"}, {1, "h1"}, {2, "h2"}, {3, "h3"}, {4, "h4"}, {5, "kept5"}, {6, "kept6"}, {9, "kept9"}});
+    std::string error;
+    ASSERT_TRUE(ChangeSettings({"HISTORY=8"}, error, warnings)) << error;
+    EXPECT_EQ(Units(),
+              (std::map<int, std::string>{
+                  {0, "h0"}, {1, "h1"}, {2, "h2"}, {3, "h3"}, {4, "h4"}, {8, "kept5"}, {9, "kept9"}, {10, "kept6"}}));
+    EXPECT_TRUE(Mentions(warnings, "the kept clip of unit 5 moved to unit 8, above the history (units 0-7)"));
+    EXPECT_TRUE(Mentions(warnings, "the kept clip of unit 6 moved to unit 10"));
+
+    warnings.clear();
+    ASSERT_TRUE(ChangeSettings({"HISTORY=2"}, error, warnings)) << error;
+    EXPECT_EQ(Units(), (std::map<int, std::string>{{0, "h0"}, {1, "h1"}, {8, "kept5"}, {9, "kept9"}, {10, "kept6"}}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{"3 copies of the history removed, outside its new range (units 0-1)"}));
+
+    // Moving CLIPUNIT over kept clips is the same: they leave the new range.
+    warnings.clear();
+    ASSERT_TRUE(ChangeSettings({"CLIPUNIT=8"}, error, warnings)) << error;
+    EXPECT_EQ(Units(), (std::map<int, std::string>{{10, "kept6"}, {11, "kept5"}, {12, "kept9"}}));
+    EXPECT_TRUE(Mentions(warnings, "2 copies of the history removed, outside its new range (units 8-9)"));
+}
+
+TEST_F(BridgeSettings, AGrowingHistoryWithoutRoomForItsKeptClipsIsRefusedSayingHow)
+{
+    WriteIcon({"CLIPUNIT=0", "HISTORY=5"});
+    const std::map<int, std::string> before{{0, "h0"}, {5, "kept5"}, {6, "kept6"}, {255, "kept255"}};
+    Fill(before);
+    const std::vector<std::string> toolTypes = ToolTypes();
+    std::string error;
+    EXPECT_FALSE(ChangeSettings({"HISTORY=255"}, error, warnings));
+    EXPECT_NE(error.find("units 0-254 would take in 2 kept clips, and only 0 units are free above unit 254"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("clear 2 units above the history"), std::string::npos) << error;
+    EXPECT_EQ(Units(), before);
+    EXPECT_EQ(ToolTypes(), toolTypes);
 }
 
 }  // namespace

@@ -73,6 +73,46 @@ void WarnOfHistory(const clip::HistoryRange& range, int unit)
                    : std::string("every unit above the history holds a clip")));
 }
 
+// A clip stored in the bridge's unit reaches the desktop only through a
+// running bridge: say so when none runs.
+void WarnWithoutBridge(int unit)
+{
+    if (unit == int(clip::BridgeClipUnit()) && clip::DisplayPresent() && !clip::BridgeRunning())
+        Complain(UnitName(unit) + " holds the clip, but no vorbix-bridge runs to give it to the desktop, whose "
+                                  "clipboard stays as it was; start vorbix-bridge");
+}
+
+std::string Count(int count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Whether the person answers yes to the question on standard error; no
+// when standard input is no terminal to answer on.
+bool Confirmed(const std::string& question)
+{
+    if (!isatty(STDIN_FILENO))
+        return false;
+    std::fprintf(stderr, "vorbix-clip: %s [y/N] ", question.c_str());
+    char answer[16] = "";
+    return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+// Clears the units from last down to first, so that a gap closing in the
+// history never moves a clip into a unit still to be cleared.
+int ClearUnits(int first, int last)
+{
+    int status = Success;
+    for (int unit = last; unit >= first; --unit) {
+        std::string error;
+        if (!clip::ClearUnit(unit, error)) {
+            Complain(UnitName(unit) + ": " + error);
+            status = InputOutputError;
+        }
+    }
+    return status;
+}
+
 // The unit at the start of a line of list ("  3  kept ..."), read from
 // standard input.
 std::optional<int> UnitFromInput(std::string& error)
@@ -137,9 +177,7 @@ int Copy(const Options& options)
         Complain(source + " to " + UnitName(unit) + ": " + report.message);
         return StatusOf(report.failure);
     }
-    if (unit == int(clip::BridgeClipUnit()) && clip::DisplayPresent() && !clip::BridgeRunning())
-        Complain(UnitName(unit) + " holds the clip, but no vorbix-bridge runs to give it to the desktop, whose "
-                                  "clipboard stays as it was; start vorbix-bridge");
+    WarnWithoutBridge(unit);
     return Success;
 }
 
@@ -187,17 +225,29 @@ int List(const Options& options)
 
 int Clear(const Options& options)
 {
-    int status = Success;
-    // From the top down, so that a gap closing in the history never moves a
-    // clip into a unit still to be cleared.
-    for (int unit = options.allUnits ? clip::HighestUnit : *options.unit;
-         unit >= (options.allUnits ? 0 : *options.unit); --unit) {
-        std::string error;
-        if (!clip::ClearUnit(unit, error)) {
-            Complain(UnitName(unit) + ": " + error);
-            status = InputOutputError;
+    if (!options.historyOnly && !options.allUnits)
+        return ClearUnits(*options.unit, *options.unit);
+    const clip::HistoryRange range = History();
+    const clip::HeldClips held = clip::CountHeldClips(range);
+    if (options.historyOnly) {
+        if (range.length == 0) {
+            Complain("no history is kept (HISTORY=0), so there is none to clear");
+            return Success;
         }
+        const int status = ClearUnits(range.clipUnit, range.clipUnit + range.length - 1);
+        Complain(Count(held.history, "copy", "copies") + " of the history removed; " +
+                 Count(held.kept, "kept clip stays", "kept clips stay"));
+        return status;
     }
+    const std::string what =
+        Count(held.history, "copy", "copies") + " of the history and " + Count(held.kept, "kept clip", "kept clips");
+    if (!options.confirmed && !Confirmed("clear -u all removes " + what + "; remove them all?")) {
+        Complain("clear -u all would remove " + what + "; nothing was removed. Add --yes to remove them" +
+                 (held.kept > 0 ? ", or use clear --history to remove the history only" : ""));
+        return BadUsage;
+    }
+    const int status = ClearUnits(0, clip::HighestUnit);
+    Complain(what + " removed");
     return status;
 }
 
@@ -232,11 +282,12 @@ int Select(const Options& options)
         Complain(error);
         return BadInput;
     }
-    History();
+    const clip::HistoryRange range = History();
     if (!clip::SelectUnit(*unit, error)) {
         Complain(UnitName(*unit) + ": " + error);
         return error.find("holds no clip") != std::string::npos ? EmptyUnit : InputOutputError;
     }
+    WarnWithoutBridge(range.clipUnit);
     return Success;
 }
 

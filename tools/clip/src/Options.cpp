@@ -18,17 +18,18 @@ struct CommandName {
 };
 
 constexpr CommandName Commands[] = {
-    {"copy", Command::Copy, "ut"},   {"paste", Command::Paste, "utXpr"}, {"list", Command::List, "j"},
-    {"clear", Command::Clear, "uy"}, {"info", Command::Info, "u"},       {"watch", Command::Watch, "u"},
-    {"select", Command::Select, ""}, {"keep", Command::Keep, "u"},
+    {"copy", Command::Copy, "ut"},    {"paste", Command::Paste, "utXpr"}, {"list", Command::List, "j"},
+    {"clear", Command::Clear, "uyH"}, {"info", Command::Info, "u"},       {"watch", Command::Watch, "u"},
+    {"select", Command::Select, ""},  {"keep", Command::Keep, "u"},
 };
 
 const option LongOptions[] = {
     {"unit", required_argument, nullptr, 'u'},  {"type", required_argument, nullptr, 't'},
     {"text", no_argument, nullptr, TextOption}, {"png", no_argument, nullptr, 'p'},
     {"raw", no_argument, nullptr, 'r'},         {"json", no_argument, nullptr, 'j'},
-    {"yes", no_argument, nullptr, 'y'},         {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},     {nullptr, 0, nullptr, 0},
+    {"yes", no_argument, nullptr, 'y'},         {"history", no_argument, nullptr, 'H'},
+    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::optional<int> ParseUnit(const char* text)
@@ -86,6 +87,9 @@ bool Apply(int letter, const CommandName& command, Options& options, std::string
     case 'j':
         options.json = true;
         return true;
+    case 'H':
+        options.historyOnly = true;
+        return true;
     default:
         options.confirmed = true;
         return true;
@@ -112,12 +116,14 @@ bool CheckOperands(const CommandName& command, Options& options, int count, char
         error = std::string("unexpected argument for ") + command.name + ": " + operands[0];
         return false;
     }
-    if ((command.command == Command::Clear || command.command == Command::Info) && !options.unit) {
-        error = std::string(command.name) + " needs a unit: -u N";
+    if (options.historyOnly && options.unit) {
+        error = "give clear either -u N or --history";
         return false;
     }
-    if (options.allUnits && !options.confirmed) {
-        error = "clear -u all empties every unit; add --yes to confirm";
+    if ((command.command == Command::Clear || command.command == Command::Info) && !options.unit &&
+        !options.historyOnly) {
+        error = std::string(command.name) + " needs a unit: -u N" +
+                (command.command == Command::Clear ? " (or --history)" : "");
         return false;
     }
     return true;
@@ -151,7 +157,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error)
     optind = 0;  // start afresh, the command word standing where the program name stands
     opterr = 0;
     int letter;
-    while ((letter = getopt_long(argc - 1, argv + 1, ":u:t:prjyhV", LongOptions, nullptr)) != -1) {
+    while ((letter = getopt_long(argc - 1, argv + 1, ":u:t:prjyhVH", LongOptions, nullptr)) != -1) {
         if (letter == 'h' || letter == 'V') {
             options.command = letter == 'h' ? Command::Help : Command::Version;
             return options;
@@ -184,7 +190,9 @@ void PrintUsage()
                 "                                a picture as PNG, anything else as its bytes; with\n"
                 "                                -t the clip's format of that type byte for byte\n"
                 "  list [--json]                 the units that hold clips\n"
-                "  clear -u N | -u all --yes     remove a unit's clip, or every unit's\n"
+                "  clear -u N | --history | -u all [--yes]\n"
+                "                                remove a unit's clip, the history's, or every unit's\n"
+                "                                (-u all says how many kept clips go and asks first)\n"
                 "  info -u N                     what the unit holds, with the formats it keeps\n"
                 "  watch [-u N]                  one line per new clip, until interrupted\n"
                 "  select [N]                    make unit N's clip the clipboard (N read from a line\n"
@@ -193,7 +201,7 @@ void PrintUsage()
                 "                                free unit above the history), out of its way\n"
                 "\n"
                 "Options: -u, --unit N; -t, --type TYPE; --text; -p, --png; -r, --raw; -j, --json; -y, --yes;\n"
-                "         -h, --help; -V, --version\n"
+                "         --history; -h, --help; -V, --version\n"
                 "Exit status: 0 success, 1 bad usage, 2 empty unit, 3 bad input, 4 input/output error.\n"
                 "The units lie in CLIPS: ($XDG_DATA_HOME/vorbix/clips unless assigned elsewhere).\n"
                 "History: the CLIPUNIT and HISTORY tool types of the bridge's icon; each new clip in\n"

@@ -20,8 +20,9 @@ struct Options {
     // The unit named as an operand (select N, keep N); nullopt: not given,
     // so that select reads a line of list from standard input.
     std::optional<int> operandUnit;
-    bool allUnits = false;   // -u all
-    bool confirmed = false;  // --yes
+    bool allUnits = false;     // -u all
+    bool historyOnly = false;  // clear --history
+    bool confirmed = false;    // --yes
     bool json = false;
     clip::PasteFormat format = clip::PasteFormat::Automatic;
     std::optional<std::string> type;  // -t TYPE: one format of a desktop copy by its type name

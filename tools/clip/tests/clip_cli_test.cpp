@@ -276,6 +276,9 @@ TEST_F(ClipCli, ACopyIntoTheBridgesUnitWarnsWhenNoBridgeGivesItToTheDesktop)
         {"DISPLAY= WAYLAND_DISPLAY=wayland-97 CLIP copy -u 0", true},
         {"DISPLAY=:97 CLIP copy -u 3", false},
         {"DISPLAY= WAYLAND_DISPLAY= CLIP copy", false},
+        // select makes a clip the bridge's unit's as a copy does.
+        {"DISPLAY=:97 WAYLAND_DISPLAY= CLIP select 3", true},
+        {"DISPLAY= WAYLAND_DISPLAY= CLIP select 3", false},
         {"vorbix-bridge-unit-3 DISPLAY=:97 CLIP copy -u 3", true},
         {"vorbix-bridge-unit-3 DISPLAY=:97 CLIP copy -u 0", false},
     };
@@ -480,6 +483,49 @@ TEST_F(ClipCli, TheHistoryIsListedSelectedAndKept)
         EXPECT_EQ(result.status, test.status) << test.command << ": " << result.errors;
         EXPECT_NE(result.errors.find(test.says), std::string::npos) << test.command << ": " << result.errors;
     }
+}
+
+TEST_F(ClipCli, ClearingTheHistoryLeavesKeptClipsAndClearingAllCountsThemFirst)
+{
+    ASSERT_TRUE(historytest::WriteHistory(0, 4));
+    const auto fill = [&] {
+        ASSERT_EQ(Shell("printf a | CLIP copy && printf b | CLIP copy && printf k | CLIP copy -u 6 && "
+                        "printf l | CLIP copy -u 9")
+                      .status,
+                  0);
+    };
+    fill();
+    const Result history = Shell("CLIP clear --history && CLIP paste -u 6 && CLIP paste -u 9");
+    EXPECT_EQ(history.status, 0) << history.errors;
+    EXPECT_EQ(history.out, "kl");
+    EXPECT_NE(history.errors.find("2 copies of the history removed; 2 kept clips stay"), std::string::npos)
+        << history.errors;
+    EXPECT_EQ(Shell("CLIP paste -u 0").status, 2);
+
+    fill();
+    const Result refused = Shell("CLIP clear -u all");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("clear -u all would remove 2 copies of the history and 2 kept clips; nothing was "
+                                  "removed. Add --yes to remove them, or use clear --history"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(Shell("CLIP paste -u 9").out, "l");
+    const Result all = Shell("CLIP clear -u all --yes");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_NE(all.errors.find("2 copies of the history and 2 kept clips removed"), std::string::npos) << all.errors;
+    EXPECT_EQ(Shell("CLIP list").out, "");
+    EXPECT_EQ(Shell("CLIP clear -u 3 --history").status, 1);
+}
+
+TEST_F(ClipCli, ADamagedSettingsIconIsSaidWithoutVerbose)
+{
+    home.WriteFile("home/.config/vorbix/vorbix-bridge.info", "CLIPUNIT=0\nHISTORY=100\n");
+    const Result result = Shell("printf one | CLIP copy && CLIP list");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.errors.find("PROGDIR:vorbix-bridge.info, the settings icon, does not read as an icon: it is "
+                                 "damaged, or was edited as text; no history is kept"),
+              std::string::npos)
+        << result.errors;
 }
 
 TEST_F(ClipCli, ARangePastUnit255IsRefusedAndSaid)

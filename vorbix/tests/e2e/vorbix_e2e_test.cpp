@@ -277,6 +277,16 @@ TEST_F(VorbixEndToEnd, AFilledClipDirectoryListsItsClipsAndARowClickChoosesOne)
     EXPECT_EQ(run.Requesters(), std::vector<std::string>{"User SANITY CHECK:"});
 }
 
+TEST_F(VorbixEndToEnd, TheClipListShowsTheUnitsInNumberOrder)
+{
+    for (const char* unit : {"200", "3", "17", "0", "9", "100", "21"})
+        WriteFile(ClipsDir() / unit, TextClip(unit));
+    const ProgramRun run = Start(std::string("dump\n") + QuitYes);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.LastRows("Clip List:"), (std::vector<std::string>{"0", "3", "9", "17", "21", "100", "200"}));
+    EXPECT_EQ(run.LastShown("  number \"Clip #:\": "), "0");
+}
+
 struct InputCase {
     const char* script;  // input and the answers it needs
     std::vector<std::string> requesters;

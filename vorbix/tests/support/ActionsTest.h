@@ -149,6 +149,7 @@ public:
     }
     ~HeadlessMainWindow()
     {
+        EndClipWatch();
         CloseCRWindow();
         CloseWindow(DBCWnd);
         FreeGadgets(DBCGList);
