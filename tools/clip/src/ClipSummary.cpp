@@ -123,8 +123,10 @@ std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& his
 {
     error.clear();
     const std::string directory = clip::ClipDirectory();
-    if (directory.empty())
+    if (directory.empty()) {
+        error = NoClipDirectory;
         return std::nullopt;
+    }
     const std::string path = directory + "/" + std::to_string(unit);
     // lstat: a link at the unit's name tells nothing of the file it names.
     struct stat status {};

@@ -26,6 +26,9 @@ struct ClipSummary {
     int width = 0, height = 0, depth = 0;  // pictures
 };
 
+// Why a command cannot reach the units: the platform has said why already.
+inline constexpr const char* NoClipDirectory = "CLIPS: does not lead to a usable directory";
+
 // The unit's summary, placed in or out of the history; nullopt when it holds
 // no clip (error empty) or cannot be read (error set).
 std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& history, std::string& error);

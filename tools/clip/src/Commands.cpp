@@ -139,7 +139,11 @@ int Paste(const Options& options)
 
 int List(const Options& options)
 {
-    const std::size_t width = options.json ? 0 : TerminalWidth();
+    const std::size_t width = options.json ? 0 : OutputWidth();
+    if (clip::ClipDirectory().empty()) {
+        Complain(NoClipDirectory);
+        return InputOutputError;
+    }
     const clip::HistoryRange range = History();
     int status = Success;
     bool first = true;

@@ -213,10 +213,12 @@ TEST_F(ClipCli, AnAssignedClipDirectoryThatIsNotTheUsersAloneIsRefused)
         home.WriteFile("home/.config/vorbix/assigns", variable ? "" : "Assign CLIPS: " + directory + "\n");
         const dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS",
                                                   variable ? std::optional(directory) : std::nullopt);
-        const Result result = Shell("CLIP copy -u 1", "x");
-        EXPECT_EQ(result.status, 4) << test.directory << " by " << test.assign;
-        EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << result.errors;
-        EXPECT_NE(result.errors.find(test.reason), std::string::npos) << result.errors;
+        for (const char* command : {"CLIP copy -u 1", "CLIP list", "CLIP info -u 1"}) {
+            const Result result = Shell(command, "x");
+            EXPECT_EQ(result.status, 4) << command << ", " << test.directory << " by " << test.assign;
+            EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << command << ": " << result.errors;
+            EXPECT_NE(result.errors.find(test.reason), std::string::npos) << command << ": " << result.errors;
+        }
         EXPECT_FALSE(std::filesystem::exists(directory + "/1")) << test.directory << " by " << test.assign;
     }
 }
