@@ -36,9 +36,21 @@ int DecodeUtf8(std::string_view text, std::uint32_t& codePoint)
     return codePoint >= lowest[length] && codePoint <= 0x10FFFF && !surrogate ? length : 0;
 }
 
-// The first line as valid UTF-8 that cannot steer a terminal: bytes that are
-// not UTF-8 become U+FFFD, control characters (C0, DEL and C1, whose U+009B
-// a terminal takes for CSI) a space.
+// Control characters (C0, DEL and C1, whose U+009B a terminal takes for CSI)
+// and the marks and overrides of bidirectional text, which can make the rest
+// of the line (a file name, say) read backwards.
+bool SteersTheTerminal(std::uint32_t codePoint)
+{
+    const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+    const bool bidirectional = codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+                               (codePoint >= 0x202A && codePoint <= 0x202E) ||
+                               (codePoint >= 0x2066 && codePoint <= 0x2069);
+    return control || bidirectional;
+}
+
+// The first line, at most FirstLineCharacters of it, as valid UTF-8 that
+// cannot steer a terminal: bytes that are not UTF-8 become U+FFFD, the
+// characters that steer a terminal a space.
 std::string FirstLineOf(const std::string& text)
 {
     const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
@@ -48,7 +60,7 @@ std::string FirstLineOf(const std::string& text)
         const int length = DecodeUtf8(line.substr(at), codePoint);
         if (length == 0)
             printable += "\xEF\xBF\xBD";
-        else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F))
+        else if (SteersTheTerminal(codePoint))
             printable += ' ';
         else
             printable += line.substr(at, std::size_t(length));

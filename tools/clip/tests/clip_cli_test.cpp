@@ -337,6 +337,30 @@ TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
     }
 }
 
+// The marks and overrides of bidirectional text would make what follows them
+// (a file name, say) read backwards in the terminal.
+TEST_F(ClipCli, ListInfoAndWatchShowNoBidirectionalControls)
+{
+    const char* const controls[] = {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                                    "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"};
+    std::string text = "name";
+    for (const char* control : controls)
+        text += std::string(control) + "x";
+    home.WriteFile("text", text + "\nsecond line");
+    const Result result =
+        Shell("CLIP copy -u 3 < '" + Path("text") + "' && " + StartWatch("-u 4 > '" + Path("watched") + "'") +
+              "CLIP copy -u 4 < '" + Path("text") + "'; " + WaitUntil("grep -q name '" + Path("watched") + "'") +
+              "kill -INT $watcher; wait $watcher");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string shown[] = {Shell("CLIP list").out, Shell("CLIP list --json").out, Shell("CLIP info -u 3").out,
+                                 ReadHostFile(Path("watched"))};
+    for (const std::string& out : shown) {
+        EXPECT_NE(out.find("name x x"), std::string::npos) << out;
+        for (const char* control : controls)
+            EXPECT_EQ(out.find(control), std::string::npos) << out;
+    }
+}
+
 TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 {
     ASSERT_EQ(Shell("printf 'from the shell' | CLIP copy -u 6").status, 0);
