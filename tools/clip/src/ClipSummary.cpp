@@ -15,6 +15,8 @@ namespace {
 
 // Enough of a clip for its first line and its picture header.
 constexpr std::size_t SummaryBytes = 16 * 1024;
+// The most of a first line a summary shows, whether or not it is cut to a width later.
+constexpr std::size_t FirstLineCharacters = 300;
 
 // The length of the UTF-8 sequence at the start of text and its code point;
 // 0 when the bytes there are not UTF-8.
@@ -66,7 +68,7 @@ std::string FirstLineOf(const std::string& text)
             printable += line.substr(at, std::size_t(length));
         at += std::size_t(std::max(length, 1));
     }
-    return printable;
+    return CutToWidth(printable, FirstLineCharacters);
 }
 
 void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)

@@ -37,15 +37,17 @@ int StatusOf(clip::Failure failure)
     return Success;
 }
 
-// The columns of the terminal standard output goes to, else $COLUMNS, else 80.
-std::size_t TerminalWidth()
+// The width list fits its lines to: the columns of the terminal standard
+// output goes to, else $COLUMNS when set, else 80 on a terminal and no cut
+// at all into a pipe or a file, where a picker or a search wants whole lines.
+std::size_t OutputWidth()
 {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     if (const char* columns = std::getenv("COLUMNS"); columns && std::atoi(columns) > 0)
         return std::size_t(std::atoi(columns));
-    return DefaultWidth;
+    return isatty(STDOUT_FILENO) ? DefaultWidth : 0;
 }
 
 // The history as set; a setting that cannot be used is said once.

@@ -361,6 +361,39 @@ TEST_F(ClipCli, ListInfoAndWatchShowNoBidirectionalControls)
     }
 }
 
+// Into a pipe or a file, list gives each first line whole (up to a limit that
+// info shares), for a picker or a search; on a terminal it fits the width.
+TEST_F(ClipCli, ListCutsLinesToTheTerminalOnly)
+{
+    const std::string word = "w\u00F6rd ";  // 5 characters, 6 bytes
+    const std::string longer = [&] {
+        std::string text;
+        for (int count = 0; count < 200; ++count)
+            text += word;
+        return text;
+    }();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;  // the first line as list and info give it
+    } cases[] = {
+        {"a line longer than a terminal", longer.substr(0, 50 * word.size()), longer.substr(0, 50 * word.size())},
+        {"a line beyond the limit", longer + "\nsecond",
+         longer.substr(0, 59 * word.size()) + "w\u00F6..."},  // 297 characters and the mark
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(Shell("CLIP copy -u 3", test.text).status, 0) << test.name;
+        const Result piped = Shell("env -u COLUMNS CLIP list | cat");
+        EXPECT_EQ(piped.out.substr(piped.out.size() - test.shown.size() - 1), test.shown + "\n") << test.name;
+        const std::string info = Shell("CLIP info -u 3").out;
+        EXPECT_NE(info.find("first line: " + test.shown + "\n"), std::string::npos) << test.name << ": " << info;
+        // 80 columns leave 22 characters for the text after unit, place, type, size and time.
+        const Result terminal = Shell("env -u COLUMNS script -qec \"stty cols 80; CLIP list\" /dev/null");
+        EXPECT_EQ(terminal.status, 0) << terminal.errors;
+        EXPECT_TRUE(terminal.out.ends_with(longer.substr(0, 4 * word.size()) + "w\u00F6...\r\n")) << terminal.out;
+    }
+}
+
 TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 {
     ASSERT_EQ(Shell("printf 'from the shell' | CLIP copy -u 6").status, 0);
