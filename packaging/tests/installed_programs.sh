@@ -108,6 +108,9 @@ done
 grep -q '^StartupWMClass=Vorbix$' "$share/applications/vorbix.desktop" || fail "vorbix.desktop has another window class"
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >"$scratch/appstream.log" 2>&1 ||
     fail "the metainfo is not valid: $(cat "$scratch/appstream.log")"
+grep -q '<project_license>MIT</project_license>' "$share"/metainfo/*.metainfo.xml ||
+    fail "the metainfo does not name the MIT licence"
+[ -f "$share/doc/vorbix/README.md" ] || fail "the install has no README in share/doc/vorbix"
 for page in "$share"/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
