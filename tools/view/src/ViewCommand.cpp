@@ -111,6 +111,8 @@ int WriteOutput(Output output, Document& document, const std::string& path)
         if (document.kind != Kind::Picture)
             return Fail("'" + path + "' is not a picture");
         WritePpm(document.picture, std::cout);
+    } else if (document.kind == Kind::Guide) {
+        std::cout << GuideText(document.guide);
     } else {
         if (document.kind != Kind::FormattedText && document.kind != Kind::Text)
             return Fail("'" + path + "' holds no text");

@@ -21,17 +21,6 @@ std::string ReadHelpDocument()
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-std::string PlainText(const view::GuideNode& node)
-{
-    std::string text;
-    for (const view::GuideLine& line : node.lines) {
-        for (const view::GuideSpan& span : line)
-            text += span.text;
-        text += '\n';
-    }
-    return text;
-}
-
 class HelpDocument : public testing::Test {
 protected:
     void SetUp() override
@@ -101,7 +90,7 @@ TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
 {
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
-        pages += PlainText(node);
+        pages += view::GuideNodeText(node);
     const char* const names[] = {"View Clip",
                                  "Make Clip",
                                  "Delete Clip",
