@@ -96,6 +96,17 @@ void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
     }
 }
 
+// A clip cut short or otherwise not whole reads as what it began as, but
+// paste refuses it: it is shown as damaged.
+void CheckWhole(int unit, ClipSummary& summary)
+{
+    if (summary.kind == ClipKind::Data)
+        return;
+    summary.damage = clip::ClipDamage(unit);
+    if (!summary.damage.empty())
+        summary.kind = ClipKind::Damaged;
+}
+
 std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -125,6 +136,8 @@ std::string Details(const ClipSummary& summary)
                std::to_string(summary.depth);
     case ClipKind::OtherIff:
         return summary.form;
+    case ClipKind::Damaged:
+        return summary.damage;
     case ClipKind::Data:
         break;
     }
@@ -166,6 +179,7 @@ std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& his
         summary.clipId = clip->clipId;
         summary.inHistory = inHistory;
         DescribeContent(*clip, summary);
+        CheckWhole(unit, summary);
         return summary;
     }
     return std::nullopt;
@@ -180,6 +194,8 @@ const char* KindName(ClipKind kind)
         return "picture";
     case ClipKind::OtherIff:
         return "iff";
+    case ClipKind::Damaged:
+        return "damaged";
     case ClipKind::Data:
         break;
     }
@@ -234,6 +250,8 @@ std::string SummaryJson(const ClipSummary& summary)
                        LocalTime(summary.changed, true) + "\"";
     if (summary.kind == ClipKind::Text)
         json += ", \"firstLine\": " + JsonString(summary.firstLine);
+    if (summary.kind == ClipKind::Damaged)
+        json += ", \"damage\": " + JsonString(summary.damage);
     if (summary.kind == ClipKind::Picture)
         json += ", \"width\": " + std::to_string(summary.width) + ", \"height\": " + std::to_string(summary.height) +
                 ", \"depth\": " + std::to_string(summary.depth);

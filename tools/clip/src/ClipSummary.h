@@ -12,7 +12,8 @@
 
 namespace clipcli {
 
-enum class ClipKind { Text, Picture, OtherIff, Data };
+// Damaged: an IFF clip that is not whole, which paste refuses.
+enum class ClipKind { Text, Picture, OtherIff, Data, Damaged };
 
 struct ClipSummary {
     int unit = 0;
@@ -23,6 +24,7 @@ struct ClipSummary {
     clip::ClipId clipId = 0;
     bool inHistory = false;                // else a kept unit, which the history never moves
     std::string firstLine;                 // text clips
+    std::string damage;                    // damaged clips: what is wrong
     int width = 0, height = 0, depth = 0;  // pictures
 };
 

@@ -203,6 +203,8 @@ int Info(const Options& options)
                 summary->clipId, LocalTime(summary->changed, false).c_str());
     if (summary->kind == ClipKind::Text)
         std::printf("first line: %s\n", summary->firstLine.c_str());
+    if (summary->kind == ClipKind::Damaged)
+        std::printf("damage: %s\n", summary->damage.c_str());
     if (summary->kind == ClipKind::Picture)
         std::printf("picture: %d x %d, %d planes\n", summary->width, summary->height, summary->depth);
     return Success;

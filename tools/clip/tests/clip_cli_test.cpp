@@ -337,6 +337,39 @@ TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
     }
 }
 
+// A clip that paste refuses as damaged is listed as damaged, not as what it
+// began as; a whole clip beside it is not.
+TEST_F(ClipCli, ListAndInfoMarkADamagedClip)
+{
+    const std::string ftxt = testbytes::TextClip("a text that is cut short");
+    const std::string sound = testbytes::Group("FORM", "8SVX", testbytes::Chunk("VHDR", "12345"));
+    struct Case {
+        const char* name;
+        std::string clip;
+        bool damaged;
+    } cases[] = {
+        {"cut text", ftxt.substr(0, ftxt.size() - 5), true},
+        {"FORM size past the end", "FORM" + testbytes::Long(40) + "FTXT" + testbytes::Chunk("CHRS", "x"), true},
+        {"cut sound", sound.substr(0, sound.size() - 2), true},
+        {"whole text", ftxt, false},
+        {"whole sound", sound, false},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(
+            clip::WriteUnit(8, {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+        EXPECT_EQ(Shell("CLIP paste -u 8 > /dev/null").status, test.damaged ? 3 : 0) << test.name;
+        const Result list = Shell("CLIP list");
+        EXPECT_EQ(list.status, 0) << test.name << ": " << list.errors;
+        EXPECT_EQ(list.out.find("  8  kept     damaged ") == 0, test.damaged) << test.name << ": " << list.out;
+        EXPECT_EQ(list.out.find("the clip is damaged: ") != std::string::npos, test.damaged) << list.out;
+        EXPECT_EQ(Shell("CLIP info -u 8").out.find("type: damaged\n") != std::string::npos, test.damaged) << test.name;
+        EXPECT_EQ(Shell("CLIP list --json").out.find("\"type\": \"damaged\", ") != std::string::npos, test.damaged)
+            << test.name;
+    }
+}
+
 // The marks and overrides of bidirectional text would make what follows them
 // (a file name, say) read backwards in the terminal.
 TEST_F(ClipCli, ListInfoAndWatchShowNoBidirectionalControls)
