@@ -12,11 +12,15 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "clipboard manager with 256 units of text 
 # CPack puts the summary first; these are the lines below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Vorbix keeps up to 256 clips, numbered 0 to 255, each an IFF document:
-text as FORM FTXT, pictures as FORM ILBM. One window lists the clips and
-lets you view, edit, load, make, save and delete them with the viewer and
-editor that come with it. Its settings are the tool types of its icon and
-its texts come from message catalogs in English, German, French, Spanish
-and Italian.")
+text as FORM FTXT, pictures as FORM ILBM. A bridge makes unit 0 the
+desktop's clipboard on X11 and Wayland and keeps a history of the last
+copies (20 by default) in the units after it; vorbix-pick, bound to a
+shortcut, shows that history with previews and a filter and makes the
+chosen copy the clipboard again. One window lists the clips and lets you
+view, edit, load, make, save and delete them with the viewer and editor
+that come with it, and vorbix-clip reaches every unit from the shell.
+Its settings are the tool types of its icons and its texts come from
+message catalogs in English, German, French, Spanish and Italian.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -24,10 +28,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Pango and Cairo come in through dpkg-shlibdeps; the fonts they fall back
 # to, so that every script and colour emoji in a clip is drawn, are
 # recommended: without them a character shows as a box, nothing fails.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "grafx2, fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
+# The paint program behind Edit Image... pulls in SDL and sound libraries:
+# offered, not installed by default.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS grafx2)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VORBIX_HOMEPAGE})
 
-# The changelog and copyright Debian wants in /usr/share/doc/vorbix.
+# The changelog and copyright Debian wants in /usr/share/doc/vorbix, and the
+# README, the guide to the whole of it.
 set(package_doc ${CMAKE_BINARY_DIR}/share/doc/vorbix)
 file(MAKE_DIRECTORY ${package_doc})
 add_custom_command(
@@ -37,7 +45,7 @@ add_custom_command(
     COMMENT "Compressing the changelog"
     VERBATIM)
 add_custom_target(vorbix_package_changelog ALL DEPENDS ${package_doc}/changelog.gz)
-install(FILES ${package_doc}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorbix)
+install(FILES ${package_doc}/changelog.gz packaging/copyright README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vorbix)
 
 # A file in /etc is the administrator's to change: dpkg keeps their changes.
 if(TARGET vorbix-bridge)

@@ -504,6 +504,18 @@ std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& 
     return ReadClip(unit, count, false, error);
 }
 
+std::string ClipDamage(int unit)
+{
+    UnitHandle handle(unit);
+    std::array<std::uint8_t, FormStart> start{};
+    const std::int64_t got = handle.IsOpen() ? handle.ReadFullyAt(0, start.data(), start.size()) : 0;
+    const Bytes head(start.data(), std::size_t(std::max<std::int64_t>(got, 0)));
+    if (head.empty() || !IffChecker::LooksLikeIff(head))
+        return {};
+    TransferReport report;
+    return UnitOutput(handle, -1, report).CheckWhole(head) ? std::string() : report.message;
+}
+
 std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
 
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package as "make package" does, into a scratch folder,
 # and checks it: its name, the files it ships, the dependencies computed from
-# the programs, the recommendation of grafx2, and lintian without errors.
+# the programs, grafx2 only suggested, the description, the licence, and
+# lintian without errors.
 set -u
 
 fail() {
@@ -29,7 +30,7 @@ for file in usr/bin/vorbix usr/bin/vorbix-view usr/bin/vorbix-ed \
     usr/share/man/man1/vorbix.1.gz usr/share/man/man1/vorbix-view.1.gz usr/share/man/man1/vorbix-ed.1.gz \
     usr/share/applications/vorbix.desktop usr/share/applications/vorbix-view.desktop \
     usr/share/icons/hicolor/16x16/apps/vorbix.png usr/share/icons/hicolor/256x256/apps/vorbix.png \
-    usr/share/doc/vorbix/copyright usr/share/doc/vorbix/changelog.gz; do
+    usr/share/doc/vorbix/copyright usr/share/doc/vorbix/changelog.gz usr/share/doc/vorbix/README.md; do
     grep -q -x "\./$file" "$scratch/contents" || fail "the package lacks /$file"
 done
 grep -q -x '\./usr/share/metainfo/.*\.metainfo\.xml' "$scratch/contents" || fail "the package lacks its metainfo"
@@ -48,7 +49,17 @@ fi
 
 depends=$(dpkg-deb --field "$package" Depends)
 echo "$depends" | grep -q 'libfltk1.3' || fail "the dependencies were not computed from the programs: $depends"
-[ "$(dpkg-deb --field "$package" Recommends)" = grafx2 ] || fail "the package does not recommend grafx2"
+[ "$(dpkg-deb --field "$package" Suggests)" = grafx2 ] || fail "the package does not suggest grafx2"
+[ -z "$(dpkg-deb --field "$package" Recommends)" ] ||
+    fail "the package recommends: $(dpkg-deb --field "$package" Recommends)"
+description=$(dpkg-deb --field "$package" Description)
+for subject in history vorbix-pick vorbix-clip; do
+    echo "$description" | grep -q "$subject" || fail "the description does not mention $subject: $description"
+done
+dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/doc/vorbix/copyright >"$scratch/copyright" ||
+    fail "cannot read the copyright file"
+grep -q '^License: Expat$' "$scratch/copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -qi 'all rights reserved' "$scratch/copyright" && fail "the copyright file still reserves all rights"
 
 lintian --fail-on error --tag-display-limit 0 "$package" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian reports errors: $(cat "$scratch/lintian.log")"

@@ -61,11 +61,10 @@ export HOME="$home" XDG_RUNTIME_DIR="$scratch/run" LANGUAGE=deutsch
 cd "$scratch/elsewhere" || fail "cannot enter $scratch/elsewhere"
 
 # The installed viewer finds the help document in HELP: of the installation
-# (it names the file it found when it refuses to print a guide as text) and
-# prints a text clip.
-"$bin/vorbix-view" --text Vorbix.guide >/dev/null 2>"$scratch/view.err"
-grep -q -F "'$share/vorbix/docs/Vorbix.guide'" "$scratch/view.err" ||
-    fail "vorbix-view did not find HELP:Vorbix.guide in the installation: $(cat "$scratch/view.err")"
+# and prints its text, and prints a text clip.
+"$bin/vorbix-view" --text Vorbix.guide >"$scratch/guide.txt" 2>"$scratch/view.err" ||
+    fail "vorbix-view did not print HELP:Vorbix.guide of the installation: $(cat "$scratch/view.err")"
+grep -q 'vorbix-pick' "$scratch/guide.txt" || fail "vorbix-view --text Vorbix.guide printed: $(head -5 "$scratch/guide.txt")"
 [ "$("$bin/vorbix-view" --text "$home/.local/share/vorbix/clips/1")" = one ] ||
     fail "vorbix-view --text did not print the text clip"
 # Its window is the installed window program's, which without a display
@@ -108,6 +107,9 @@ done
 grep -q '^StartupWMClass=Vorbix$' "$share/applications/vorbix.desktop" || fail "vorbix.desktop has another window class"
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >"$scratch/appstream.log" 2>&1 ||
     fail "the metainfo is not valid: $(cat "$scratch/appstream.log")"
+grep -q '<project_license>MIT</project_license>' "$share"/metainfo/*.metainfo.xml ||
+    fail "the metainfo does not name the MIT licence"
+[ -f "$share/doc/vorbix/README.md" ] || fail "the install has no README in share/doc/vorbix"
 for page in "$share"/man/man1/*.1.gz; do
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"

@@ -89,7 +89,7 @@ LONG SaveMI(void)
         return 1;
     std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_WRITE_SURE, "Write Clip #%d to %s,\nAre you sure about this?"),
                   (int)CurrentClipNum, path);
-    if (!SanityCheck(ErrMsg)) {
+    if (!AskUserSure(ErrMsg)) {
         ShowStatus(CMsg(MSG_USER_SENSES, "User came to his senses."));
         return 1;
     }
@@ -104,7 +104,7 @@ LONG SaveMI(void)
 LONG DeleteClicked(LONG)
 {
     std::snprintf(ErrMsg, sizeof ErrMsg, CMsg(MSG_DELETE_SURE, "Are you sure you want %s DELETED?"), CurrentClipName);
-    if (SanityCheck(ErrMsg) != 1)
+    if (AskUserSure(ErrMsg) != 1)
         return 1;
     BOOL deleted = CurrentClipName[0] && DeleteFile(CurrentClipName);
     KillClipList();

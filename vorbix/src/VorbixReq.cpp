@@ -122,6 +122,14 @@ void InformUser(const char* body, const char* title)
     SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
 }
 
+LONG AskUserSure(const char* body)
+{
+    SetReqButtons(CMsg(MSG_BUTTONS_YES_NO, "YES|NO"));
+    const int32 answer = Handle_Problem(body, CMsg(MSG_TITLE_SANITY, "User SANITY CHECK:"), nullptr);
+    SetReqButtons(CMsg(MSG_BUTTONS_CONTINUE, "CONTINUE|ABORT!"));
+    return answer == 0 ? 1 : 0;
+}
+
 void SetupCRCatalog(void)
 {
     CRWdt = CMsg(MSG_CLIPREQ_TITLE, "Vorbix! by the Vorbix developers needs a Clip number from you:");

@@ -54,3 +54,5 @@ LONG CancelBtClicked(void);
 // An information requester, after which the buttons are the catalog's
 // "CONTINUE|ABORT!" again.
 void InformUser(const char* body, const char* title);
+// A yes-or-no question with the catalog's title and buttons: 1 for yes.
+LONG AskUserSure(const char* body);

@@ -2,6 +2,8 @@
 // start-up values.
 #include "Vorbix.h"
 
+#include <VorbixVersion.h>
+
 char ClipPath[KEYNAME_SIZE] = "CLIPPATH";
 char TextEditor[KEYNAME_SIZE] = "TEXTEDITOR";
 char TextViewer[KEYNAME_SIZE] = "TEXTVIEWER";
@@ -53,7 +55,7 @@ struct ListViewMem* ToolsLvm = nullptr;
 struct ListViewMem* ClipsLvm = nullptr;
 struct List ToolTypesList;
 struct List ClipsList;
-const char VorbixVersion[] = "$VER: VorbixPPC 2.0 (" VORBIX_BUILD_DATE ") Vorbix developers";
+const char VorbixVersion[] = "$VER: VorbixPPC " VORBIX_VERSION " (" VORBIX_BUILD_DATE ") Vorbix developers";
 
 struct TagItem FileTags[] = {
     {ASLFR_Window, 0},

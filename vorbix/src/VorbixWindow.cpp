@@ -8,6 +8,7 @@
 #include "ClipSave.h"
 #include "ClipView.h"
 #include "VorbixCatalog.h"
+#include "VorbixReq.h"
 #include "VorbixTools.h"
 
 #include <Quorvel.h>
@@ -293,7 +294,7 @@ LONG HandleDBCIDCMP(void)
 
 LONG DBCCloseWindow(void)
 {
-    if (SanityCheck(CMsg(MSG_QUIT_SURE, "Are you sure that you are done?")) != 1)
+    if (AskUserSure(CMsg(MSG_QUIT_SURE, "Are you sure that you are done?")) != 1)
         return 1;
     UpdateMyIcon(VorbixPgmName);
     CloseDBCWindow();

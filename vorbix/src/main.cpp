@@ -3,6 +3,7 @@
 #include "Vorbix.h"
 #include "VorbixStart.h"
 
+#include <VorbixVersion.h>
 #include <platform/dos.h>
 
 #include <cstdio>
@@ -29,9 +30,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        // The text after "$VER: ".
-        std::printf("%s\n", VorbixVersion + 6);
-        return 0;
+        // The program's own version string stays in the binary and About.
+        return vorbix::PrintVersion("vorbix") ? 0 : 1;
     }
     SetupProgramFromArgument(argc > 0 ? argv[0] : nullptr);
     return VorbixMain(argc, argv);

@@ -91,7 +91,7 @@ TEST_F(CatalogTest, BuiltInTextsKeepEveryBlank)
         EXPECT_STREQ(BuiltInMsg(id), text) << id;
         EXPECT_EQ(CMsg(id, BuiltInMsg(id)), BuiltInMsg(id)) << "no catalog: the built-in text itself";
     }
-    for (LONG unused : {20, 37, 38, 50, 51, 52, 64, 67, 71, 77, 80, 82, 83, 86, -1, MSG_COUNT})
+    for (LONG unused : {20, 37, 38, 51, 52, 67, 71, 77, 80, 82, 83, 86, -1, MSG_COUNT})
         EXPECT_EQ(BuiltInMsg(unused), nullptr) << unused;
 }
 

@@ -262,4 +262,19 @@ TEST_F(WindowTest, QuittingAsksFirstAndNoKeepsTheWindowOpen)
     }
 }
 
+// In another language the question before quitting, its title and its
+// buttons are all the catalog's, and its buttons answer as in English.
+TEST_F(WindowTest, QuittingAsksInTheCatalogsLanguage)
+{
+    catalog = OpenCatalog(nullptr, "Vorbix.catalog", OC_Language, "deutsch", TAG_DONE);
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(RunLoop("close\nanswer NEIN\nclose\nanswer JA\n"), 0);
+    const actionstest::ShownRequester asked = {
+        "Benutzer-KONTROLLFRAGE:", "Sind Sie sicher, dass Sie fertig sind?", {"JA", "NEIN"}};
+    EXPECT_EQ(ShownRequesters(), (std::vector<actionstest::ShownRequester>{asked, asked}));
+    EXPECT_EQ(DBCWnd, nullptr);
+    ShutdownProgram();
+    ASSERT_EQ(SetupProgram(), 0);
+}
+
 }  // namespace

@@ -39,6 +39,11 @@ std::optional<UnitClip> ReadUnit(int unit, std::size_t maxBytes, std::string& er
 // The first count bytes of the unit's clip (all of a shorter one) and its id.
 std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& error);
 
+// What keeps the unit's clip from being one whole IFF file, as paste needs
+// it, in a sentence; empty when it is whole, is no IFF file at all, or the
+// unit holds no clip. Only chunk headers are read.
+std::string ClipDamage(int unit);
+
 // The host directory of CLIPS:, where the units' clips lie as files named by
 // their numbers; empty when the assign does not resolve.
 std::string ClipDirectory();

@@ -404,6 +404,15 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
         }
         parsed.emplace_back(key, "");
     }
+    // A link at the icon's name is refused whatever it leads to: it is never
+    // written through, and it is not moved aside for a change either.
+    struct stat status {};
+    if (const std::string directory = ProgramDirectory();
+        !directory.empty() && ::lstat((directory + "/" + IconFile).c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        error = std::string("cannot write ") + IconText + ": " + WriteProblem(ERROR_TOO_MANY_LEVELS) +
+                "; nothing was changed (put the file it names in its place to change the settings)";
+        return false;
+    }
     Settings next = LoadSettings(warnings);
     for (auto& [key, text] : parsed)
         key->read(next, key->show(checked));

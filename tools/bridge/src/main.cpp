@@ -13,6 +13,7 @@
 #include "WaylandSelection.h"
 #include "X11Selection.h"
 
+#include <VorbixVersion.h>
 #include <clip/BridgeLauncher.h>
 
 #include <cstdio>
@@ -350,7 +351,7 @@ int main(int argc, char** argv)
             std::fputs(Usage, stdout);
             std::fputs(BackendHelp, stdout);
         } else {
-            std::printf("vorbix-bridge %s\n", VORBIX_VERSION);
+            return vorbix::PrintVersion("vorbix-bridge") ? 0 : 1;
         }
         return std::fflush(stdout) == 0 ? 0 : 1;
     }

@@ -255,4 +255,24 @@ TEST_F(BridgeSettings, AGrowingHistoryWithoutRoomForItsKeptClipsIsRefusedSayingH
     EXPECT_EQ(ToolTypes(), toolTypes);
 }
 
+// A change never moves a link at the icon's name aside to write a fresh icon
+// in its place, whatever the link leads to: it is refused and nothing moves.
+TEST_F(BridgeSettings, AChangeIsRefusedForEveryLinkAtTheIcon)
+{
+    home.WriteFile("home/not-an-icon.info", "HISTORY=40\n");
+    const char* const targets[] = {"home/not-an-icon.info", "home/missing.info"};
+    for (const char* target : targets) {
+        fs::create_directories(Icon().parent_path());
+        fs::remove(Icon());
+        fs::create_symlink(home.Path(target), Icon());
+        std::string error;
+        EXPECT_FALSE(ChangeSettings({"PRIMARY=YES"}, error, warnings)) << target;
+        EXPECT_NE(error.find("symbolic link"), std::string::npos) << target << ": " << error;
+        EXPECT_NE(error.find("nothing was changed"), std::string::npos) << target << ": " << error;
+        EXPECT_TRUE(fs::is_symlink(Icon())) << target;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Aside()))) << target;
+    }
+    EXPECT_EQ(ReadText(home.Path("home/not-an-icon.info")), "HISTORY=40\n");
+}
+
 }  // namespace

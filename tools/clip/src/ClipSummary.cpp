@@ -15,6 +15,8 @@ namespace {
 
 // Enough of a clip for its first line and its picture header.
 constexpr std::size_t SummaryBytes = 16 * 1024;
+// The most of a first line a summary shows, whether or not it is cut to a width later.
+constexpr std::size_t FirstLineCharacters = 300;
 
 // The length of the UTF-8 sequence at the start of text and its code point;
 // 0 when the bytes there are not UTF-8.
@@ -36,9 +38,21 @@ int DecodeUtf8(std::string_view text, std::uint32_t& codePoint)
     return codePoint >= lowest[length] && codePoint <= 0x10FFFF && !surrogate ? length : 0;
 }
 
-// The first line as valid UTF-8 that cannot steer a terminal: bytes that are
-// not UTF-8 become U+FFFD, control characters (C0, DEL and C1, whose U+009B
-// a terminal takes for CSI) a space.
+// Control characters (C0, DEL and C1, whose U+009B a terminal takes for CSI)
+// and the marks and overrides of bidirectional text, which can make the rest
+// of the line (a file name, say) read backwards.
+bool SteersTheTerminal(std::uint32_t codePoint)
+{
+    const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
+    const bool bidirectional = codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+                               (codePoint >= 0x202A && codePoint <= 0x202E) ||
+                               (codePoint >= 0x2066 && codePoint <= 0x2069);
+    return control || bidirectional;
+}
+
+// The first line, at most FirstLineCharacters of it, as valid UTF-8 that
+// cannot steer a terminal: bytes that are not UTF-8 become U+FFFD, the
+// characters that steer a terminal a space.
 std::string FirstLineOf(const std::string& text)
 {
     const std::string_view line = std::string_view(text).substr(0, text.find('\n'));
@@ -48,13 +62,13 @@ std::string FirstLineOf(const std::string& text)
         const int length = DecodeUtf8(line.substr(at), codePoint);
         if (length == 0)
             printable += "\xEF\xBF\xBD";
-        else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F))
+        else if (SteersTheTerminal(codePoint))
             printable += ' ';
         else
             printable += line.substr(at, std::size_t(length));
         at += std::size_t(std::max(length, 1));
     }
-    return printable;
+    return CutToWidth(printable, FirstLineCharacters);
 }
 
 void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
@@ -80,6 +94,17 @@ void DescribeContent(const clip::UnitClip& clip, ClipSummary& summary)
     } else {
         summary.kind = summary.form.empty() ? ClipKind::Data : ClipKind::OtherIff;
     }
+}
+
+// A clip cut short or otherwise not whole reads as what it began as, but
+// paste refuses it: it is shown as damaged.
+void CheckWhole(int unit, ClipSummary& summary)
+{
+    if (summary.kind == ClipKind::Data)
+        return;
+    summary.damage = clip::ClipDamage(unit);
+    if (!summary.damage.empty())
+        summary.kind = ClipKind::Damaged;
 }
 
 std::string JsonString(const std::string& text)
@@ -111,6 +136,8 @@ std::string Details(const ClipSummary& summary)
                std::to_string(summary.depth);
     case ClipKind::OtherIff:
         return summary.form;
+    case ClipKind::Damaged:
+        return summary.damage;
     case ClipKind::Data:
         break;
     }
@@ -123,8 +150,10 @@ std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& his
 {
     error.clear();
     const std::string directory = clip::ClipDirectory();
-    if (directory.empty())
+    if (directory.empty()) {
+        error = NoClipDirectory;
         return std::nullopt;
+    }
     const std::string path = directory + "/" + std::to_string(unit);
     // lstat: a link at the unit's name tells nothing of the file it names.
     struct stat status {};
@@ -152,6 +181,7 @@ std::optional<ClipSummary> SummariseUnit(int unit, const clip::HistoryRange& his
         DescribeContent(*clip, summary);
         summary.formats = clip::KeptFormatsOfUnit(unit, error).value_or(std::vector<clip::KeptFormat>{});
         error.clear();
+        CheckWhole(unit, summary);
         return summary;
     }
     return std::nullopt;
@@ -166,6 +196,8 @@ const char* KindName(ClipKind kind)
         return "picture";
     case ClipKind::OtherIff:
         return "iff";
+    case ClipKind::Damaged:
+        return "damaged";
     case ClipKind::Data:
         break;
     }
@@ -220,6 +252,8 @@ std::string SummaryJson(const ClipSummary& summary)
                        LocalTime(summary.changed, true) + "\"";
     if (summary.kind == ClipKind::Text)
         json += ", \"firstLine\": " + JsonString(summary.firstLine);
+    if (summary.kind == ClipKind::Damaged)
+        json += ", \"damage\": " + JsonString(summary.damage);
     if (summary.kind == ClipKind::Picture)
         json += ", \"width\": " + std::to_string(summary.width) + ", \"height\": " + std::to_string(summary.height) +
                 ", \"depth\": " + std::to_string(summary.depth);

@@ -13,7 +13,8 @@
 
 namespace clipcli {
 
-enum class ClipKind { Text, Picture, OtherIff, Data };
+// Damaged: an IFF clip that is not whole, which paste refuses.
+enum class ClipKind { Text, Picture, OtherIff, Data, Damaged };
 
 struct ClipSummary {
     int unit = 0;
@@ -24,9 +25,13 @@ struct ClipSummary {
     clip::ClipId clipId = 0;
     bool inHistory = false;                 // else a kept unit, which the history never moves
     std::string firstLine;                  // text clips
+    std::string damage;                     // damaged clips: what is wrong
     int width = 0, height = 0, depth = 0;   // pictures
     std::vector<clip::KeptFormat> formats;  // the formats of a desktop copy the clip keeps
 };
+
+// Why a command cannot reach the units: the platform has said why already.
+inline constexpr const char* NoClipDirectory = "CLIPS: does not lead to a usable directory";
 
 // The unit's summary, placed in or out of the history; nullopt when it holds
 // no clip (error empty) or cannot be read (error set).

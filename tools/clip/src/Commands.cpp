@@ -37,15 +37,17 @@ int StatusOf(clip::Failure failure)
     return Success;
 }
 
-// The columns of the terminal standard output goes to, else $COLUMNS, else 80.
-std::size_t TerminalWidth()
+// The width list fits its lines to: the columns of the terminal standard
+// output goes to, else $COLUMNS when set, else 80 on a terminal and no cut
+// at all into a pipe or a file, where a picker or a search wants whole lines.
+std::size_t OutputWidth()
 {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     if (const char* columns = std::getenv("COLUMNS"); columns && std::atoi(columns) > 0)
         return std::size_t(std::atoi(columns));
-    return DefaultWidth;
+    return isatty(STDOUT_FILENO) ? DefaultWidth : 0;
 }
 
 // The history as set; a setting that cannot be used is said once.
@@ -197,7 +199,11 @@ int Paste(const Options& options)
 
 int List(const Options& options)
 {
-    const std::size_t width = options.json ? 0 : TerminalWidth();
+    const std::size_t width = options.json ? 0 : OutputWidth();
+    if (clip::ClipDirectory().empty()) {
+        Complain(NoClipDirectory);
+        return InputOutputError;
+    }
     const clip::HistoryRange range = History();
     int status = Success;
     bool first = true;
@@ -267,6 +273,8 @@ int Info(const Options& options)
                 summary->clipId, LocalTime(summary->changed, false).c_str());
     if (summary->kind == ClipKind::Text)
         std::printf("first line: %s\n", summary->firstLine.c_str());
+    if (summary->kind == ClipKind::Damaged)
+        std::printf("damage: %s\n", summary->damage.c_str());
     if (summary->kind == ClipKind::Picture)
         std::printf("picture: %d x %d, %d planes\n", summary->width, summary->height, summary->depth);
     for (const clip::KeptFormat& format : summary->formats)

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <VorbixVersion.h>
+
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -208,6 +210,6 @@ void PrintUsage()
                 "CLIPUNIT moves the history's clips up one unit. Units above it keep their clips.\n");
 }
 
-void PrintVersion() { std::printf("vorbix-clip %s\n", VORBIX_VERSION); }
+void PrintVersion() { vorbix::PrintVersion("vorbix-clip"); }
 
 }  // namespace clipcli

@@ -107,7 +107,7 @@ int Watch(const Options& options)
         units.push_back(unsigned(unit));
     const std::string directory = clip::ClipDirectory();
     if (directory.empty()) {
-        Complain("CLIPS: does not lead to a directory");
+        Complain(NoClipDirectory);
         return InputOutputError;
     }
     std::string error;

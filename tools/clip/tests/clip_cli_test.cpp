@@ -223,10 +223,12 @@ TEST_F(ClipCli, AnAssignedClipDirectoryThatIsNotTheUsersAloneIsRefused)
         home.WriteFile("home/.config/vorbix/assigns", variable ? "" : "Assign CLIPS: " + directory + "\n");
         const dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS",
                                                   variable ? std::optional(directory) : std::nullopt);
-        const Result result = Shell("CLIP copy -u 1", "x");
-        EXPECT_EQ(result.status, 4) << test.directory << " by " << test.assign;
-        EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << result.errors;
-        EXPECT_NE(result.errors.find(test.reason), std::string::npos) << result.errors;
+        for (const char* command : {"CLIP copy -u 1", "CLIP list", "CLIP info -u 1"}) {
+            const Result result = Shell(command, "x");
+            EXPECT_EQ(result.status, 4) << command << ", " << test.directory << " by " << test.assign;
+            EXPECT_NE(result.errors.find(directory + ": "), std::string::npos) << command << ": " << result.errors;
+            EXPECT_NE(result.errors.find(test.reason), std::string::npos) << command << ": " << result.errors;
+        }
         EXPECT_FALSE(std::filesystem::exists(directory + "/1")) << test.directory << " by " << test.assign;
     }
 }
@@ -349,6 +351,96 @@ TEST_F(ClipCli, ListAndInfoShowNoControlCharactersAndOnlyValidUtf8)
         for (const char* control : {"\x1b", "\x07", "\x9b", "\x85"})
             EXPECT_EQ(result.out.find(control), std::string::npos) << command << ": " << result.out;
         EXPECT_EQ(Shell(std::string(command) + " | iconv -f UTF-8 -t UTF-8").status, 0) << command << ": not UTF-8";
+    }
+}
+
+// A clip that paste refuses as damaged is listed as damaged, not as what it
+// began as; a whole clip beside it is not.
+TEST_F(ClipCli, ListAndInfoMarkADamagedClip)
+{
+    const std::string ftxt = testbytes::TextClip("a text that is cut short");
+    const std::string sound = testbytes::Group("FORM", "8SVX", testbytes::Chunk("VHDR", "12345"));
+    struct Case {
+        const char* name;
+        std::string clip;
+        bool damaged;
+    } cases[] = {
+        {"cut text", ftxt.substr(0, ftxt.size() - 5), true},
+        {"FORM size past the end", "FORM" + testbytes::Long(40) + "FTXT" + testbytes::Chunk("CHRS", "x"), true},
+        {"cut sound", sound.substr(0, sound.size() - 2), true},
+        {"whole text", ftxt, false},
+        {"whole sound", sound, false},
+    };
+    for (const Case& test : cases) {
+        std::string error;
+        ASSERT_TRUE(
+            clip::WriteUnit(8, {reinterpret_cast<const std::uint8_t*>(test.clip.data()), test.clip.size()}, error))
+            << error;
+        EXPECT_EQ(Shell("CLIP paste -u 8 > /dev/null").status, test.damaged ? 3 : 0) << test.name;
+        const Result list = Shell("CLIP list");
+        EXPECT_EQ(list.status, 0) << test.name << ": " << list.errors;
+        EXPECT_EQ(list.out.find("  8  kept     damaged ") == 0, test.damaged) << test.name << ": " << list.out;
+        EXPECT_EQ(list.out.find("the clip is damaged: ") != std::string::npos, test.damaged) << list.out;
+        EXPECT_EQ(Shell("CLIP info -u 8").out.find("type: damaged\n") != std::string::npos, test.damaged) << test.name;
+        EXPECT_EQ(Shell("CLIP list --json").out.find("\"type\": \"damaged\", ") != std::string::npos, test.damaged)
+            << test.name;
+    }
+}
+
+// The marks and overrides of bidirectional text would make what follows them
+// (a file name, say) read backwards in the terminal.
+TEST_F(ClipCli, ListInfoAndWatchShowNoBidirectionalControls)
+{
+    const char* const controls[] = {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                                    "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"};
+    std::string text = "name";
+    for (const char* control : controls)
+        text += std::string(control) + "x";
+    home.WriteFile("text", text + "\nsecond line");
+    const Result result =
+        Shell("CLIP copy -u 3 < '" + Path("text") + "' && " + StartWatch("-u 4 > '" + Path("watched") + "'") +
+              "CLIP copy -u 4 < '" + Path("text") + "'; " + WaitUntil("grep -q name '" + Path("watched") + "'") +
+              "kill -INT $watcher; wait $watcher");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string shown[] = {Shell("CLIP list").out, Shell("CLIP list --json").out, Shell("CLIP info -u 3").out,
+                                 ReadHostFile(Path("watched"))};
+    for (const std::string& out : shown) {
+        EXPECT_NE(out.find("name x x"), std::string::npos) << out;
+        for (const char* control : controls)
+            EXPECT_EQ(out.find(control), std::string::npos) << out;
+    }
+}
+
+// Into a pipe or a file, list gives each first line whole (up to a limit that
+// info shares), for a picker or a search; on a terminal it fits the width.
+TEST_F(ClipCli, ListCutsLinesToTheTerminalOnly)
+{
+    const std::string word = "w\u00F6rd ";  // 5 characters, 6 bytes
+    const std::string longer = [&] {
+        std::string text;
+        for (int count = 0; count < 200; ++count)
+            text += word;
+        return text;
+    }();
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;  // the first line as list and info give it
+    } cases[] = {
+        {"a line longer than a terminal", longer.substr(0, 50 * word.size()), longer.substr(0, 50 * word.size())},
+        {"a line beyond the limit", longer + "\nsecond",
+         longer.substr(0, 59 * word.size()) + "w\u00F6..."},  // 297 characters and the mark
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(Shell("CLIP copy -u 3", test.text).status, 0) << test.name;
+        const Result piped = Shell("env -u COLUMNS CLIP list | cat");
+        EXPECT_EQ(piped.out.substr(piped.out.size() - test.shown.size() - 1), test.shown + "\n") << test.name;
+        const std::string info = Shell("CLIP info -u 3").out;
+        EXPECT_NE(info.find("first line: " + test.shown + "\n"), std::string::npos) << test.name << ": " << info;
+        // 80 columns leave 22 characters for the text after unit, place, type, size and time.
+        const Result terminal = Shell("env -u COLUMNS script -qec \"stty cols 80; CLIP list\" /dev/null");
+        EXPECT_EQ(terminal.status, 0) << terminal.errors;
+        EXPECT_TRUE(terminal.out.ends_with(longer.substr(0, 4 * word.size()) + "w\u00F6...\r\n")) << terminal.out;
     }
 }
 

@@ -1,6 +1,8 @@
 // vorbix-ed: a small text editor, started with or without a file.
 #include "EditorWindow.h"
 
+#include <VorbixVersion.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,8 +22,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("vorbix-ed %s\n", VORBIX_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return vorbix::PrintVersion("vorbix-ed") ? 0 : 1;
     }
     if (argc > 2 || (argc == 2 && argv[1][0] == '-' && std::strcmp(argv[1], "-") != 0)) {
         std::fputs(UsageText, stderr);

@@ -6,6 +6,8 @@
 #include "PickWindow.h"
 #include "clip/BridgeLauncher.h"
 
+#include <VorbixVersion.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return Usage(stdout, 0);
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return vorbix::PrintVersion("vorbix-pick") ? 0 : 1;
     if (argc > 1)
         return Usage(stderr, 2);
     // Enter only pastes elsewhere when the bridge offers the clip to the desktop.

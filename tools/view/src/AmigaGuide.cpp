@@ -262,6 +262,25 @@ GuidePage RenderGuideNode(const GuideNode& node)
     return page;
 }
 
+std::string GuideNodeText(const GuideNode& node)
+{
+    std::string text;
+    for (const GuideLine& line : node.lines) {
+        for (const GuideSpan& span : line)
+            text += span.kind == GuideSpan::Kind::Command ? "[" + span.text + "]" : span.text;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string GuideText(const Guide& guide)
+{
+    std::string text;
+    for (const GuideNode& node : guide.nodes)
+        text += (text.empty() ? "" : "\n") + GuideNodeText(node);
+    return text;
+}
+
 GuideNavigator::GuideNavigator(Guide guide) : guide_(std::move(guide))
 {
     if (guide_.nodes.empty())

@@ -49,6 +49,12 @@ struct GuidePage {
 };
 GuidePage RenderGuideNode(const GuideNode& node);
 
+// The node's text as a reader sees it, without styles: links show their
+// labels, a command's label stands in brackets.
+std::string GuideNodeText(const GuideNode& node);
+// Every node's text in the document's order, an empty line between nodes.
+std::string GuideText(const Guide& guide);
+
 class GuideNavigator {
 public:
     explicit GuideNavigator(Guide guide);

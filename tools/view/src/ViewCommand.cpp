@@ -8,6 +8,8 @@
 #include "Ilbm.h"
 #include "MappedFile.h"
 
+#include <VorbixVersion.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -40,7 +42,7 @@ int AnswerInformation(int argc, char** argv)
     if (std::strcmp(argv[1], "--help") == 0)
         std::fputs(UsageText, stdout);
     else if (std::strcmp(argv[1], "--version") == 0)
-        std::printf("vorbix-view %s\n", VORBIX_VERSION);
+        return vorbix::PrintVersion("vorbix-view") ? 0 : 1;
     else
         return -1;
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -109,6 +111,8 @@ int WriteOutput(Output output, Document& document, const std::string& path)
         if (document.kind != Kind::Picture)
             return Fail("'" + path + "' is not a picture");
         WritePpm(document.picture, std::cout);
+    } else if (document.kind == Kind::Guide) {
+        std::cout << GuideText(document.guide);
     } else {
         if (document.kind != Kind::FormattedText && document.kind != Kind::Text)
             return Fail("'" + path + "' holds no text");

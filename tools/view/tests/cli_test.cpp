@@ -60,6 +60,26 @@ TEST_F(ViewerProgram, WritesPicturesAndTextsToStandardOutput)
     EXPECT_EQ(text.output.substr(0, 6), "Gr\xC3\xBC\xC3\x9F");
 }
 
+// An AmigaGuide document prints as a reader sees it: every node in order,
+// links by their labels, no markup.
+TEST_F(ViewerProgram, WritesTheTextOfAGuide)
+{
+    const std::string path = testing::TempDir() + "/cli_test.guide";
+    {
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("@database cli_test.guide\n@node Main \"Start\"\n@{b}First page@{ub}\n"
+                   "See @{\" Usage \" link Usage} or @{\" List \" system \"ls\"}.\n@endnode\n"
+                   "@node Usage \"Usage\"\nSecond page.\n@endnode\n",
+                   file);
+        std::fclose(file);
+    }
+    const Outcome text = RunViewer("--text '" + path + "'");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.output, "First page\nSee  Usage  or [ List ].\n\nSecond page.\n");
+    std::remove(path.c_str());
+}
+
 TEST_F(ViewerProgram, FailsClearlyWhenItCannotShowTheFile)
 {
     struct Case {

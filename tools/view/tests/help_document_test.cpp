@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,17 +22,6 @@ std::string ReadHelpDocument()
     const char* source = std::getenv("VORBIX_TEST_SOURCE_DIR");
     std::ifstream stream(std::string(source ? source : ".") + "/docs/Vorbix.guide", std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-std::string PlainText(const view::GuideNode& node)
-{
-    std::string text;
-    for (const view::GuideLine& line : node.lines) {
-        for (const view::GuideSpan& span : line)
-            text += span.text;
-        text += '\n';
-    }
-    return text;
 }
 
 class HelpDocument : public testing::Test {
@@ -97,11 +89,51 @@ TEST_F(HelpDocument, LinesStartingWithAnAtSignAreKnownCommands)
     }
 }
 
+// The bridge's settings table gives the defaults the bridge itself uses, read
+// from the program in a home of its own, and the programs beside the window
+// are described.
+TEST_F(HelpDocument, GivesTheBridgesDefaultsAndThePrograms)
+{
+    const int bridge = guide_.Find("Bridge");
+    ASSERT_GE(bridge, 0);
+    const std::string page = view::GuideNodeText(guide_.nodes[std::size_t(bridge)]);
+    const char* build = std::getenv("VORBIX_BINARY_DIR");
+    const std::string program = std::string(build ? build : ".") + "/tools/bridge/vorbix-bridge";
+    if (access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "vorbix-bridge was not built";
+    std::string made = testing::TempDir() + "/vorbix-help-XXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const std::string home = made;
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + home + " XDG_CONFIG_HOME=" + home +
+                                "/config XDG_DATA_HOME=" + home + "/data XDG_RUNTIME_DIR=" + home + " '" + program +
+                                "' --settings 2>/dev/null; rm -rf '" + home + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[256];
+    int settings = 0;
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string entry(line, std::strcspn(line, "\n"));
+        const std::size_t equals = entry.find('=');
+        ASSERT_NE(equals, std::string::npos) << entry;
+        const std::regex row("\n  " + entry.substr(0, equals) + " +" + entry.substr(equals + 1) + " ");
+        EXPECT_TRUE(std::regex_search(page, row)) << entry << " is not in the table:\n" << page;
+        ++settings;
+    }
+    pclose(pipe);
+    EXPECT_EQ(settings, 5);
+    std::string pages;
+    for (const view::GuideNode& node : guide_.nodes)
+        pages += view::GuideNodeText(node);
+    for (const char* subject : {"vorbix-pick", "vorbix-clip select", "vorbix-bridge --set", "kept units"})
+        EXPECT_NE(pages.find(subject), std::string::npos) << subject;
+    EXPECT_EQ(pages.find("restart the bridge"), std::string::npos);
+}
+
 TEST_F(HelpDocument, DescribesEveryControlAndSettingByItsOwnName)
 {
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
-        pages += PlainText(node);
+        pages += view::GuideNodeText(node);
     const char* const names[] = {"View Clip",
                                  "Make Clip",
                                  "Delete Clip",

@@ -439,7 +439,8 @@ TEST_F(VorbixEndToEnd, WithoutADisplayItSaysSoAndEndsWithTheScreenCode)
 }
 
 // Every program answers --help and --version on standard output with
-// status 0, without a window; a program this build did not make is skipped.
+// status 0, without a window, the version in one form; a program this build
+// did not make is skipped.
 TEST_F(VorbixEndToEnd, HelpAndVersionAnswerWithoutAWindow)
 {
     const char* build = std::getenv("VORBIX_BINARY_DIR");
@@ -449,11 +450,12 @@ TEST_F(VorbixEndToEnd, HelpAndVersionAnswerWithoutAWindow)
         const char* version;
     };
     const Case cases[] = {
-        {Binary(), "VorbixPPC 2.0 ("},
-        {top + "/tools/view/vorbix-view", "vorbix-view 2.0"},
-        {top + "/tools/ed/vorbix-ed", "vorbix-ed 2.0"},
-        {top + "/tools/clip/vorbix-clip", "vorbix-clip 2.0"},
-        {top + "/tools/bridge/vorbix-bridge", "vorbix-bridge 2.0"},
+        {Binary(), "vorbix 2.0\n"},
+        {top + "/tools/view/vorbix-view", "vorbix-view 2.0\n"},
+        {top + "/tools/ed/vorbix-ed", "vorbix-ed 2.0\n"},
+        {top + "/tools/clip/vorbix-clip", "vorbix-clip 2.0\n"},
+        {top + "/tools/bridge/vorbix-bridge", "vorbix-bridge 2.0\n"},
+        {top + "/tools/pick/vorbix-pick", "vorbix-pick 2.0\n"},
     };
     for (const Case& c : cases) {
         if (access(c.program.c_str(), X_OK) != 0)
@@ -464,10 +466,16 @@ TEST_F(VorbixEndToEnd, HelpAndVersionAnswerWithoutAWindow)
                 c.program + " " + option + " > '" + Out("answer").string() + "' 2> '" + Out("errors").string() + "'";
             EXPECT_EQ(std::system(("env -u DISPLAY VORBIX_DISPLAY= " + command).c_str()), 0);
             const std::string answer = ReadHostFile(Out("answer"));
-            EXPECT_NE(answer.find(std::string(option) == "--help" ? "sage: " : c.version), std::string::npos) << answer;
+            if (std::string(option) == "--help")
+                EXPECT_NE(answer.find("sage: "), std::string::npos) << answer;
+            else
+                EXPECT_EQ(answer, c.version);
             EXPECT_EQ(ReadHostFile(Out("errors")), "");
         }
     }
+    // The program's own version string stays in its binary, where the
+    // version command of the original system finds it.
+    EXPECT_NE(ReadHostFile(fs::path(Binary())).find("$VER: VorbixPPC 2.0 ("), std::string::npos);
 }
 
 }  // namespace
