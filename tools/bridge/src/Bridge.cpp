@@ -162,21 +162,24 @@ void Bridge::Collect(Selection selection, Done done)
 
 void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done)
 {
-    if (!settings.skipSecrets || !Offers(targets, SecretHint))
+    // Kept secrets are still told apart while sync is on: they never leave the machine.
+    if ((!settings.skipSecrets && !sync) || !Offers(targets, SecretHint))
         return FetchBest(selection, round, targets, std::move(done));
     backend->Fetch(selection, SecretHint, 64,
                    [this, selection, round, targets, done = std::move(done)](FetchResult hint) {
                        if (!Current(selection, round))
                            return done(false);
-                       if (hint.data && AsText(hint.data->Data()) == "secret") {
+                       const bool secret = hint.data && AsText(hint.data->Data()) == "secret";
+                       if (secret && settings.skipSecrets) {
                            LogNote("a secret (password manager hint) is not stored");
                            return done(false);
                        }
-                       FetchBest(selection, round, targets, done);
+                       FetchBest(selection, round, targets, done, secret);
                    });
 }
 
-void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done)
+void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done,
+                       bool secret)
 {
     const std::string target = BestTarget(targets);
     if (target.empty()) {
@@ -185,7 +188,7 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
     }
     backend->Fetch(
         selection, target, settings.maxBytes,
-        [this, selection, round, target, done = std::move(done)](FetchResult fetched) {
+        [this, selection, round, target, secret, done = std::move(done)](FetchResult fetched) {
             if (!Current(selection, round))
                 return done(false);
             if (!fetched.data) {
@@ -193,7 +196,10 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
                 return done(false);
             }
             LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
-            done(Keep(target, fetched.data));
+            storingSecret = secret;
+            const bool kept = Keep(target, fetched.data);
+            storingSecret = false;
+            done(kept);
         });
 }
 
@@ -279,6 +285,8 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
     }
     writtenId = knownId = id;
     writtenHash = hash;
+    if (!storingSecret)
+        Share(id);
     LogDetail("unit %lu holds a new clip from %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
               content.size(), static_cast<long>(id));
     return true;
@@ -298,6 +306,8 @@ void Bridge::OfferUnit(bool evenIfKnown)
     }
     if (!evenIfKnown && head->id == knownId)
         return;
+    if (head->id != knownId)
+        Share(head->id);
     knownId = head->id;
     answers.clear();
     if (head->id != pngId)

@@ -16,6 +16,9 @@
 
 namespace bridge {
 
+class SyncFolder;
+struct Arrival;
+
 class Bridge final : public SelectionListener {
 public:
     Bridge(const Settings& settings, UnitStore& store);
@@ -32,6 +35,12 @@ public:
     bool Running() const { return running; }
     void Stop() { running = false; }
 
+    // Clips to and from the person's other machines through SYNC: (null:
+    // sync is off). The newest clip waiting there is taken in at once.
+    void AttachSync(SyncFolder* folder);
+    // Something arrived in the other machines' folders.
+    void SyncArrived();
+
     void OwnerChanged(Selection selection, bool hasOwner) override;
     void SaveRequested(std::function<void(bool kept)> done) override;
     void QuitRequested() override { running = false; }
@@ -42,7 +51,8 @@ private:
 
     void Collect(Selection selection, Done done);
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
-    void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
+    void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done,
+                   bool secret = false);
     bool Keep(const std::string& target, const Payload& data);
     bool KeepText(const MemoryFile& text);
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
@@ -53,10 +63,15 @@ private:
     void ConvertAhead(clip::ClipId id);
     Payload ConvertedAhead(clip::ClipId id);
     bool Current(Selection selection, std::uint64_t round) const;
+    void Share(clip::ClipId id);
+    void TakeIn(const Arrival& arrival);
+    void PutBelow(const Arrival& arrival);
 
     Settings settings;
     UnitStore& store;
     SelectionBackend* backend = nullptr;
+    SyncFolder* sync = nullptr;
+    bool storingSecret = false;  // the clip being stored came with the password-manager hint
     bool running = true;
     std::uint64_t rounds[2] = {0, 0};  // the newest owner change of each selection
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last

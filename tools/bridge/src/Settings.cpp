@@ -281,7 +281,7 @@ std::string AssignDirectory(const char* assign)
     return named ? std::string(path) : std::string();
 }
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0", "HISTORY=20", "PRIMARY=NO", "MAXSIZE=64M",
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20", "PRIMARY=NO",  "MAXSIZE=64M",
                                         "SECRETS=SKIP", "SYNC=NO",    "SYNCKEEP=20", nullptr};
 
 bool IsMachineName(std::string_view name)

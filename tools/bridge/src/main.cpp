@@ -10,6 +10,7 @@
 #include "EventLoop.h"
 #include "Log.h"
 #include "Settings.h"
+#include "Sync.h"
 #include "WaylandSelection.h"
 #include "X11Selection.h"
 
@@ -224,6 +225,30 @@ void ApplySettings(Bridge& bridge, UnitStore& store, std::unique_ptr<UnitWatcher
     LogNote("settings applied: %s", SettingsLine(changed).c_str());
 }
 
+// The sync folder as the settings want it: opened when sync is on, again
+// when a setting it was opened with changed, closed when sync is off.
+void FollowSync(Bridge& bridge, std::unique_ptr<SyncFolder>& sync, Settings& openedWith)
+{
+    const Settings& wanted = bridge.Current();
+    const bool same = sync && wanted.syncName == openedWith.syncName && wanted.syncKeep == openedWith.syncKeep &&
+                      wanted.maxBytes == openedWith.maxBytes && wanted.unit == openedWith.unit;
+    if (wanted.sync && same)
+        return;
+    bridge.AttachSync(nullptr);
+    sync.reset();
+    if (!wanted.sync)
+        return;
+    std::string error;
+    sync = SyncFolder::Open(wanted, error);
+    if (!sync) {
+        LogError("%s", error.c_str());
+        return;
+    }
+    openedWith = wanted;
+    LogDetail("clips are synced through %s/%s", sync->Root().c_str(), sync->Machine().c_str());
+    bridge.AttachSync(sync.get());
+}
+
 // The display whose lock the bridge holds: the Wayland one where the bridge
 // tries Wayland first, else the X one, as the environment names them.
 std::string LockDisplay(BackendChoice choice)
@@ -327,10 +352,16 @@ int RunBridge(const Options& options)
     bridge.Attach(*desktop.backend);
     bridge.Start(desktop.backend->OwnedByOther(Selection::Clipboard));
     LogDetail("bridging unit %lu and CLIPBOARD", static_cast<unsigned long>(settings.unit));
+    std::unique_ptr<SyncFolder> sync;
+    Settings syncedWith;
+    FollowSync(bridge, sync, syncedWith);
     LoopEnd end;
-    while ((end = RunLoop(bridge, *desktop.backend, *watcher, signals, settingsWatch.get())) ==
-           LoopEnd::SettingsChanged)
+    while ((end = RunLoop(bridge, *desktop.backend, *watcher, signals, settingsWatch.get(), sync.get())) ==
+           LoopEnd::SettingsChanged) {
         ApplySettings(bridge, *store, watcher);
+        FollowSync(bridge, sync, syncedWith);
+    }
+    bridge.AttachSync(nullptr);
     if (end == LoopEnd::DesktopGone)
         LogNote("%s went away; ending", desktop.name);
     else if (end == LoopEnd::WatchLost)
