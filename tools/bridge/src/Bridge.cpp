@@ -145,8 +145,14 @@ void Bridge::SaveRequested(std::function<void(bool kept)> done)
 // Desktop to unit: the owner's targets, the secret check, the best target,
 // the clip. Each step runs when the previous answer arrives; a newer owner
 // change makes the older steps stop.
-void Bridge::Collect(Selection selection, Done done)
+void Bridge::Collect(Selection selection, Done collected)
 {
+    ++collecting;
+    Done done = [this, collected = std::move(collected)](bool kept) {
+        collected(kept);
+        if (--collecting == 0)
+            SyncArrived();
+    };
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
     backend->FetchTargets(
         selection, [this, selection, round, done = std::move(done)](std::optional<std::vector<std::string>> targets) {

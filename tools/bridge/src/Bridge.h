@@ -6,6 +6,7 @@
 
 #include "SelectionBackend.h"
 #include "Settings.h"
+#include "Sync.h"
 #include "UnitStore.h"
 
 #include <functional>
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace bridge {
-
-class SyncFolder;
-struct Arrival;
 
 class Bridge final : public SelectionListener {
 public:
@@ -72,6 +70,10 @@ private:
     SelectionBackend* backend = nullptr;
     SyncFolder* sync = nullptr;
     bool storingSecret = false;  // the clip being stored came with the password-manager hint
+    // Arrivals wait while a desktop copy is being collected, so that a
+    // person's copy is never lost to an older clip from another machine.
+    int collecting = 0;
+    std::vector<Arrival> waiting;
     bool running = true;
     std::uint64_t rounds[2] = {0, 0};  // the newest owner change of each selection
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last

@@ -7,11 +7,14 @@
 
 #include <clip/History.h>
 
+#include <algorithm>
+
 namespace bridge {
 
 void Bridge::AttachSync(SyncFolder* folder)
 {
     sync = folder;
+    waiting.clear();
     if (!sync)
         return;
     // What the unit held before sync looked is not sent: only new clips are.
@@ -24,7 +27,15 @@ void Bridge::SyncArrived()
 {
     if (!sync)
         return;
-    for (const Arrival& arrival : sync->TakeArrivals())
+    for (Arrival& arrival : sync->TakeArrivals())
+        waiting.push_back(std::move(arrival));
+    if (collecting > 0)
+        return;
+    std::vector<Arrival> arrived = std::move(waiting);
+    waiting.clear();
+    std::stable_sort(arrived.begin(), arrived.end(),
+                     [](const Arrival& first, const Arrival& second) { return first.made < second.made; });
+    for (const Arrival& arrival : arrived)
         TakeIn(arrival);
 }
 
