@@ -64,7 +64,8 @@ std::string BridgeProgram() { return bridgetest::BinaryDir() + "/tools/bridge/vo
 
 std::vector<std::uint8_t> TextClip(const std::string& text) { return clip::TextClipFromUtf8(text); }
 
-Machine::Machine(const std::string& root, const std::string& name) : root(root + "/" + name), name(name)
+Machine::Machine(const std::string& root, const std::string& name, bool rescanFound)
+    : root(root + "/" + name), name(name), rescanFound(rescanFound)
 {
     for (const char* directory : {"/home", "/run"})
         fs::create_directories(this->root + directory);
@@ -160,7 +161,7 @@ void Machine::StartSyncthing()
                        "--logfile=" + root + "/syncthing.log"});
     ASSERT_TRUE(bridgetest::WaitFor(
         [&] {
-            return Run({"syncthing", "cli", "show", "system"}).status == 0;
+            return Run({"syncthing", "cli", "--home=" + SyncthingHome(), "show", "system"}).status == 0;
         },
         30s))
         << ReadFile(root + "/syncthing.log");
@@ -175,7 +176,7 @@ void Machine::StopSyncthing()
 
 bool Machine::SyncthingConnected() const
 {
-    const Finished connections = Run({"syncthing", "cli", "show", "connections"});
+    const Finished connections = Run({"syncthing", "cli", "--home=" + SyncthingHome(), "show", "connections"});
     return connections.output.find("\"connected\": true") != std::string::npos;
 }
 

@@ -18,14 +18,17 @@ using bridgetest::Running;
 
 class Machine {
 public:
-    Machine(const std::string& root, const std::string& name);
+    // rescanFound: whether the machine's Syncthing lies where the bridge
+    // looks for the person's own, so that it asks for a scan of each new clip.
+    Machine(const std::string& root, const std::string& name, bool rescanFound = true);
     ~Machine();
 
     const std::string& Name() const { return name; }
     std::string Home() const { return root + "/home"; }
     std::string SyncRoot() const { return Home() + "/.local/share/vorbix/sync"; }
     std::string OwnFolder() const { return SyncRoot() + "/" + name; }
-    std::string SyncthingHome() const { return Home() + "/.config/syncthing"; }
+    std::string SyncthingHome() const { return rescanFound ? Home() + "/.config/syncthing" : root + "/syncthing"; }
+    pid_t BridgePid() const { return bridge.pid(); }
     const std::string& DeviceId() const { return deviceId; }
 
     // The Syncthing configuration, made once: this device, the peer at its
@@ -59,6 +62,7 @@ private:
 
     std::string root;
     std::string name;
+    bool rescanFound;
     std::string deviceId;
     int listenPort = 0;
     int guiPort = 0;
