@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
+#include <clip/History.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -184,6 +185,7 @@ std::unique_ptr<SyncFolder> SyncFolder::Open(const Settings& settings, std::stri
     }
     std::unique_ptr<SyncFolder> folder(new SyncFolder(descriptor, root, machine, settings));
     folder->WatchMachines();
+    folder->WatchHistory();
     return folder;
 }
 
@@ -226,6 +228,60 @@ void SyncFolder::WatchMachine(const std::string& name)
     const int watch = ::inotify_add_watch(descriptor, path.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR);
     if (watch >= 0)
         watches[watch] = name;
+}
+
+void SyncFolder::WatchHistory()
+{
+    const std::string clips = clip::ClipDirectory();
+    if (clips.empty())
+        return;
+    historyWatch = ::inotify_add_watch(descriptor, clips.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO);
+    historyCount = HistoryCount();
+}
+
+std::size_t SyncFolder::HistoryCount() const
+{
+    const clip::HistoryRange history = clip::CurrentHistory();
+    const std::string clips = clip::ClipDirectory();
+    std::size_t count = 0;
+    struct stat status {};
+    for (int unit = history.clipUnit; unit < history.clipUnit + history.length; ++unit)
+        count += ::stat((clips + "/" + std::to_string(unit)).c_str(), &status) == 0;
+    return count;
+}
+
+// Fewer clips in the history than before: one was deleted here, and its file
+// goes (as do those of clips that had left the history already).
+void SyncFolder::HistoryChanged()
+{
+    const std::size_t count = HistoryCount();
+    const bool deleted = count < historyCount;
+    historyCount = count;
+    if (!deleted)
+        return;
+    const clip::HistoryRange history = clip::CurrentHistory();
+    std::set<std::size_t> kept;
+    for (int unit = history.clipUnit; unit < history.clipUnit + history.length; ++unit) {
+        std::string error;
+        if (std::optional<clip::UnitClip> held = clip::ReadUnit(unit, maxBytes, error))
+            kept.insert(ClipHash(held->bytes));
+    }
+    for (auto file = ownFiles.begin(); file != ownFiles.end();)
+        if (kept.contains(file->second))
+            ++file;
+        else
+            Remove(file++);
+}
+
+void SyncFolder::Remove(std::map<std::string, std::size_t>::iterator file)
+{
+    ::unlink((OwnFolder() + "/" + file->first).c_str());
+    LogDetail("the deleted clip was removed from SYNC:%s/%s", machine.c_str(), file->first.c_str());
+    if (rescan)
+        rescan(machine + "/" + file->first);
+    if (sharedHash == file->second)
+        sharedHash = 0;
+    ownFiles.erase(file);
 }
 
 SyncTime SyncFolder::NextTime()
@@ -275,19 +331,11 @@ void SyncFolder::Prune()
 
 void SyncFolder::Withdraw()
 {
-    for (auto file = ownFiles.begin(); file != ownFiles.end();) {
-        if (file->second != unitHash) {
+    for (auto file = ownFiles.begin(); file != ownFiles.end();)
+        if (file->second == unitHash)
+            Remove(file++);
+        else
             ++file;
-            continue;
-        }
-        ::unlink((OwnFolder() + "/" + file->first).c_str());
-        LogDetail("the cleared clip was removed from SYNC:%s/%s", machine.c_str(), file->first.c_str());
-        if (rescan)
-            rescan(machine + "/" + file->first);
-        file = ownFiles.erase(file);
-    }
-    if (sharedHash == unitHash)
-        sharedHash = 0;
     unitHash = 0;
 }
 
@@ -341,6 +389,7 @@ std::vector<Arrival> SyncFolder::ArrivalsIn(const std::string& machineName) cons
 std::vector<Arrival> SyncFolder::TakeArrivals()
 {
     std::vector<Arrival> arrivals;
+    bool historyTouched = false;
     alignas(inotify_event) char buffer[8192];
     ssize_t length;
     while ((length = ::read(descriptor, buffer, sizeof buffer)) > 0) {
@@ -349,6 +398,10 @@ std::vector<Arrival> SyncFolder::TakeArrivals()
             at += sizeof(inotify_event) + event->len;
             if (event->len == 0)
                 continue;
+            if (event->wd == historyWatch) {
+                historyTouched = true;
+                continue;
+            }
             const auto watched = watches.find(event->wd);
             if (watched == watches.end()) {
                 // A new machine's folder: its clips may have come before the watch.
@@ -363,6 +416,8 @@ std::vector<Arrival> SyncFolder::TakeArrivals()
                 arrivals.push_back(std::move(*arrival));
         }
     }
+    if (historyTouched)
+        HistoryChanged();
     // A folder's files can be seen both by its first listing and by the watch.
     const auto order = [](const Arrival& a, const Arrival& b) {
         return std::tie(a.made, a.machine) < std::tie(b.made, b.machine);

@@ -74,6 +74,8 @@ public:
 
     // The clips that arrived since the last call, oldest first; damaged,
     // oversize and foreign files are left where they are, with a log line.
+    // A clip deleted from the history here since takes its file out of this
+    // machine's folder.
     std::vector<Arrival> TakeArrivals();
     // The newest clip in the other machines' folders, when it is newer than
     // any this machine has: what came while the bridge did not run.
@@ -88,6 +90,10 @@ private:
     std::string OwnFolder() const { return root + "/" + machine; }
     void WatchMachines();
     void WatchMachine(const std::string& name);
+    void WatchHistory();
+    std::size_t HistoryCount() const;
+    void HistoryChanged();
+    void Remove(std::map<std::string, std::size_t>::iterator file);
     std::optional<Arrival> Check(const std::string& machineName, const std::string& name) const;
     std::vector<Arrival> ArrivalsIn(const std::string& machineName) const;
     SyncTime NextTime();
@@ -103,6 +109,8 @@ private:
     std::size_t sharedHash = 0;                   // the content of the newest clip, made here or taken in
     std::size_t unitHash = 0;                     // the content of the clip the clipboard holds
     std::map<int, std::string> watches;           // inotify watch -> machine folder
+    int historyWatch = -1;                        // the clip directory
+    std::size_t historyCount = 0;                 // how many units of the history hold a clip
     std::map<std::string, std::size_t> ownFiles;  // this machine's files and their contents' hashes
     std::set<clip::ClipId> takenIds;              // unit clips made by taking arrivals in
     std::function<void(const std::string&)> rescan;

@@ -7,6 +7,7 @@
 #include "dos_environment.h"
 
 #include <clip/Conversions.h>
+#include <clip/History.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -102,6 +104,24 @@ TEST_F(SyncFolderTest, AClearedClipLeavesTheFolderAtOnce)
     folder->Withdraw();
     EXPECT_EQ(Files("here"), std::vector<std::string>{kept});
     EXPECT_FALSE(folder->Publish(3, TextClip("password")).empty()) << "copied again, it is sent again";
+}
+
+TEST_F(SyncFolderTest, AClipDeletedFromTheHistoryLeavesTheFolder)
+{
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(ChangeSettings({"HISTORY=5"}, error, warnings)) << error;
+    std::map<std::string, std::string> files;  // text -> file
+    for (const char* text : {"first", "second", "third"}) {
+        const std::optional<clip::ClipId> id = clip::WriteUnit(0, TextClip(text), error);
+        ASSERT_TRUE(id) << error;
+        files[text] = folder->Publish(*id, TextClip(text));
+    }
+    folder->TakeArrivals();  // the copies moved the history: nothing was deleted
+    EXPECT_EQ(Files("here").size(), 3u);
+    ASSERT_TRUE(clip::ClearUnit(1, error)) << error;  // "second", one below the newest
+    folder->TakeArrivals();
+    EXPECT_EQ(Files("here"), (std::vector<std::string>{files["first"], files["third"]}));
 }
 
 TEST_F(SyncFolderTest, OnlyWholeClipsInClipNamesArriveOldestFirst)
