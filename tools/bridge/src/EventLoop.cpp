@@ -65,8 +65,13 @@ LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watch
         }
         if (inputs[Units].revents & POLLIN && !watcher.TakeChanges().empty())
             bridge.UnitChanged();
-        if (inputs[Sync].revents & POLLIN)
+        if (inputs[Sync].revents & POLLIN) {
+            // A copy the desktop reported meanwhile is newer than what
+            // arrived: its collection starts first, and the arrival waits.
+            if (!selections.Dispatch())
+                return LoopEnd::DesktopGone;
             bridge.SyncArrived();
+        }
         if (watcher.DirectoryGone())
             return LoopEnd::WatchLost;
         if (inputs[Desktop].revents & (POLLERR | POLLHUP))
