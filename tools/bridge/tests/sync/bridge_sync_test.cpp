@@ -146,6 +146,12 @@ TEST_F(SyncPair, BurstsOnBothSidesSettleOnTheNewestWithoutAnEcho)
             ASSERT_TRUE(bridgetest::WaitFor([&] { return machine->UnitText(0) == last; }, Patience)) << last;
         }
     ASSERT_TRUE(bridgetest::WaitFor([&] { return a->Paste() == last && b->Paste() == last; }, Patience));
+    // a's last copy, older than b's, lies below the newest on both.
+    const std::string lastOfA = "burst " + std::to_string(Copies - 1) + " on a";
+    for (Machine* machine : {a.get(), b.get()}) {
+        const std::vector<std::string> history = machine->History(20);
+        EXPECT_NE(std::find(history.begin() + 1, history.end(), lastOfA), history.end()) << machine->Name();
+    }
     // Each machine's folder holds exactly its own copies: nothing taken in went out again.
     for (auto [machine, before] : {std::pair{a.get(), filesOfA}, std::pair{b.get(), filesOfB}}) {
         EXPECT_EQ(machine->ClipFiles(machine->Name()).size(), before + Copies) << machine->Name();
