@@ -151,6 +151,7 @@ TEST(DosAssigns, DefaultsFollowTheXdgDirectories)
         std::string host;
     } cases[] = {
         {"CLIPS:3", home.Path("home/.local/share/vorbix/clips/3")},
+        {"SYNC:laptop/1", home.Path("home/.local/share/vorbix/sync/laptop/1")},
         {"T:VorbixTempFile", home.Path("run/vorbix/VorbixTempFile")},
         {"RAM:x", home.Path("run/vorbix/x")},
         {"PROGDIR:vorbix.info", home.Path("home/.config/vorbix/vorbix.info")},
@@ -165,10 +166,13 @@ TEST(DosAssigns, OwnedDirectoriesAreCreatedPrivateOnFirstUse)
 {
     dostest::ScratchHome home;
     std::string clips = home.Path("home/.local/share/vorbix/clips");
+    std::string sync = home.Path("home/.local/share/vorbix/sync");
     ASSERT_FALSE(std::filesystem::exists(clips));
     EXPECT_TRUE(platform::HostPathOf("CLIPS:0").has_value());
+    EXPECT_TRUE(platform::HostPathOf("SYNC:x").has_value());
     EXPECT_TRUE(platform::HostPathOf("T:x").has_value());
-    for (const std::string& directory : {clips, home.Path("home/.local/share/vorbix"), home.Path("run/vorbix")}) {
+    for (const std::string& directory :
+         {clips, sync, home.Path("home/.local/share/vorbix"), home.Path("run/vorbix")}) {
         struct stat status;
         ASSERT_EQ(stat(directory.c_str(), &status), 0) << directory;
         EXPECT_EQ(status.st_mode & 0777, 0700u) << directory;
@@ -192,6 +196,10 @@ TEST(DosAssigns, UserFileThenEnvironmentThenTestOverride)
         Testing_SetAssign("clips", nullptr);
     }
     EXPECT_EQ(platform::HostPathOf("CLIPS:1"), "/from/file/1");
+    {
+        dostest::EnvironmentVariable variable("VORBIX_ASSIGN_SYNC", home.Path("Sync/vorbix"));
+        EXPECT_EQ(platform::HostPathOf("SYNC:laptop"), home.Path("Sync/vorbix/laptop"));
+    }
     dostest::EnvironmentVariable newVolume("VORBIX_ASSIGN_Photos", "/pictures");
     EXPECT_EQ(platform::HostPathOf("PHOTOS:a.iff"), "/pictures/a.iff");
 }

@@ -172,6 +172,8 @@ AssignTable DefaultAssignTable(const AssignSources& sources)
 {
     AssignTable table;
     table.set("CLIPS", {{sources.dataHome + "/vorbix/clips"}, true, true});
+    // The folder a file-sync program shares between the person's machines.
+    table.set("SYNC", {{sources.dataHome + "/vorbix/sync"}, true, true});
     table.set("T", {{sources.runtimeDirectory}, true, true});
     table.set("RAM", {{sources.runtimeDirectory}, true, true});
     table.set("PROGDIR", {{sources.configHome + "/vorbix"}, true});

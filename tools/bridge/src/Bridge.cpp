@@ -205,8 +205,14 @@ void Bridge::SaveRequested(std::function<void(bool kept)> done)
 // Desktop to unit: the owner's targets, the secret check, the best target,
 // the clip. Each step runs when the previous answer arrives; a newer owner
 // change makes the older steps stop.
-void Bridge::Collect(Selection selection, Done done)
+void Bridge::Collect(Selection selection, Done collected)
 {
+    ++collecting;
+    Done done = [this, collected = std::move(collected)](bool kept) {
+        collected(kept);
+        if (--collecting == 0)
+            SyncArrived();
+    };
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
     if (selection == Selection::Clipboard) {
         LetGoOfOffer();
@@ -231,27 +237,32 @@ void Bridge::Collect(Selection selection, Done done)
 
 void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done)
 {
-    if (!settings.skipSecrets || !Offers(targets, SecretHint))
+    // Kept secrets are still told apart while sync is on: they never leave the machine.
+    if ((!settings.skipSecrets && !sync) || !Offers(targets, SecretHint))
         return FetchBest(selection, round, targets, std::move(done));
     backend->Fetch(selection, SecretHint, 64,
                    [this, selection, round, targets, done = std::move(done)](FetchResult hint) {
                        if (!Current(selection, round))
                            return done(false);
-                       if (MarksASecret(hint)) {
+                       const bool secret = MarksASecret(hint);
+                       if (secret && settings.skipSecrets) {
                            LogNote("a secret (password manager hint) is not stored");
                            return done(false);
                        }
-                       FetchBest(selection, round, targets, done);
+                       FetchBest(selection, round, targets, done, secret);
                    });
 }
 
 // The formats to fetch, as a copy: the one the clip's own text or picture
 // comes from first, so that its share of MAXSIZE is never taken by the
-// others, then the others in the owner's order, at most MostFormats.
-void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done)
+// others, then the others in the owner's order, at most MostFormats. A
+// secret kept (SECRETS=KEEP) is marked so, and never leaves the machine.
+void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done,
+                       bool secret)
 {
     auto copy = std::make_shared<Copy>();
     copy->offered = targets;
+    copy->secret = secret;
     copy->plan = FetchPlan(targets);
     if (copy->plan.empty()) {
         LogDetail("%s offers nothing to keep", SelectionName(selection));
@@ -273,8 +284,12 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
 // from it and it is too large, which leaves the whole copy out.
 void Bridge::FetchFormats(Selection selection, std::uint64_t round, std::shared_ptr<Copy> copy, Done done)
 {
-    if (copy->next == copy->plan.size())
-        return done(KeepCopy(selection, *copy));
+    if (copy->next == copy->plan.size()) {
+        storingSecret = copy->secret;
+        const bool kept = KeepCopy(selection, *copy);
+        storingSecret = false;
+        return done(kept);
+    }
     const std::string type = copy->plan[copy->next++];
     const std::uint64_t room = settings.maxBytes - copy->total;
     backend->Fetch(selection, type, room, [this, selection, round, type, copy, done](FetchResult fetched) mutable {
@@ -400,6 +415,8 @@ bool Bridge::StoreClip(std::size_t hash, const std::function<bool()>& unitHolds,
     }
     writtenId = knownId = id;
     writtenHash = hash;
+    if (!storingSecret)
+        Share(id);
     LogDetail("unit %lu holds a new clip from %llu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
               static_cast<unsigned long long>(size), static_cast<long>(id));
     return true;
@@ -419,6 +436,8 @@ void Bridge::OfferUnit(bool evenIfKnown)
     }
     if (!evenIfKnown && head->id == knownId)
         return;
+    if (head->id != knownId)
+        Share(head->id);
     knownId = head->id;
     unstoredCopy = false;
     answers.clear();

@@ -6,6 +6,7 @@
 
 #include "SelectionBackend.h"
 #include "Settings.h"
+#include "Sync.h"
 #include "UnitStore.h"
 
 #include <functional>
@@ -32,6 +33,12 @@ public:
     bool Running() const { return running; }
     void Stop() { running = false; }
 
+    // Clips to and from the person's other machines through SYNC: (null:
+    // sync is off). The newest clip waiting there is taken in at once.
+    void AttachSync(SyncFolder* folder);
+    // Something arrived in the other machines' folders.
+    void SyncArrived();
+
     void OwnerChanged(Selection selection, bool hasOwner) override;
     void SaveRequested(std::function<void(bool kept)> done) override;
     void QuitRequested() override { running = false; }
@@ -51,12 +58,14 @@ private:
         std::size_t next = 0;
         std::vector<Fetched> got;
         std::uint64_t total = 0;
+        bool secret = false;  // came with the password-manager hint, kept as SECRETS=KEEP asks
     };
 
     void Collect(Selection selection, Done done);
     void LetGoOfOffer();
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
-    void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
+    void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done,
+                   bool secret = false);
     void FetchFormats(Selection selection, std::uint64_t round, std::shared_ptr<Copy> copy, Done done);
     bool KeepCopy(Selection selection, const Copy& copy);
     bool KeepFormats(const Copy& copy);
@@ -72,10 +81,19 @@ private:
     void ConvertAhead(clip::ClipId id);
     Payload ConvertedAhead(clip::ClipId id);
     bool Current(Selection selection, std::uint64_t round) const;
+    void Share(clip::ClipId id);
+    void TakeIn(const Arrival& arrival);
+    void PutBelow(const Arrival& arrival);
 
     Settings settings;
     UnitStore& store;
     SelectionBackend* backend = nullptr;
+    SyncFolder* sync = nullptr;
+    bool storingSecret = false;  // the clip being stored came with the password-manager hint
+    // Arrivals wait while a desktop copy is being collected, so that a
+    // person's copy is never lost to an older clip from another machine.
+    int collecting = 0;
+    std::vector<Arrival> waiting;
     bool running = true;
     std::uint64_t rounds[2] = {0, 0};  // the newest owner change of each selection
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last

@@ -40,19 +40,20 @@ int BlockTerminationSignals()
 }
 
 LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watcher, int signals,
-                SettingsWatch* settings)
+                SettingsWatch* settings, const SyncFolder* sync)
 {
-    enum { Desktop, Units, Signals, Icon };
-    pollfd inputs[4] = {{selections.EventDescriptor(), POLLIN, 0},
+    enum { Desktop, Units, Signals, Icon, Sync };
+    pollfd inputs[5] = {{selections.EventDescriptor(), POLLIN, 0},
                         {watcher.Descriptor(), POLLIN, 0},
                         {signals, POLLIN, 0},
-                        {settings ? settings->Descriptor() : -1, POLLIN, 0}};
+                        {settings ? settings->Descriptor() : -1, POLLIN, 0},
+                        {sync ? sync->Descriptor() : -1, POLLIN, 0}};
     while (bridge.Running()) {
         if (!selections.Dispatch())
             return LoopEnd::DesktopGone;
         if (!bridge.Running())
             break;
-        if (poll(inputs, 4, Timeout(selections)) < 0 && errno != EINTR) {
+        if (poll(inputs, 5, Timeout(selections)) < 0 && errno != EINTR) {
             LogError("poll failed");
             return LoopEnd::DesktopGone;
         }
@@ -64,6 +65,13 @@ LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watch
         }
         if (inputs[Units].revents & POLLIN && !watcher.TakeChanges().empty())
             bridge.UnitChanged();
+        if (inputs[Sync].revents & POLLIN) {
+            // A copy the desktop reported meanwhile is newer than what
+            // arrived: its collection starts first, and the arrival waits.
+            if (!selections.Dispatch())
+                return LoopEnd::DesktopGone;
+            bridge.SyncArrived();
+        }
         if (watcher.DirectoryGone())
             return LoopEnd::WatchLost;
         if (inputs[Desktop].revents & (POLLERR | POLLHUP))

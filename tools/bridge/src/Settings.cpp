@@ -26,6 +26,8 @@ constexpr const char* IconFile = "vorbix-bridge.info";
 constexpr const char* TemplateName = "vorbix-bridge";
 constexpr ULONG UnitCount = 256;
 constexpr int AsideAttempts = 100;
+constexpr ULONG MostKept = 1000;
+constexpr std::size_t LongestMachineName = 64;
 
 std::optional<ULONG> ParseNumber(std::string_view text, ULONG limit)
 {
@@ -117,7 +119,31 @@ const Key Keys[] = {
     {"REPEATS", "MOVE or ADD",
      [](Settings& s, std::string_view text) { return Store(s.moveRepeats, ParseChoice(text, "MOVE", "ADD")); },
      [](const Settings& s) { return std::string(s.moveRepeats ? "MOVE" : "ADD"); }},
+    {"SYNC", "YES or NO",
+     [](Settings& s, std::string_view text) { return Store(s.sync, ParseChoice(text, "YES|ON|TRUE", "NO|OFF|FALSE")); },
+     [](const Settings& s) { return std::string(s.sync ? "YES" : "NO"); }},
+    {"SYNCNAME", "up to 64 letters, digits, '-', '_' or '.', not starting with '.'",
+     [](Settings& s, std::string_view text) {
+         if (!text.empty() && !IsMachineName(text))
+             return false;
+         s.syncName = text;
+         return true;
+     },
+     [](const Settings& s) { return s.syncName; }},
+    {"SYNCKEEP", "a number of clips from 1 to 1000",
+     [](Settings& s, std::string_view text) {
+         return Store(s.syncKeep, ParseNumber(text, MostKept)) && s.syncKeep > 0;
+     },
+     [](const Settings& s) { return std::to_string(s.syncKeep); }},
 };
+
+std::string KeyNames()
+{
+    std::string names;
+    for (const Key& key : Keys)
+        names += (names.empty() ? "" : ", ") + std::string(key.name);
+    return names;
+}
 
 // What the key's value must be, with the range where the machine sets it.
 std::string Expected(const Key& key)
@@ -166,17 +192,7 @@ Icon TemplateIcon()
     return icon;
 }
 
-// The host directory PROGDIR: stands for; empty when it does not resolve.
-std::string ProgramDirectory()
-{
-    BPTR lock = Lock("PROGDIR:", ACCESS_READ);
-    if (!lock)
-        return {};
-    char path[4096];
-    const bool named = NameFromLock(lock, path, sizeof path);
-    UnLock(lock);
-    return named ? std::string(path) : std::string();
-}
+std::string ProgramDirectory() { return AssignDirectory("PROGDIR:"); }
 
 std::string WriteProblem(LONG error)
 {
@@ -291,8 +307,43 @@ bool WriteToolTypes(const std::vector<std::string>& entries, std::string& error)
 
 }  // namespace
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",   "PRIMARY=NO", "MAXSIZE=64M",
-                                        "SECRETS=SKIP", "REPEATS=MOVE", nullptr};
+std::string AssignDirectory(const char* assign)
+{
+    BPTR lock = Lock(assign, ACCESS_READ);
+    if (!lock)
+        return {};
+    char path[4096];
+    const bool named = NameFromLock(lock, path, sizeof path);
+    UnLock(lock);
+    return named ? std::string(path) : std::string();
+}
+
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",   "PRIMARY=NO", "MAXSIZE=64M", "SECRETS=SKIP",
+                                        "REPEATS=MOVE", "SYNC=NO",      "SYNCKEEP=20", nullptr};
+
+bool IsMachineName(std::string_view name)
+{
+    const auto allowed = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == '.';
+    };
+    return !name.empty() && name.size() <= LongestMachineName && name.front() != '.' &&
+           std::all_of(name.begin(), name.end(), allowed);
+}
+
+std::string MachineName(const Settings& settings)
+{
+    if (!settings.syncName.empty())
+        return settings.syncName;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string name;
+    for (const char* at = host; *at && name.size() < LongestMachineName; ++at)
+        name += IsMachineName(std::string(1, *at)) ? *at : '-';
+    while (!name.empty() && name.front() == '.')
+        name.erase(0, 1);
+    return name.empty() ? "this-machine" : name;
+}
 
 std::optional<std::uint64_t> ParseSize(std::string_view text)
 {
@@ -343,7 +394,8 @@ std::vector<std::string> SettingsAsToolTypes(const Settings& settings)
 {
     std::vector<std::string> entries;
     for (const Key& key : Keys)
-        entries.push_back(Entry(key, settings));
+        if (!key.show(settings).empty())
+            entries.push_back(Entry(key, settings));
     return entries;
 }
 
@@ -394,8 +446,7 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
         const std::size_t equals = change.find('=');
         const Key* key = equals == std::string::npos ? nullptr : KeyNamed(std::string_view(change).substr(0, equals));
         if (!key) {
-            error = change + ": not a setting; give KEY=VALUE with KEY one of CLIPUNIT, HISTORY, PRIMARY, MAXSIZE, "
-                             "SECRETS, REPEATS";
+            error = change + ": not a setting; give KEY=VALUE with KEY one of " + KeyNames();
             return false;
         }
         if (!key->read(checked, std::string_view(change).substr(equals + 1))) {

@@ -22,6 +22,9 @@ struct Settings {
     std::uint64_t maxBytes = 64ull << 20;  // MAXSIZE
     bool skipSecrets = true;               // SECRETS=SKIP (KEEP stores them)
     bool moveRepeats = true;               // REPEATS=MOVE: a repeated copy moves its entry to CLIPUNIT
+    bool sync = false;                     // SYNC=YES: clips follow the person through SYNC:
+    std::string syncName;                  // SYNCNAME: this machine's folder in SYNC:; empty: the host name
+    ULONG syncKeep = 20;                   // SYNCKEEP: how many of its own clips a machine keeps there
 
     bool operator==(const Settings&) const = default;
 };
@@ -35,8 +38,21 @@ extern const char* const DefaultToolTypes[];
 Settings SettingsFromToolTypes(CONST_STRPTR const* toolTypes, std::vector<std::string>& warnings,
                                const Settings& current = {});
 
-// The settings as tool types, one "KEY=VALUE" for each, in the template's order.
+// The settings as tool types, one "KEY=VALUE" for each, in the template's
+// order; SYNCNAME only when it is set.
 std::vector<std::string> SettingsAsToolTypes(const Settings& settings);
+
+// The name of this machine's folder in SYNC:: SYNCNAME, else the host name
+// cut to what a SYNCNAME may hold.
+std::string MachineName(const Settings& settings);
+
+// Whether a SYNCNAME can name a folder: 1 to 64 letters, digits, '-', '_'
+// or '.', not starting with '.'.
+bool IsMachineName(std::string_view name);
+
+// The host directory an assign such as "PROGDIR:" stands for (made, private,
+// when Vorbix owns it); empty when it does not resolve.
+std::string AssignDirectory(const char* assign);
 
 // A size with an optional K, M or G (1024-based): "64M", "1048576".
 std::optional<std::uint64_t> ParseSize(std::string_view text);

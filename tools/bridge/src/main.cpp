@@ -5,11 +5,15 @@
 //   vorbix-bridge --quit                        end the one running
 //   vorbix-bridge --set KEY=VALUE...            change settings (the running one applies them)
 //   vorbix-bridge --settings                    show the settings
+//   vorbix-bridge --sync-setup [DEVICE...]      share SYNC: through Syncthing
 //   vorbix-bridge --help | --version
 #include "Bridge.h"
 #include "EventLoop.h"
 #include "Log.h"
 #include "Settings.h"
+#include "Sync.h"
+#include "SyncSetup.h"
+#include "Syncthing.h"
 #include "WaylandSelection.h"
 #include "X11Selection.h"
 
@@ -33,18 +37,22 @@ struct Options {
     bool verbose = false;
     bool quit = false;
     bool show = false;
+    bool syncSetup = false;
+    std::vector<std::string> devices;  // --sync-setup
     std::vector<std::string> changes;  // --set
     BackendChoice backend = BackendChoice::Automatic;
 };
 
 constexpr const char* Usage =
     "usage: vorbix-bridge [--foreground] [--verbose] [--backend x11|wayland] | --quit | --set "
-    "KEY=VALUE... | --settings | --help | --version\n";
+    "KEY=VALUE... | --settings | --sync-setup [DEVICE...] | --help | --version\n";
 constexpr const char* BackendHelp =
     "\nThe backend is chosen at start: wayland when WAYLAND_DISPLAY is set and the compositor\n"
     "offers a data-control protocol (KDE Plasma on Wayland, Sway, Hyprland, river, labwc, niri,\n"
     "Wayfire); otherwise x11 when DISPLAY is set (X11 sessions, and GNOME on Wayland through\n"
-    "XWayland). --backend forces one; --foreground --verbose names the one chosen and why.\n";
+    "XWayland). --backend forces one; --foreground --verbose names the one chosen and why.\n"
+    "\n--sync-setup shares the clips with your other machines through your running Syncthing:\n"
+    "name those machines' devices (ids, or the names Syncthing knows them by).\n";
 
 bool ParseBackend(std::string_view name, BackendChoice& choice)
 {
@@ -69,7 +77,11 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.quit = true;
         else if (option == "--settings")
             options.show = true;
-        else if (option == "--set" && index + 1 < argc)
+        else if (option == "--sync-setup") {
+            options.syncSetup = true;
+            while (index + 1 < argc && !std::string_view(argv[index + 1]).starts_with("--"))
+                options.devices.emplace_back(argv[++index]);
+        } else if (option == "--set" && index + 1 < argc)
             while (index + 1 < argc && !std::string_view(argv[index + 1]).starts_with("--"))
                 options.changes.emplace_back(argv[++index]);
         else if (option == "--backend" && index + 1 < argc && ParseBackend(argv[index + 1], options.backend))
@@ -79,7 +91,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else
             return false;
     }
-    const int actions = options.quit + options.show + !options.changes.empty();
+    const int actions = options.quit + options.show + options.syncSetup + !options.changes.empty();
     return actions <= 1 && (actions == 0 || (!options.foreground && !options.verbose));
 }
 
@@ -96,6 +108,8 @@ int ShowSettings()
     PrintWarnings(warnings);
     for (const std::string& entry : SettingsAsToolTypes(settings))
         std::printf("%s\n", entry.c_str());
+    for (const std::string& line : SyncState(settings))
+        std::printf("%s\n", line.c_str());
     return 0;
 }
 
@@ -225,6 +239,36 @@ void ApplySettings(Bridge& bridge, UnitStore& store, std::unique_ptr<UnitWatcher
     LogNote("settings applied: %s", SettingsLine(changed).c_str());
 }
 
+// The sync folder as the settings want it: opened when sync is on, again
+// when a setting it was opened with changed, closed when sync is off.
+void FollowSync(Bridge& bridge, std::unique_ptr<SyncFolder>& sync, Settings& openedWith)
+{
+    const Settings& wanted = bridge.Current();
+    const bool same = sync && wanted.syncName == openedWith.syncName && wanted.syncKeep == openedWith.syncKeep &&
+                      wanted.maxBytes == openedWith.maxBytes && wanted.unit == openedWith.unit;
+    if (wanted.sync && same)
+        return;
+    bridge.AttachSync(nullptr);
+    sync.reset();
+    if (!wanted.sync)
+        return;
+    std::string error;
+    sync = SyncFolder::Open(wanted, error);
+    if (!sync) {
+        LogError("%s", error.c_str());
+        return;
+    }
+    openedWith = wanted;
+    LogDetail("clips are synced through %s/%s", sync->Root().c_str(), sync->Machine().c_str());
+    std::string why;
+    std::shared_ptr<SyncthingRescan> rescan = SyncthingRescan::Open(sync->Root(), why);
+    if (rescan)
+        sync->SetRescan([rescan](const std::string& path) { rescan->Request(path); });
+    else
+        LogDetail("new clips wait for Syncthing's own watcher: %s", why.c_str());
+    bridge.AttachSync(sync.get());
+}
+
 // The display whose lock the bridge holds: the Wayland one where the bridge
 // tries Wayland first, else the X one, as the environment names them.
 std::string LockDisplay(BackendChoice choice)
@@ -328,10 +372,16 @@ int RunBridge(const Options& options)
     bridge.Attach(*desktop.backend);
     bridge.Start(desktop.backend->OwnedByOther(Selection::Clipboard));
     LogDetail("bridging unit %lu and CLIPBOARD", static_cast<unsigned long>(settings.unit));
+    std::unique_ptr<SyncFolder> sync;
+    Settings syncedWith;
+    FollowSync(bridge, sync, syncedWith);
     LoopEnd end;
-    while ((end = RunLoop(bridge, *desktop.backend, *watcher, signals, settingsWatch.get())) ==
-           LoopEnd::SettingsChanged)
+    while ((end = RunLoop(bridge, *desktop.backend, *watcher, signals, settingsWatch.get(), sync.get())) ==
+           LoopEnd::SettingsChanged) {
         ApplySettings(bridge, *store, watcher);
+        FollowSync(bridge, sync, syncedWith);
+    }
+    bridge.AttachSync(nullptr);
     if (end == LoopEnd::DesktopGone)
         LogNote("%s went away; ending", desktop.name);
     else if (end == LoopEnd::WatchLost)
@@ -362,6 +412,8 @@ int main(int argc, char** argv)
     }
     if (options.show)
         return ShowSettings();
+    if (options.syncSetup)
+        return SetUpSync(options.devices);
     if (!options.changes.empty())
         return SetSettings(options.changes);
     return options.quit ? Quit(options.backend) : RunBridge(options);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +94,20 @@ TEST_F(BridgeSettings, TheFirstStartWritesTheDefaultsWithAHistoryOfTwenty)
     EXPECT_EQ(settings.unit, 0u);
     EXPECT_EQ(settings.history, 20u);
     EXPECT_EQ(ToolTypes(), SettingsAsToolTypes(Settings{}));
+    EXPECT_FALSE(settings.sync) << "clips leave the machine only when the person turns sync on";
+}
+
+TEST_F(BridgeSettings, AnUnsetSyncNameIsTheHostNameAsAFolderName)
+{
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    Settings settings;
+    EXPECT_TRUE(IsMachineName(MachineName(settings))) << MachineName(settings);
+    if (IsMachineName(host)) {
+        EXPECT_EQ(MachineName(settings), host);
+    }
+    settings.syncName = "desk";
+    EXPECT_EQ(MachineName(settings), "desk");
 }
 
 TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
@@ -119,6 +134,11 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         {{"COLOUR=red"}, false, "not a setting"},
         {{"HISTORY"}, false, "not a setting"},
         {{"HISTORY=3", "PRIMARY=maybe"}, false, "PRIMARY takes YES or NO"},
+        {{"SYNC=yes", "SYNCNAME=desk-1", "SYNCKEEP=50"}, true, ""},
+        {{"SYNCNAME=../clips"}, false, "SYNCNAME takes up to 64 letters"},
+        {{"SYNCNAME=.stfolder"}, false, "not starting with '.'"},
+        {{"SYNCKEEP=0"}, false, "SYNCKEEP takes a number of clips from 1 to 1000"},
+        {{"SYNC=perhaps"}, false, "SYNC takes YES or NO"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.changes.front());
@@ -131,7 +151,8 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         }
     }
     EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD"}));
+                                                     "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD", "SYNC=YES",
+                                                     "SYNCNAME=desk-1", "SYNCKEEP=50"}));
     EXPECT_TRUE(warnings.empty());
 }
 
