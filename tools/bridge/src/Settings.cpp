@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include <clip/PasteKeys.h>
 #include <platform/dos.h>
 #include <platform/icon.h>
 
@@ -86,6 +87,17 @@ const Key Keys[] = {
     {"SECRETS", "SKIP or KEEP",
      [](Settings& s, std::string_view text) { return Store(s.skipSecrets, ParseChoice(text, "SKIP", "KEEP")); },
      [](const Settings& s) { return std::string(s.skipSecrets ? "SKIP" : "KEEP"); }},
+    {"PASTE", "YES or NO",
+     [](Settings& s, std::string_view text) {
+         return Store(s.pickerPastes, ParseChoice(text, "YES|ON|TRUE", "NO|OFF|FALSE"));
+     },
+     [](const Settings& s) { return std::string(s.pickerPastes ? "YES" : "NO"); }},
+    {"PASTEKEYS", "CLASS:KEYS entries separated by |, such as kitty:Ctrl+Shift+V|*:Ctrl+V",
+     [](Settings& s, std::string_view text) {
+         std::string error;
+         return clip::ParsePasteKeys(text, error) && Store(s.pasteKeys, std::optional(std::string(text)));
+     },
+     [](const Settings& s) { return s.pasteKeys; }},
 };
 
 std::string Entry(const Key& key, const Settings& settings) { return std::string(key.name) + "=" + key.show(settings); }
@@ -254,8 +266,8 @@ bool WriteToolTypes(const std::vector<std::string>& entries, std::string& error)
 
 }  // namespace
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",  "HISTORY=20",   "PRIMARY=NO",
-                                        "MAXSIZE=64M", "SECRETS=SKIP", nullptr};
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20", "PRIMARY=NO", "MAXSIZE=64M",
+                                        "SECRETS=SKIP", "PASTE=YES",  "PASTEKEYS=", nullptr};
 
 std::optional<std::uint64_t> ParseSize(std::string_view text)
 {
@@ -358,7 +370,7 @@ bool ChangeSettings(const std::vector<std::string>& changes, std::string& error,
         const Key* key = equals == std::string::npos ? nullptr : KeyNamed(std::string_view(change).substr(0, equals));
         if (!key) {
             error = change + ": not a setting; give KEY=VALUE with KEY one of CLIPUNIT, HISTORY, PRIMARY, MAXSIZE, "
-                             "SECRETS";
+                             "SECRETS, PASTE, PASTEKEYS";
             return false;
         }
         if (!key->read(checked, std::string_view(change).substr(equals + 1))) {

@@ -21,6 +21,10 @@ struct Settings {
     bool followPrimary = false;            // PRIMARY=YES
     std::uint64_t maxBytes = 64ull << 20;  // MAXSIZE
     bool skipSecrets = true;               // SECRETS=SKIP (KEEP stores them)
+    // vorbix-pick reads these two: whether Enter also pastes into the window
+    // that had the focus, and the keys it pastes with by window class.
+    bool pickerPastes = true;  // PASTE
+    std::string pasteKeys;     // PASTEKEYS: "CLASS:KEYS|...", added to the built-in table
 
     bool operator==(const Settings&) const = default;
 };

@@ -88,6 +88,9 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         {{"COLOUR=red"}, false, "not a setting"},
         {{"HISTORY"}, false, "not a setting"},
         {{"HISTORY=3", "PRIMARY=maybe"}, false, "PRIMARY takes YES or NO"},
+        {{"PASTE=no", "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}, true, ""},
+        {{"PASTEKEYS=kitty"}, false, "PASTEKEYS takes CLASS:KEYS"},
+        {{"PASTEKEYS=kitty:Hyper+V"}, false, "PASTEKEYS takes CLASS:KEYS"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.changes.front());
@@ -99,8 +102,9 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
             EXPECT_EQ(ToolTypes(), before) << "a refused change writes nothing";
         }
     }
-    EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP"}));
+    EXPECT_EQ(ToolTypes(),
+              (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES", "MAXSIZE=1M",
+                                        "SECRETS=KEEP", "PASTE=NO", "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}));
     EXPECT_TRUE(warnings.empty());
 }
 
