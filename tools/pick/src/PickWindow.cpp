@@ -77,7 +77,7 @@ private:
 
 class PickWindow : public Fl_Double_Window {
 public:
-    PickWindow(int x, int y, int w, int h, PickActions& actions);
+    PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSetup& paste);
     ~PickWindow() override;
 
     bool HandleKey();
@@ -100,12 +100,15 @@ private:
     static void ExitAfterDraw(void*);
     void CloseIfUnfocused();
 
-    void Choose();
+    void Choose(bool paste);
+    void PasteAfterHiding(bool clipboardHeldIt);
+    static void HideLater(void* window) { static_cast<PickWindow*>(window)->hide(); }
     void KeepSelected();
     void ClearSelected();
     void Undo();
 
     PickActions& actions_;
+    PasteSetup& paste_;
     FindField field_;
     PickList list_;
     Fl_Box status_;
@@ -134,8 +137,8 @@ int FindField::handle(int event)
     return handled;
 }
 
-PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions)
-    : Fl_Double_Window(x, y, w, h, Message(MSG_PICK_TITLE)), actions_(actions),
+PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSetup& paste)
+    : Fl_Double_Window(x, y, w, h, Message(MSG_PICK_TITLE)), actions_(actions), paste_(paste),
       field_(Margin, Margin, w - 2 * Margin, FieldHeight, Message(MSG_PICK_FIND), *this),
       list_(Margin, Margin * 2 + FieldHeight, w - 2 * Margin, ShownRows * PickList::RowHeight + 4),
       status_(Margin, h - Margin - StatusHeight, w - 2 * Margin, StatusHeight)
@@ -158,7 +161,7 @@ PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions)
             thumbnailsWanted_.push_back(unit);
         StartIdleWork();
     };
-    list_.onChosen = [this] { Choose(); };
+    list_.onChosen = [this] { Choose(true); };
     Reload();
 }
 
@@ -167,6 +170,7 @@ PickWindow::~PickWindow()
     if (idle_)
         Fl::remove_idle(Idle, this);
     Fl::remove_timeout(CloseLater, this);
+    Fl::remove_timeout(HideLater, this);
 }
 
 // The rows the window shows first are read before it is drawn, the others
@@ -276,7 +280,7 @@ bool PickWindow::HandleKey()
     if (key == FL_Escape)
         hide();
     else if (key == FL_Enter || key == FL_KP_Enter)
-        Choose();
+        Choose(!Fl::event_state(FL_SHIFT));
     else if (key == FL_Up || key == FL_Down)
         list_.MoveSelection(key == FL_Up ? -1 : 1);
     else if (key == FL_Page_Up || key == FL_Page_Down)
@@ -292,16 +296,38 @@ bool PickWindow::HandleKey()
     return true;
 }
 
-void PickWindow::Choose()
+// Enter makes the clip the clipboard and pastes it into the window that
+// had the focus; Shift+Enter, or the PASTE setting off, only the former.
+void PickWindow::Choose(bool paste)
 {
     const long row = list_.SelectedRow();
     if (row < 0)
         return;
+    const int unit = rows_[std::size_t(row)].unit;
+    const bool clipboardHeldIt = unit == history_.first && history_.length > 0;
+    paste = paste && paste_.enabled;
+    if (paste && paste_.pasteBack)
+        paste_.pasteBack->ExpectClipboard();
     std::string error;
-    if (actions_.Select(rows_[std::size_t(row)].unit, error))
-        hide();
-    else
-        Fail(error);
+    if (!actions_.Select(unit, error))
+        return Fail(error);
+    if (paste && !paste_.pasteBack) {
+        // The desktop lets no program send keys: the person pastes.
+        ShowStatus(Message(MSG_PICK_COPIED));
+        Fl::add_timeout(1.5, HideLater, this);
+        return;
+    }
+    hide();
+    if (paste)
+        PasteAfterHiding(clipboardHeldIt);
+}
+
+void PickWindow::PasteAfterHiding(bool clipboardHeldIt)
+{
+    XSync(fl_display, False);
+    std::string error;
+    if (!paste_.pasteBack->Paste(clipboardHeldIt, paste_.keys, error))
+        std::fprintf(stderr, "vorbix-pick: %s %s\n", Message(MSG_PICK_NOT_PASTED), error.c_str());
 }
 
 void PickWindow::KeepSelected()
@@ -379,12 +405,14 @@ void PlaceAtPointer(Fl_Window& window)
 
 }  // namespace
 
-int RunPickWindow(PickActions& actions)
+int RunPickWindow(PickActions& actions, PasteSetup& paste)
 {
     if (!view::OpenToolDisplay("vorbix-pick"))
         return 1;
+    if (paste.pasteBack)
+        paste.pasteBack->Remember();
     const int height = Margin * 4 + FieldHeight + ShownRows * PickList::RowHeight + 4 + StatusHeight;
-    PickWindow window(0, 0, WindowWidth, height, actions);
+    PickWindow window(0, 0, WindowWidth, height, actions, paste);
     PlaceAtPointer(window);
     window.show();
     Fl::run();

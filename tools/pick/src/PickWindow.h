@@ -4,12 +4,20 @@
 // keyboard focus.
 #pragma once
 
+#include "PasteBack.h"
 #include "PickActions.h"
 
 namespace pick {
 
+// What Enter does besides making the clip the clipboard.
+struct PasteSetup {
+    bool enabled = true;                     // the PASTE setting
+    std::vector<clip::PasteKeysEntry> keys;  // the PASTEKEYS setting
+    std::unique_ptr<PasteBack> pasteBack;    // null where no keys can be sent
+};
+
 // Shows the window until it closes: 0 when a clip was chosen or the window
 // was closed, 1 when the display could not be opened.
-int RunPickWindow(PickActions& actions);
+int RunPickWindow(PickActions& actions, PasteSetup& paste);
 
 }  // namespace pick

@@ -4,6 +4,7 @@
 #include "ClipActions.h"
 #include "PickMessages.h"
 #include "PickWindow.h"
+#include "Settings.h"
 #include "clip/BridgeLauncher.h"
 
 #include <cstdio>
@@ -20,6 +21,22 @@ int Usage(std::FILE* out, int status)
     return status;
 }
 
+// The paste settings live in the bridge's icon beside its own; the key
+// injection is opened only when pasting is on.
+pick::PasteSetup PasteSettings()
+{
+    std::vector<std::string> warnings;
+    const bridge::Settings settings = bridge::ReadSettings(warnings);
+    pick::PasteSetup paste;
+    paste.enabled = settings.pickerPastes;
+    std::string error;
+    paste.keys = clip::ParsePasteKeys(settings.pasteKeys, error).value_or(std::vector<clip::PasteKeysEntry>());
+    std::string why;
+    if (paste.enabled)
+        paste.pasteBack = pick::OpenPasteBack(why);
+    return paste;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -32,7 +49,8 @@ int main(int argc, char** argv)
     clip::StartBridgeIfNeeded();
     pick::OpenMessages();
     pick::ClipActions actions;
-    const int result = pick::RunPickWindow(actions);
+    pick::PasteSetup paste = PasteSettings();
+    const int result = pick::RunPickWindow(actions, paste);
     pick::CloseMessages();
     return result;
 }

@@ -146,6 +146,58 @@ TEST_F(PickWindow, AWordTypedAndEnterMakeThatClipTheClipboard)
     EXPECT_EQ(bridge.Stop(SIGTERM), 0);
 }
 
+// Enter pastes into the window that had the focus before the picker opened,
+// with the keys its class pastes with; Shift+Enter and PASTE=NO only make
+// the clip the clipboard. Each case picks another clip, and the last two
+// show that no key reached the window although the clipboard changed.
+TEST_F(PickWindow, EnterPastesIntoTheWindowThatHadTheFocus)
+{
+    Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
+    ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
+    const struct {
+        const char* windowClass;
+        const char* setting;
+        const char* word;
+        const char* key;
+        const char* chord;  // what the window receives; null for nothing
+    } cases[] = {
+        {"Vorbix-test-editor", "PASTE=YES", "bravo", "Return", "key ctrl+v"},
+        {"XTerm", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},
+        {"Alacritty", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},  // already the clipboard
+        {"Vorbix-test-editor", "PASTEKEYS=Vorbix-test-editor:Ctrl+Shift+V", "alpha", "Return", "key ctrl+shift+v"},
+        {"Vorbix-test-editor", "PASTE=YES", "delta", "shift+Return", nullptr},
+        {"Vorbix-test-editor", "PASTE=NO", "echo", "Return", nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.windowClass) + " " + test.setting + " " + test.word);
+        ASSERT_TRUE(historytest::WriteBridgeIcon({"CLIPUNIT=0", "HISTORY=20", test.setting}));
+        const std::string received = home.Path("received.txt");
+        Running target({BinaryDir() + "/tools/pick/vorbix-pick-test-target", test.windowClass, received});
+        ASSERT_EQ(target.ReadLine(10s), "ready");
+        Open();
+        Type(test.word);
+        ASSERT_TRUE(DrawingShows("draw 1\n"));
+        Keys({test.key});
+        EXPECT_EQ(picker.Wait(10s), 0);
+        const std::string chosen = UnitText(0);
+        EXPECT_NE(chosen.find(test.word), std::string::npos) << chosen;
+        EXPECT_TRUE(WaitFor([&] { return ClipboardText() == chosen; })) << ClipboardText();
+        const auto log = [&] {
+            std::ifstream file(received);
+            std::stringstream all;
+            all << file.rdbuf();
+            return all.str();
+        };
+        if (test.chord) {
+            EXPECT_TRUE(WaitFor([&] { return log() == std::string(test.chord) + "\npasted " + chosen + "\n"; }))
+                << log();
+        } else {
+            EXPECT_EQ(log(), "");
+        }
+    }
+    EXPECT_EQ(bridge.Stop(SIGTERM), 0);
+}
+
 TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
 {
     Open();
