@@ -32,6 +32,7 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_PICK_FAILED, "That did not work:"},
     {MSG_PICK_COPIED, "Copied: press Ctrl+V"},
     {MSG_PICK_NOT_PASTED, "Copied, but not pasted:"},
+    {MSG_PICK_DAMAGED, "(damaged clip)"},
 };
 
 struct Catalog* catalog = nullptr;

@@ -28,6 +28,7 @@ enum MessageId : LONG {
     MSG_PICK_FAILED = 317,
     MSG_PICK_COPIED = 318,
     MSG_PICK_NOT_PASTED = 319,
+    MSG_PICK_DAMAGED = 320,
 };
 
 constexpr LONG FirstPickMessage = 300;

@@ -9,6 +9,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
@@ -21,35 +22,28 @@ namespace pick {
 
 namespace {
 
-constexpr int WindowWidth = 620;
+constexpr int WindowWidth = 680;
 constexpr int Margin = 6;
 constexpr int FieldHeight = 28;
 constexpr int StatusHeight = 22;
-constexpr int ShownRows = 10;
-constexpr int ThumbnailSide = 96;
+constexpr int ListHeight = 460;
+constexpr int ScrollbarWidth = 14;
+// The rows read before the window shows: more than fit.
+constexpr std::size_t FirstRows = 12;
 // The idle work gives the event loop back after this long, so typing never waits.
 constexpr auto IdleSlice = std::chrono::milliseconds(15);
 
-// The largest clip read whole: a text the filter searches, a picture for its thumbnail.
-constexpr std::size_t LargestReadClip = std::size_t(256) << 20;
-
-std::optional<std::string> ReadWholeText(int unit)
-{
-    std::string error;
-    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestReadClip, error);
-    if (!clip || clip->bytes.empty())
-        return std::nullopt;
-    return clip::Utf8FromTextClip(clip->bytes, error);
-}
+// The largest picture clip read for a thumbnail; a larger one gets none.
+constexpr std::size_t LargestThumbnailClip = std::size_t(64) << 20;
 
 Thumbnail MakeThumbnail(int unit)
 {
     std::string error;
     Thumbnail thumbnail;
-    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestReadClip, error);
+    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestThumbnailClip, error);
     if (!clip)
         return thumbnail;
-    const std::optional<view::Picture> picture = ThumbnailOf(clip->bytes, ThumbnailSide, error);
+    const std::optional<view::Picture> picture = ThumbnailOf(clip->bytes, PickList::ThumbnailWidth, error);
     if (!picture)
         return thumbnail;
     const view::Size size =
@@ -61,6 +55,30 @@ Thumbnail MakeThumbnail(int unit)
 }
 
 class PickWindow;
+
+// The status line: its text drawn as written, without symbols or shortcuts.
+class StatusLine : public Fl_Box {
+public:
+    using Fl_Box::Fl_Box;
+    void Show(const std::string& text)
+    {
+        text_ = text;
+        redraw();
+    }
+    void draw() override
+    {
+        draw_box();
+        fl_font(FL_HELVETICA, 12);
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_push_clip(x(), y(), w(), h());
+        fl_draw(text_.c_str(), int(text_.size()), x() + 2, y() + (h() + fl_height()) / 2 - fl_descent());
+        fl_pop_clip();
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 // The field the person types into; it also takes the keys that act on the list.
 class FindField : public Fl_Input {
@@ -90,7 +108,7 @@ private:
     bool ReadMoreRows(std::size_t count);
     bool Loading() const { return nextUnit_ < units_.size(); }
     void QueryChanged();
-    void ShowStatus(const std::string& text) { status_.copy_label(text.c_str()); }
+    void ShowStatus(const std::string& text) { status_.Show(text); }
     void Fail(const std::string& error) { ShowStatus(std::string(Message(MSG_PICK_FAILED)) + " " + error); }
     void UpdateEmptyText();
     void StartIdleWork();
@@ -110,8 +128,9 @@ private:
     PickActions& actions_;
     PasteSetup& paste_;
     FindField field_;
+    Fl_Scrollbar scrollbar_;
     PickList list_;
-    Fl_Box status_;
+    StatusLine status_;
     HistorySpan history_;
     std::vector<int> units_;  // the units to list; those from nextUnit_ on are not read yet
     std::size_t nextUnit_ = 0;
@@ -140,7 +159,8 @@ int FindField::handle(int event)
 PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSetup& paste)
     : Fl_Double_Window(x, y, w, h, Message(MSG_PICK_TITLE)), actions_(actions), paste_(paste),
       field_(Margin, Margin, w - 2 * Margin, FieldHeight, Message(MSG_PICK_FIND), *this),
-      list_(Margin, Margin * 2 + FieldHeight, w - 2 * Margin, ShownRows * PickList::RowHeight + 4),
+      scrollbar_(w - Margin - ScrollbarWidth, Margin * 2 + FieldHeight, ScrollbarWidth, ListHeight),
+      list_(Margin, Margin * 2 + FieldHeight, w - 2 * Margin - ScrollbarWidth, ListHeight, scrollbar_),
       status_(Margin, h - Margin - StatusHeight, w - 2 * Margin, StatusHeight)
 {
     end();
@@ -149,8 +169,6 @@ PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSe
     field_.resize(Margin + labelWidth, Margin, w - 2 * Margin - labelWidth, FieldHeight);
     field_.when(FL_WHEN_CHANGED);
     field_.callback([](Fl_Widget*, void* window) { static_cast<PickWindow*>(window)->QueryChanged(); }, this);
-    status_.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    status_.labelsize(12);
     ShowStatus(Message(MSG_PICK_KEYS));
     if (const char* path = std::getenv("VORBIX_PICK_DUMP"); path && *path) {
         dump_.reset(std::fopen(path, "w"));
@@ -182,9 +200,10 @@ void PickWindow::Reload()
     nextUnit_ = 0;
     filter_.reset();
     rows_.clear();
-    filter_ = std::make_unique<RowFilter>(rows_, ReadWholeText);
+    filter_ = std::make_unique<RowFilter>(rows_, SearchedText);
     filter_->SetQuery(field_.value());
-    ReadMoreRows(ShownRows + 1);
+    list_.SetWords(QueryWords(field_.value()));
+    ReadMoreRows(FirstRows);
     list_.ClearThumbnails();
     thumbnailsWanted_.clear();
     list_.SetRows(&rows_, &filter_->Shown());
@@ -200,6 +219,8 @@ bool PickWindow::ReadMoreRows(std::size_t count)
             filter_->Add(std::move(*row));
             added = true;
         }
+    if (added)
+        OrderAges(rows_);
     return added;
 }
 
@@ -214,6 +235,7 @@ void PickWindow::UpdateEmptyText()
 void PickWindow::QueryChanged()
 {
     filter_->SetQuery(field_.value());
+    list_.SetWords(QueryWords(field_.value()));
     list_.SelectFirst();
     UpdateEmptyText();
     StartIdleWork();
@@ -411,7 +433,7 @@ int RunPickWindow(PickActions& actions, PasteSetup& paste)
         return 1;
     if (paste.pasteBack)
         paste.pasteBack->Remember();
-    const int height = Margin * 4 + FieldHeight + ShownRows * PickList::RowHeight + 4 + StatusHeight;
+    const int height = Margin * 4 + FieldHeight + ListHeight + StatusHeight;
     PickWindow window(0, 0, WindowWidth, height, actions, paste);
     PlaceAtPointer(window);
     window.show();

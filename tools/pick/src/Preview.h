@@ -21,6 +21,7 @@ struct Preview {
     std::string firstLine;                 // texts: the first line that holds more than blanks
     int width = 0, height = 0, depth = 0;  // pictures
     std::string form;                      // other IFF clips: "FORM 8SVX"; empty for data
+    bool damaged = false;                  // not a whole, well-formed IFF file, or a text without text
 };
 
 // The preview of a clip from its first bytes; complete tells whether they

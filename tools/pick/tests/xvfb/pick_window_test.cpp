@@ -215,6 +215,35 @@ TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
     EXPECT_EQ(picker.Wait(10s), 0);
 }
 
+// Rows of several lines, the lines around a match further down with the
+// match marked, blanks made visible, and text drawn as written.
+TEST_F(PickWindow, TheRowsShowTheLinesAroundTheirMatches)
+{
+    Write(40, "first\nsecond\nthird\nfourth\nThe Cr\xC3\xA8me line\nlast");
+    Write(41, "\t  ");
+    Write(42, "@C@ & co\n@@ &&");
+    Open();
+    const struct {
+        const char* query;
+        const char* shown;  // lines of the dump, in a row
+    } cases[] = {
+        {"", "| first\n  | second\n  | third\n  | ...\n"},
+        {"", "| \xE2\x86\x92\xC2\xB7\xC2\xB7\n"},
+        {"", "| @C@ & co\n  | @@ &&\n"},
+        {"CREME", "selected | ... fourth\n  | The [Cr\xC3\xA8me] line\n  | last\n"},
+        {"CREME th", "selected | ... four[th]\n  | [Th]e [Cr\xC3\xA8me] line\n  | last\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.query);
+        Keys({"ctrl+a", "BackSpace"});
+        if (*test.query)
+            Type(test.query);
+        EXPECT_TRUE(DrawingShows(test.shown)) << Drawing();
+    }
+    Keys({"Escape"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
 TEST_F(PickWindow, TheRowsShowTheirPreviews)
 {
     Open();
