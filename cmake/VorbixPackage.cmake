@@ -21,7 +21,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS grafx2)
+# Pango and Cairo come in through dpkg-shlibdeps; the fonts they fall back
+# to, so that every script and colour emoji in a clip is drawn, are
+# recommended: without them a character shows as a box, nothing fails.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "grafx2, fonts-noto-core, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VORBIX_HOMEPAGE})
 
 # The changelog and copyright Debian wants in /usr/share/doc/vorbix.

@@ -4,6 +4,7 @@
 #include "ViewWindow.h"
 
 #include "ToolDisplay.h"
+#include "WrappedTextView.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
@@ -11,8 +12,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Help_View.H>
 #include <FL/Fl_Menu_Bar.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -62,28 +61,16 @@ private:
 // whole text is in, and closes then.
 bool ExitAfterLoad() { return std::getenv("VORBIX_VIEW_EXIT_AFTER_LOAD") != nullptr; }
 
-class TextView : public Fl_Text_Display {
+class TextView : public WrappedTextView {
 public:
-    using Fl_Text_Display::Fl_Text_Display;
+    using WrappedTextView::WrappedTextView;
 
     void draw() override
     {
-        Fl_Text_Display::draw();
+        WrappedTextView::draw();
         if (!drawn_ && ExitAfterLoad())
             std::fputs("first page drawn\n", stderr);
         drawn_ = true;
-    }
-
-    // Lets go of the buffer without handing its whole text to the display's
-    // callbacks, as buffer(nullptr) would: for a big text that copy alone
-    // took as much memory again.
-    void Detach()
-    {
-        if (!mBuffer)
-            return;
-        mBuffer->remove_modify_callback(buffer_modified_cb, this);
-        mBuffer->remove_predelete_callback(buffer_predelete_cb, this);
-        mBuffer = nullptr;
     }
 
 private:
@@ -100,30 +87,23 @@ public:
         : decoder_(decoder), file_(file), display_(new TextView(x, y, w, h)), window_(window), title_(std::move(title))
     {
         NewBuffer();
-        display_->textfont(FL_COURIER);
-        display_->textsize(14);
         AppendPiece(FirstPiece);
         ShowProgress();
         if (!decoder_.Done())
             Fl::add_idle(LoadMore, this);
     }
-    ~TextPane()
-    {
-        Fl::remove_idle(LoadMore, this);
-        display_->Detach();
-    }
+    ~TextPane() { Fl::remove_idle(LoadMore, this); }
 
     Fl_Widget* Widget() { return display_; }
 
     void Copy()
     {
-        char* selected = buffer_->selection_text();
-        if (selected && *selected)
-            Fl::copy(selected, int(std::strlen(selected)), 1);
-        std::free(selected);
+        const std::string selected = display_->selection();
+        if (!selected.empty())
+            Fl::copy(selected.data(), int(selected.size()), 1);
     }
 
-    void SelectAll() { buffer_->select(0, buffer_->length()); }
+    void SelectAll() { display_->selectAll(); }
 
     void ShowProgress()
     {
@@ -139,27 +119,24 @@ private:
     static constexpr std::size_t FirstPiece = std::size_t(64) << 10;
     static constexpr std::size_t LaterPiece = std::size_t(4) << 20;
 
-    // A buffer with room for the whole text as most texts decode (one byte
-    // for each), so that it need not grow, and copy itself, on the way.
+    // Room for the whole text as most texts decode (one byte for each), so
+    // that it need not grow, and copy itself, on the way.
     void NewBuffer()
     {
-        display_->Detach();
-        buffer_.reset();
-        buffer_ = std::make_unique<Fl_Text_Buffer>(int(decoder_.size()));
-        display_->buffer(buffer_.get());
+        display_->clear();
+        display_->reserve(decoder_.size());
     }
 
     void AppendPiece(std::size_t size)
     {
         const std::size_t from = decoder_.Position();
         const TextDecoder::Piece piece = decoder_.Next(size);
-        // A text found not to be UTF-8 starts again in a new buffer: clearing
-        // the old one would hand a copy of it to the display.
+        // A text found not to be UTF-8 starts again from its beginning.
         if (piece.startsOver)
             NewBuffer();
         else
             file_.Release(decoder_.Characters().subspan(from, decoder_.Position() - from));
-        buffer_->append(piece.text.c_str());
+        display_->append(piece.text);
     }
 
     static void LoadMore(void* data)
@@ -178,7 +155,6 @@ private:
 
     TextDecoder decoder_;
     const MappedFile& file_;
-    std::unique_ptr<Fl_Text_Buffer> buffer_;
     TextView* display_;  // owned by the window
     Fl_Window& window_;
     std::string title_;

@@ -15,6 +15,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
+#include <textdraw/TextDraw.h>
 
 namespace platform::display::fltk {
 
@@ -143,15 +144,39 @@ public:
     }
 
 private:
+    // The rows are drawn, sized and measured here as plain text: the
+    // browser's own drawing would read '@' as the start of a format code.
+    textdraw::Style rowStyle() const
+    {
+        textdraw::Style style;
+        style.font = textdraw::FontFromFltk(textfont(), textsize());
+        style.align = textdraw::Align::Left;
+        return style;
+    }
+
+    int item_height(void*) const override { return textdraw::LineHeight(rowStyle().font) + RowSpacing; }
+
+    int item_width(void* item) const override
+    {
+        return textdraw::Measure(item_text(item), rowStyle()).w + 2 * RowInset;
+    }
+
+    void item_draw(void* item, int x, int y, int w, int h) const override
+    {
+        textdraw::Style style = rowStyle();
+        Fl_Color colour = textcolor();
+        if (item_selected(item))
+            colour = fl_contrast(colour, selection_color());
+        style.colour = active_r() ? colour : fl_inactive(colour);
+        textdraw::Draw(item_text(item), {x + RowInset, y, w - 2 * RowInset, h}, style);
+    }
+
     void fillRows(const std::vector<std::string>& rows)
     {
         int top = topline();
         clear();
-        // Every row starts with "@.", which tells the browser to show the rest
-        // as it stands. (Switching the format character off instead makes
-        // FLTK 1.3 read past the end of an empty row.)
         for (const std::string& row : rows)
-            add(("@." + row).c_str());
+            add(row.c_str());
         rows_ = rows;
         if (top > 0 && top <= size())
             topline(top);
@@ -181,6 +206,9 @@ private:
         SetListSelection(gadget(), row);
         PostGadgetUp(amigaWindow(), gadget(), static_cast<UWORD>(row), CurrentQualifier());
     }
+
+    static constexpr int RowInset = 3;
+    static constexpr int RowSpacing = 2;
 
     std::vector<std::string> rows_;
     LONG selected_ = -1;
@@ -214,10 +242,11 @@ protected:
         draw_box(box() == FL_NO_BOX ? FL_FLAT_BOX : box(), color());
         fl_push_clip(x() + Fl::box_dx(box()), y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
                      h() - Fl::box_dh(box()));
-        fl_font(font_.face, font_.size);
-        fl_color(active_r() ? PenColour(1) : fl_inactive(PenColour(1)));
-        int baseline = y() + (h() + fl_height()) / 2 - fl_descent();
-        fl_draw(shown_.c_str(), static_cast<int>(shown_.size()), x() + TextInset, baseline);
+        textdraw::Style style;
+        style.font = textdraw::FontFromFltk(font_.face, font_.size);
+        style.colour = active_r() ? PenColour(1) : fl_inactive(PenColour(1));
+        style.align = textdraw::Align::Left;
+        textdraw::Draw(shown_, {x() + TextInset, y(), w() - 2 * TextInset, h()}, style);
         fl_pop_clip();
         if (align() & FL_ALIGN_INSIDE)
             draw_label();
