@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <textdraw/TextDraw.h>
 
 #include <algorithm>
 #include <cstring>
@@ -27,23 +28,6 @@ AgeWords Words()
 }
 
 int Width(std::string_view text, std::size_t length) { return int(fl_width(text.data(), int(length))); }
-
-// How many bytes of the text fit the width, cut at a character boundary.
-std::size_t FittingBytes(std::string_view text, int width)
-{
-    if (Width(text, text.size()) <= width)
-        return text.size();
-    const int room = width - int(fl_width(Ellipsis));
-    std::size_t cut = 0;
-    for (std::size_t next = 0; next < text.size();) {
-        const int length = fl_utf8len1(text[next]);
-        next += std::size_t(length > 0 ? length : 1);
-        if (next > text.size() || Width(text, next) > room)
-            break;
-        cut = next;
-    }
-    return cut;
-}
 
 std::string Describe(const Preview& preview)
 {
@@ -270,31 +254,19 @@ void PickList::DrawRow(int position, int top, bool selected)
         DumpRow(row, text, age, selected);
 }
 
-// The line cut to the width (an ellipsis marking the cut), its matches on a
-// marked background.
+// The line through Pango (every script, shaped and in its direction), cut
+// to the width with an ellipsis, its matches on a marked background.
 void PickList::DrawLine(const ShownLine& line, int left, int baseline, int width, Fl_Color colour)
 {
-    const std::size_t fitting = FittingBytes(line.text, width);
-    for (const MatchSpan& match : line.matches) {
-        if (match.begin >= fitting)
-            break;
-        const int from = left + Width(line.text, match.begin);
-        const int to = left + Width(line.text, std::min(match.end, fitting));
-        fl_rectf(from, baseline - LineHeight + 5, to - from, LineHeight - 1, MatchColour);
-    }
-    fl_color(colour);
-    fl_draw(line.text.data(), int(fitting), left, baseline);
-    // Text on a match stays dark to be read on its light background.
+    textdraw::Style style;
+    style.font = textdraw::FontFromFltk(FL_HELVETICA, TextSize);
+    style.colour = colour;
+    style.highlightColour = FL_BLACK;
+    style.highlightBackground = MatchColour;
+    std::vector<textdraw::ByteRange> highlights;
     for (const MatchSpan& match : line.matches)
-        if (match.begin < fitting) {
-            fl_color(FL_BLACK);
-            fl_draw(line.text.data() + match.begin, int(std::min(match.end, fitting) - match.begin),
-                    left + Width(line.text, match.begin), baseline);
-        }
-    if (fitting < line.text.size()) {
-        fl_color(colour);
-        fl_draw(Ellipsis, int(std::strlen(Ellipsis)), left + Width(line.text, fitting), baseline);
-    }
+        highlights.push_back({match.begin, match.end});
+    textdraw::Draw(line.text, {left, baseline - LineHeight + 4, width, LineHeight}, style, highlights);
 }
 
 void PickList::DrawPicture(const Row& row, int left, int top)
