@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace pick {
@@ -99,6 +100,10 @@ public:
     ~PickWindow() override;
 
     bool HandleKey();
+    // A resident picker: hiding lets go of the rows, showing reads them anew.
+    void StayResident() { resident_ = true; }
+    void ShowAgain();
+    void hide() override;
     void GainedFocus() { hadFocus_ = true; }
     void LostFocus();
     void draw() override;
@@ -141,6 +146,7 @@ private:
     bool idle_ = false;
     bool drawn_ = false;
     bool hadFocus_ = false;
+    bool resident_ = false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> dump_{nullptr, std::fclose};
 };
 
@@ -399,6 +405,49 @@ void PickWindow::Undo()
                        : std::string(Message(MSG_PICK_KEPT_IN)) + " " + std::to_string(*unit));
 }
 
+void PickWindow::hide()
+{
+    Fl_Double_Window::hide();
+    if (!resident_)
+        return;
+    if (idle_)
+        Fl::remove_idle(Idle, this);
+    idle_ = false;
+    Fl::remove_timeout(CloseLater, this);
+    cleared_.reset();
+    filter_.reset();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    filter_ = std::make_unique<RowFilter>(rows_, SearchedText);
+    list_.SetRows(&rows_, &filter_->Shown());
+    list_.ClearThumbnails();
+    thumbnailsWanted_.clear();
+    units_.clear();
+    nextUnit_ = 0;
+    malloc_trim(0);
+}
+
+void PlaceAtPointer(Fl_Window& window);
+
+// The history as it is now, at the pointer, with an empty field.
+void PickWindow::ShowAgain()
+{
+    if (shown())
+        return show();
+    if (paste_.reload)
+        paste_.reload(paste_);
+    if (paste_.pasteBack)
+        paste_.pasteBack->Remember();
+    hadFocus_ = false;
+    field_.value("");
+    ShowStatus(Message(MSG_PICK_KEYS));
+    Reload();
+    list_.SelectFirst();
+    PlaceAtPointer(*this);
+    show();
+    Fl::focus(&field_);
+}
+
 // Focus moves between windows in steps; the window closes only when, once
 // the events of the change are handled, none of it has the focus.
 void PickWindow::LostFocus()
@@ -427,7 +476,27 @@ void PlaceAtPointer(Fl_Window& window)
 
 }  // namespace
 
-int RunPickWindow(PickActions& actions, PasteSetup& paste)
+namespace {
+
+struct ResidentLoop {
+    PickWindow& window;
+    ResidentListener& listener;
+    bool quit = false;
+};
+
+void TakeRequest(int, void* data)
+{
+    auto& loop = *static_cast<ResidentLoop*>(data);
+    const std::optional<Request> request = loop.listener.Take();
+    if (request == Request::Show)
+        loop.window.ShowAgain();
+    else if (request == Request::Quit)
+        loop.quit = true;
+}
+
+}  // namespace
+
+int RunPickWindow(PickActions& actions, PasteSetup& paste, ResidentListener* resident)
 {
     if (!view::OpenToolDisplay("vorbix-pick"))
         return 1;
@@ -437,7 +506,17 @@ int RunPickWindow(PickActions& actions, PasteSetup& paste)
     PickWindow window(0, 0, WindowWidth, height, actions, paste);
     PlaceAtPointer(window);
     window.show();
-    Fl::run();
+    if (!resident) {
+        Fl::run();
+        return 0;
+    }
+    window.StayResident();
+    ResidentLoop loop{window, *resident};
+    Fl::add_fd(resident->Descriptor(), FL_READ, TakeRequest, &loop);
+    while (!loop.quit)
+        Fl::wait(1e20);
+    Fl::remove_fd(resident->Descriptor());
+    window.hide();
     return 0;
 }
 

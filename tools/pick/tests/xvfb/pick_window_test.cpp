@@ -82,10 +82,16 @@ protected:
         return texts;
     }
 
-    // Starts the picker and gives its window the keyboard focus.
-    void Open()
+    // Starts the picker (in this process only: it ends when its window
+    // closes) and gives its window the keyboard focus.
+    void Open(const std::string& option = "--once")
     {
-        picker = Running({BinaryDir() + "/tools/pick/vorbix-pick"});
+        picker = Running({BinaryDir() + "/tools/pick/vorbix-pick", option});
+        FocusThePicker();
+    }
+
+    void FocusThePicker()
+    {
         const Finished found =
             RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Vorbix-pick"}, {}, 20s);
         window = found.output.substr(0, found.output.find('\n'));
@@ -212,6 +218,38 @@ TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
     Keys({"ctrl+z"});
     ASSERT_TRUE(WaitFor([&] { return UnitText(30) == "echo kept"; }));
     Keys({"Escape"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
+// After its first use the picker stays running hidden; a later call only
+// asks it to show, and it shows the history as it is then. A picker that
+// crashed leaves its socket behind, and the next takes its place.
+TEST_F(PickWindow, TheResidentPickerShowsTheHistoryAsItIsNow)
+{
+    const std::string program = BinaryDir() + "/tools/pick/vorbix-pick";
+    Open("--show");
+    ASSERT_TRUE(DrawingShows("selected | delta four\n"));
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitFor([&] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "Vorbix-pick"}).output.empty();
+    }));
+    EXPECT_TRUE(picker.alive()) << "the picker stays running when its window closes";
+
+    Write(0, "foxtrot five");  // copied while the picker is hidden
+    EXPECT_EQ(RunProgram({program}).status, 0);
+    FocusThePicker();
+    EXPECT_TRUE(DrawingShows("selected | foxtrot five\n")) << Drawing();
+    EXPECT_TRUE(DrawingShows("row 1 history ")) << Drawing();
+
+    EXPECT_EQ(RunProgram({program, "--quit"}).status, 0);
+    EXPECT_EQ(picker.Wait(10s), 0);
+
+    // A crash leaves the socket: the next call becomes the picker.
+    Open("--show");
+    EXPECT_EQ(picker.Stop(SIGKILL), 128 + SIGKILL);
+    Open("--show");
+    EXPECT_TRUE(DrawingShows("| foxtrot five\n"));
+    EXPECT_EQ(RunProgram({program, "--quit"}, {}, 10s).status, 0);
     EXPECT_EQ(picker.Wait(10s), 0);
 }
 
