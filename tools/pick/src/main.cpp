@@ -1,6 +1,7 @@
 // vorbix-pick: a small window listing the clipboard's history and kept
 // units with previews; type to filter, Enter makes the chosen clip the
 // clipboard. Meant to be bound to a desktop shortcut.
+#include "Bind.h"
 #include "ClipActions.h"
 #include "PickMessages.h"
 #include "PickWindow.h"
@@ -16,12 +17,13 @@ namespace {
 
 int Usage(std::FILE* out, int status)
 {
-    std::fprintf(out, "usage: vorbix-pick [--show | --once | --quit | --help]\n"
+    std::fprintf(out, "usage: vorbix-pick [--show | --once | --quit | --bind [KEYS] | --help]\n"
                       "Opens the picker at the pointer: type to filter, Up/Down/Page Up/Page Down move,\n"
                       "Enter pastes the clip where you were, Shift+Enter only makes it the clipboard,\n"
                       "Ctrl+K keeps it, Delete clears it (Ctrl+Z brings it back), Escape closes.\n"
                       "The picker stays running hidden after its first use, so that it shows at once;\n"
-                      "--once runs it in this process only, --quit ends the one that stays running.\n");
+                      "--once runs it in this process only, --quit ends the one that stays running.\n"
+                      "--bind puts it on a shortcut of the desktop (Ctrl+Alt+V unless KEYS are given).\n");
     return status;
 }
 
@@ -65,9 +67,11 @@ std::optional<pick::ResidentListener> ShowOrBecomeResident(bool& shown)
 
 int main(int argc, char** argv)
 {
-    const std::string option = argc == 2 ? argv[1] : "";
+    const std::string option = argc >= 2 ? argv[1] : "";
     if (option == "--help" || option == "-h")
         return Usage(stdout, 0);
+    if (option == "--bind" && argc <= 3)
+        return pick::Bind(argc == 3 ? argv[2] : "");
     if (argc > 2 || (argc == 2 && option != "--once" && option != "--quit" && option != "--show"))
         return Usage(stderr, 2);
     if (option == "--quit") {
