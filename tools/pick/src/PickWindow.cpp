@@ -490,6 +490,8 @@ void TakeRequest(int, void* data)
     const std::optional<Request> request = loop.listener.Take();
     if (request == Request::Show)
         loop.window.ShowAgain();
+    else if (request == Request::Hide)
+        loop.window.hide();
     else if (request == Request::Quit)
         loop.quit = true;
 }

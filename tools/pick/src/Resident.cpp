@@ -34,7 +34,18 @@ std::optional<sockaddr_un> Address(const std::string& path)
     return address;
 }
 
-const char* Word(Request request) { return request == Request::Show ? "show\n" : "quit\n"; }
+const char* Word(Request request)
+{
+    switch (request) {
+    case Request::Show:
+        return "show\n";
+    case Request::Hide:
+        return "hide\n";
+    case Request::Quit:
+        break;
+    }
+    return "quit\n";
+}
 
 }  // namespace
 
@@ -111,7 +122,7 @@ std::optional<Request> ResidentListener::Take()
     if (::poll(&waiting, 1, AnswerMilliseconds) != 1 || ::read(peer.Get(), word, 5) != 5)
         return std::nullopt;
     std::optional<Request> request;
-    for (const Request known : {Request::Show, Request::Quit})
+    for (const Request known : {Request::Show, Request::Hide, Request::Quit})
         if (std::strncmp(word, Word(known), 5) == 0)
             request = known;
     if (request && ::write(peer.Get(), "ok\n", 3) != 3)

@@ -13,7 +13,7 @@
 
 namespace pick {
 
-enum class Request { Show, Quit };
+enum class Request { Show, Hide, Quit };
 
 // The display a resident is for: $DISPLAY, else $WAYLAND_DISPLAY.
 std::string ResidentDisplay();

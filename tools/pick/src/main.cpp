@@ -17,12 +17,13 @@ namespace {
 
 int Usage(std::FILE* out, int status)
 {
-    std::fprintf(out, "usage: vorbix-pick [--show | --once | --quit | --bind [KEYS] | --help]\n"
+    std::fprintf(out, "usage: vorbix-pick [--show | --hide | --once | --quit | --bind [KEYS] | --help]\n"
                       "Opens the picker at the pointer: type to filter, Up/Down/Page Up/Page Down move,\n"
                       "Enter pastes the clip where you were, Shift+Enter only makes it the clipboard,\n"
                       "Ctrl+K keeps it, Delete clears it (Ctrl+Z brings it back), Escape closes.\n"
                       "The picker stays running hidden after its first use, so that it shows at once;\n"
-                      "--once runs it in this process only, --quit ends the one that stays running.\n"
+                      "--hide hides it, --once runs it in this process only, --quit ends the one that stays\n"
+                      "running.\n"
                       "--bind puts it on a shortcut of the desktop (Ctrl+Alt+V unless KEYS are given).\n");
     return status;
 }
@@ -72,10 +73,10 @@ int main(int argc, char** argv)
         return Usage(stdout, 0);
     if (option == "--bind" && argc <= 3)
         return pick::Bind(argc == 3 ? argv[2] : "");
-    if (argc > 2 || (argc == 2 && option != "--once" && option != "--quit" && option != "--show"))
+    if (argc > 2 || (argc == 2 && option != "--once" && option != "--quit" && option != "--show" && option != "--hide"))
         return Usage(stderr, 2);
-    if (option == "--quit") {
-        if (!pick::AskResident(pick::Request::Quit))
+    if (option == "--quit" || option == "--hide") {
+        if (!pick::AskResident(option == "--quit" ? pick::Request::Quit : pick::Request::Hide))
             std::fprintf(stderr, "vorbix-pick: no picker runs for this display\n");
         return 0;
     }
