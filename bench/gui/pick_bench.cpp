@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <sys/resource.h>
@@ -45,6 +46,9 @@ constexpr std::size_t TextBytes = std::size_t(1) << 19;  // in each of CHRS and 
 constexpr int PictureWidth = 1024, PictureHeight = 768;
 constexpr std::size_t CopyqItemBytes = std::size_t(64) << 10;
 constexpr double OpenGoalMs = 100;
+constexpr double ShowGoalMs = 16;
+constexpr double PasteGoalMs = 50;
+constexpr double HiddenGoalMegabytes = 15;
 
 using bridge_measure::Milliseconds;
 using bridge_measure::Percentile;
@@ -235,13 +239,100 @@ std::vector<double> PickerOnScreen(WindowWatch& watch)
     for (int run = 0; run < Runs; ++run) {
         watch.Drain();
         const auto start = Clock::now();
-        Running picker({VORBIX_PICK_PATH});
+        Running picker({VORBIX_PICK_PATH, "--once"});
         const std::optional<double> drawn = watch.AwaitDrawn("Vorbix-pick", start, 10s);
         picker.Stop(SIGTERM);
         if (!drawn)
             return {};
         times.push_back(*drawn);
     }
+    return times;
+}
+
+// The resident set of a running process (VmRSS), in kilobytes.
+long ResidentKilobytes(pid_t process)
+{
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:"))
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// The resident picker, hidden, shown by `vorbix-pick` to its drawn window
+// and hidden again by `vorbix-pick --hide`, Runs times; hiddenMegabytes gets
+// its resident memory while hidden after the runs.
+std::vector<double> ResidentOnScreen(WindowWatch& watch, double& hiddenMegabytes)
+{
+    Running resident({VORBIX_PICK_PATH});
+    std::vector<double> times;
+    if (!watch.AwaitDrawn("Vorbix-pick", Clock::now(), 20s))
+        return times;
+    RunProgram({VORBIX_PICK_PATH, "--hide"});
+    std::this_thread::sleep_for(300ms);
+    for (int run = 0; run < Runs; ++run) {
+        watch.Drain();
+        const auto start = Clock::now();
+        RunProgram({VORBIX_PICK_PATH});
+        const std::optional<double> drawn = watch.AwaitDrawn("Vorbix-pick", start, 10s);
+        RunProgram({VORBIX_PICK_PATH, "--hide"});
+        std::this_thread::sleep_for(300ms);
+        if (!drawn)
+            return {};
+        times.push_back(*drawn);
+    }
+    hiddenMegabytes = ResidentKilobytes(resident.pid()) / 1024.0;
+    RunProgram({VORBIX_PICK_PATH, "--quit"});
+    resident.Wait(10s);
+    return times;
+}
+
+std::string FirstWindowOf(const char* windowClass)
+{
+    const Finished found =
+        RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--class", windowClass}, {}, 10s);
+    return found.output.substr(0, found.output.find('\n'));
+}
+
+std::size_t PastedLines(const std::string& log)
+{
+    std::ifstream file(log);
+    std::size_t count = 0;
+    for (std::string line; std::getline(file, line);)
+        count += line.starts_with("pasted ");
+    return count;
+}
+
+// A focused X11 window (the tests' paste target) gets the second row of the
+// resident picker: from the Enter key until the window has pasted the text,
+// with the real bridge serving the clipboard.
+std::vector<double> EnterToPasted(WindowWatch& watch, const std::string& log)
+{
+    Running target({VORBIX_PICK_TARGET_PATH, "Vorbix-bench-editor", log});
+    Running resident;
+    std::vector<double> times;
+    if (target.ReadLine(10s) != "ready")
+        return times;
+    const std::string editor = FirstWindowOf("Vorbix-bench-editor");
+    for (int run = 0; run < Runs; ++run) {
+        RunProgram({"xdotool", "windowfocus", "--sync", editor});
+        watch.Drain();
+        if (run == 0)
+            resident = Running({VORBIX_PICK_PATH});
+        else
+            RunProgram({VORBIX_PICK_PATH});
+        if (!watch.AwaitDrawn("Vorbix-pick", Clock::now(), 20s))
+            return {};
+        RunProgram({"xdotool", "windowfocus", "--sync", FirstWindowOf("Vorbix-pick"), "key", "Down"});
+        const std::size_t before = PastedLines(log);
+        const auto start = Clock::now();
+        RunProgram({"xdotool", "key", "Return"});
+        if (!WaitFor([&] { return PastedLines(log) > before; }, 10s))
+            return {};
+        times.push_back(Milliseconds(Clock::now() - start));
+    }
+    RunProgram({VORBIX_PICK_PATH, "--quit"});
+    resident.Wait(10s);
     return times;
 }
 
@@ -385,7 +476,18 @@ int main()
         std::printf("  FAILED: vorbix-pick's window was never drawn\n");
         status = 1;
     } else {
-        ReportTimes("vorbix-pick", picker, OpenGoalMs);
+        ReportTimes("vorbix-pick --once (a new process)", picker, OpenGoalMs);
+    }
+    double hiddenMegabytes = 0;
+    const std::vector<double> resident =
+        watch.Ready() ? ResidentOnScreen(watch, hiddenMegabytes) : std::vector<double>{};
+    if (resident.empty()) {
+        std::printf("  FAILED: the resident picker's window was never drawn\n");
+        status = 1;
+    } else {
+        ReportTimes("vorbix-pick, the resident picker shown", resident, ShowGoalMs);
+        std::printf("  %-44s %7.1f MB   (goal under %.0f MB)%s\n", "  its resident memory while hidden",
+                    hiddenMegabytes, HiddenGoalMegabytes, hiddenMegabytes < HiddenGoalMegabytes ? "" : "  MISSED");
     }
     if (!HasProgram("copyq")) {
         std::printf("  copyq show: skipped, CopyQ is not installed (apt-get install copyq)\n");
@@ -397,6 +499,19 @@ int main()
             ReportTimes("copyq show (server running, 256 items of 64 KiB)", copyq);
         if (!copyq.empty() && !picker.empty())
             std::printf("  %-44s %.2f\n", "ratio vorbix-pick / copyq show", Median(picker) / Median(copyq));
+        if (!copyq.empty() && !resident.empty())
+            std::printf("  %-44s %.2f   (goal at most 0.5)%s\n", "ratio resident vorbix-pick / copyq show",
+                        Median(resident) / Median(copyq), Median(resident) / Median(copyq) <= 0.5 ? "" : "  MISSED");
+    }
+
+    std::printf("Enter to the text pasted in a focused X11 window (%d runs, the resident picker):\n", Runs);
+    const std::vector<double> pasted =
+        HasProgram("xdotool") && watch.Ready() ? EnterToPasted(watch, root + "/pasted.txt") : std::vector<double>{};
+    if (pasted.empty()) {
+        std::printf("  FAILED: the window never pasted the clip (or xdotool is missing)\n");
+        status = 1;
+    } else {
+        ReportTimes("Enter to the window's paste done", pasted, PasteGoalMs);
     }
     std::filesystem::remove_all(root);
     return status;

@@ -43,18 +43,7 @@ std::vector<std::string> Displays()
     return displays;
 }
 
-// T:vorbix-bridge-<display>.lock, the display's name made safe for a file name.
-std::string LockPath(const std::string& display)
-{
-    const std::string directory = HostDirectoryOf("T:");
-    if (directory.empty())
-        return {};
-    std::string name = display;
-    for (char& character : name)
-        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '-' && character != '.')
-            character = '_';
-    return directory + "/vorbix-bridge-" + name + ".lock";
-}
+std::string LockPath(const std::string& display) { return DisplayRuntimePath("vorbix-bridge", display, ".lock"); }
 
 bool LockHeld(const std::string& display)
 {
@@ -140,6 +129,18 @@ void WaitForStart(pid_t child)
 }
 
 }  // namespace
+
+std::string DisplayRuntimePath(const char* program, const std::string& display, const char* suffix)
+{
+    const std::string directory = HostDirectoryOf("T:");
+    if (directory.empty())
+        return {};
+    std::string name = display;
+    for (char& character : name)
+        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '-' && character != '.')
+            character = '_';
+    return directory + "/" + program + "-" + name + suffix;
+}
 
 bool DisplayPresent() { return !Displays().empty(); }
 

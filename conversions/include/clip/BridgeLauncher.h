@@ -30,6 +30,11 @@ bool StartBridgeIfNeeded();
 platform::host::FileDescriptor HoldBridgeLock(const std::string& display, std::string& error,
                                               bool* heldByAnother = nullptr);
 
+// A file of a program for one display in the private runtime directory:
+// T:<program>-<display><suffix>, the display's name made safe for a file
+// name; empty when T: does not resolve.
+std::string DisplayRuntimePath(const char* program, const std::string& display, const char* suffix);
+
 // The unit the bridge bridges: CLIPUNIT of its icon, as the history reads it; 0 without one.
 unsigned BridgeClipUnit();
 

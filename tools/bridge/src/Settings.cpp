@@ -2,6 +2,7 @@
 
 #include <clip/History.h>
 
+#include <clip/PasteKeys.h>
 #include <platform/dos.h>
 #include <platform/icon.h>
 
@@ -135,6 +136,17 @@ const Key Keys[] = {
          return Store(s.syncKeep, ParseNumber(text, MostKept)) && s.syncKeep > 0;
      },
      [](const Settings& s) { return std::to_string(s.syncKeep); }},
+    {"PASTE", "YES or NO",
+     [](Settings& s, std::string_view text) {
+         return Store(s.pickerPastes, ParseChoice(text, "YES|ON|TRUE", "NO|OFF|FALSE"));
+     },
+     [](const Settings& s) { return std::string(s.pickerPastes ? "YES" : "NO"); }},
+    {"PASTEKEYS", "CLASS:KEYS entries separated by |, such as kitty:Ctrl+Shift+V|*:Ctrl+V",
+     [](Settings& s, std::string_view text) {
+         std::string error;
+         return clip::ParsePasteKeys(text, error) && Store(s.pasteKeys, std::optional(std::string(text)));
+     },
+     [](const Settings& s) { return s.pasteKeys; }},
 };
 
 std::string KeyNames()
@@ -318,8 +330,9 @@ std::string AssignDirectory(const char* assign)
     return named ? std::string(path) : std::string();
 }
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",   "PRIMARY=NO", "MAXSIZE=64M", "SECRETS=SKIP",
-                                        "REPEATS=MOVE", "SYNC=NO",      "SYNCKEEP=20", nullptr};
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",  "PRIMARY=NO", "MAXSIZE=64M",
+                                        "SECRETS=SKIP", "REPEATS=MOVE", "SYNC=NO",    "SYNCKEEP=20",
+                                        "PASTE=YES",    "PASTEKEYS=",   nullptr};
 
 bool IsMachineName(std::string_view name)
 {

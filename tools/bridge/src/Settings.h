@@ -25,6 +25,10 @@ struct Settings {
     bool sync = false;                     // SYNC=YES: clips follow the person through SYNC:
     std::string syncName;                  // SYNCNAME: this machine's folder in SYNC:; empty: the host name
     ULONG syncKeep = 20;                   // SYNCKEEP: how many of its own clips a machine keeps there
+    // vorbix-pick reads these two: whether Enter also pastes into the window
+    // that had the focus, and the keys it pastes with by window class.
+    bool pickerPastes = true;  // PASTE
+    std::string pasteKeys;     // PASTEKEYS: "CLASS:KEYS|...", added to the built-in table
 
     bool operator==(const Settings&) const = default;
 };

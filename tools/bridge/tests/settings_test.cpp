@@ -139,6 +139,9 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
         {{"SYNCNAME=.stfolder"}, false, "not starting with '.'"},
         {{"SYNCKEEP=0"}, false, "SYNCKEEP takes a number of clips from 1 to 1000"},
         {{"SYNC=perhaps"}, false, "SYNC takes YES or NO"},
+        {{"PASTE=no", "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}, true, ""},
+        {{"PASTEKEYS=kitty"}, false, "PASTEKEYS takes CLASS:KEYS"},
+        {{"PASTEKEYS=kitty:Hyper+V"}, false, "PASTEKEYS takes CLASS:KEYS"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.changes.front());
@@ -152,7 +155,8 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
     }
     EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
                                                      "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD", "SYNC=YES",
-                                                     "SYNCNAME=desk-1", "SYNCKEEP=50"}));
+                                                     "SYNCNAME=desk-1", "SYNCKEEP=50", "PASTE=NO",
+                                                     "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}));
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -1,6 +1,8 @@
 #include "Filter.h"
 
 #include <unicase.h>
+#include <unictype.h>
+#include <uninorm.h>
 #include <unistr.h>
 
 #include <algorithm>
@@ -11,14 +13,26 @@ namespace pick {
 
 namespace {
 
-// Appends the case folding of a valid UTF-8 piece.
+// Appends a decomposed folding without its marks (the accents).
+void AppendUnmarked(const std::uint8_t* folded, std::size_t length, std::string& out)
+{
+    for (std::size_t at = 0; at < length;) {
+        ucs4_t character = 0;
+        const int size = u8_mbtouc(&character, folded + at, length - at);
+        if (!uc_is_general_category(character, UC_CATEGORY_Mn))
+            out.append(reinterpret_cast<const char*>(folded + at), std::size_t(size));
+        at += std::size_t(size);
+    }
+}
+
+// Appends the folding of a valid UTF-8 piece.
 void AppendFolded(const std::uint8_t* piece, std::size_t length, std::string& folded)
 {
     std::size_t foldedLength = 0;
     const std::unique_ptr<std::uint8_t, decltype(&std::free)> result(
-        u8_casefold(piece, length, nullptr, nullptr, nullptr, &foldedLength), &std::free);
+        u8_casefold(piece, length, nullptr, UNINORM_NFD, nullptr, &foldedLength), &std::free);
     if (result)
-        folded.append(reinterpret_cast<const char*>(result.get()), foldedLength);
+        AppendUnmarked(result.get(), foldedLength, folded);
     else
         folded.append(reinterpret_cast<const char*>(piece), length);
 }
@@ -51,6 +65,61 @@ bool HoldsFolded(std::string_view foldedText, std::string_view foldedQuery)
                        std::boyer_moore_horspool_searcher(foldedQuery.begin(), foldedQuery.end())) != foldedText.end();
 }
 
+std::vector<std::string> QueryWords(std::string_view query)
+{
+    std::vector<std::string> words;
+    const std::string folded = FoldCase(query);
+    for (std::size_t begin = 0; begin < folded.size();) {
+        const std::size_t end = std::min(folded.find_first_of(" \t\n", begin), folded.size());
+        if (end > begin)
+            words.push_back(folded.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return words;
+}
+
+bool HoldsAllWords(std::string_view foldedText, const std::vector<std::string>& words)
+{
+    return std::all_of(words.begin(), words.end(),
+                       [&](const std::string& word) { return HoldsFolded(foldedText, word); });
+}
+
+// Each character is folded on its own, so that every folded byte knows the
+// character it came from.
+std::vector<MatchSpan> MatchesIn(std::string_view utf8, const std::vector<std::string>& words)
+{
+    std::string folded;
+    std::vector<std::size_t> origin;  // per folded byte: where its character begins
+    auto* const start = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    for (std::size_t at = 0; at < utf8.size();) {
+        ucs4_t character = 0;
+        const int size = std::max(1, u8_mbtouc(&character, start + at, utf8.size() - at));
+        const std::size_t before = folded.size();
+        folded += FoldCase(utf8.substr(at, std::size_t(size)));
+        origin.insert(origin.end(), folded.size() - before, at);
+        at += std::size_t(size);
+    }
+    origin.push_back(utf8.size());
+    std::vector<MatchSpan> spans;
+    for (const std::string& word : words)
+        for (std::size_t found = folded.find(word); !word.empty() && found != std::string::npos;
+             found = folded.find(word, found + word.size())) {
+            // The match ends after the character of its last byte.
+            std::size_t end = found + word.size();
+            while (end < folded.size() && origin[end] == origin[end - 1])
+                ++end;
+            spans.push_back({origin[found], origin[end]});
+        }
+    std::sort(spans.begin(), spans.end(), [](const MatchSpan& a, const MatchSpan& b) { return a.begin < b.begin; });
+    std::vector<MatchSpan> merged;
+    for (const MatchSpan& span : spans)
+        if (!merged.empty() && span.begin <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, span.end);
+        else
+            merged.push_back(span);
+    return merged;
+}
+
 RowFilter::RowFilter(std::vector<Row>& rows, TextReader reader)
     : rows_(rows), reader_(std::move(reader)), known_(rows.size()), states_(rows.size(), State::Match)
 {
@@ -59,7 +128,7 @@ RowFilter::RowFilter(std::vector<Row>& rows, TextReader reader)
 
 void RowFilter::SetQuery(std::string_view query)
 {
-    query_ = FoldCase(query);
+    words_ = QueryWords(query);
     pending_.clear();
     for (std::size_t row = 0; row < rows_.size(); ++row)
         Note(row);
@@ -87,7 +156,7 @@ void RowFilter::Note(std::size_t row)
 // which can only tell a match.
 RowFilter::State RowFilter::Decide(std::size_t row)
 {
-    if (query_.empty())
+    if (words_.empty())
         return State::Match;
     const Preview& preview = rows_[row].preview;
     if (preview.kind != ClipKind::Text)
@@ -98,7 +167,7 @@ RowFilter::State RowFilter::Decide(std::size_t row)
         keptBytes_ += known.folded->size();
         known.whole = preview.complete;
     }
-    if (HoldsFolded(*known.folded, query_))
+    if (HoldsAllWords(*known.folded, words_))
         return State::Match;
     return known.whole ? State::NoMatch : State::Unknown;
 }
@@ -147,7 +216,7 @@ bool RowFilter::Step()
         rows_[row].preview.firstLine = line;
     }
     const State before = states_[row];
-    states_[row] = query_.empty() || HoldsFolded(folded, query_) ? State::Match : State::NoMatch;
+    states_[row] = HoldsAllWords(folded, words_) ? State::Match : State::NoMatch;
     changed = changed || states_[row] != before;
     const std::size_t held = known.folded ? known.folded->size() : 0;
     if (keptBytes_ - held + folded.size() <= TextBudget) {

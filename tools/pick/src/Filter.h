@@ -1,7 +1,7 @@
-// Filtering the picker's rows by a piece of text: a substring of the whole
-// text of a clip, without regard to case in any script (Unicode case
-// folding). Texts read only in part at the start are read whole later, a
-// unit at a time, so that the window never waits for a large clip.
+// Filtering the picker's rows by the words typed: a row matches when its
+// text holds every word, in any order, without regard to case in any
+// script (Unicode case folding) or to accents (marks taken off). Texts read only in part at the start are read whole
+// later, a unit at a time, so that the window never waits for a large clip.
 #pragma once
 
 #include "Rows.h"
@@ -14,12 +14,27 @@
 
 namespace pick {
 
-// The text folded for comparison without case (ß and ss, Σ and σ and ς
-// compare equal); bytes that are not UTF-8 are kept as they are.
+// The text folded for comparison without case and accents (ß and ss, Σ
+// and σ and ς, é and E compare equal); bytes that are not UTF-8 are kept as
+// they are.
 std::string FoldCase(std::string_view utf8);
 
 // True when the folded text holds the folded query; an empty query is in every text.
 bool HoldsFolded(std::string_view foldedText, std::string_view foldedQuery);
+
+// The words of a query, folded; blanks separate them.
+std::vector<std::string> QueryWords(std::string_view query);
+
+// True when the folded text holds every word (no words: every text).
+bool HoldsAllWords(std::string_view foldedText, const std::vector<std::string>& words);
+
+// Where the words stand in a text as written: the byte ranges [begin, end)
+// of their matches, in order and merged where they overlap.
+struct MatchSpan {
+    std::size_t begin = 0, end = 0;
+    bool operator==(const MatchSpan&) const = default;
+};
+std::vector<MatchSpan> MatchesIn(std::string_view utf8, const std::vector<std::string>& words);
 
 // Reads the whole text of a unit's clip; nullopt when it no longer holds one.
 using TextReader = std::function<std::optional<std::string>(int unit)>;
@@ -73,7 +88,7 @@ private:
     TextReader reader_;
     std::vector<Known> known_;
     std::vector<State> states_;
-    std::string query_;  // folded
+    std::vector<std::string> words_;  // the query's, folded
     std::vector<std::size_t> shown_;
     std::vector<std::size_t> pending_;
     std::size_t keptBytes_ = 0;

@@ -14,7 +14,7 @@ struct BuiltInText {
 const BuiltInText BuiltInTexts[] = {
     {MSG_PICK_TITLE, "Vorbix: pick a clip"},
     {MSG_PICK_FIND, "Find:"},
-    {MSG_PICK_KEYS, "Enter: paste   Ctrl+K: keep   Delete: clear   Esc: close"},
+    {MSG_PICK_KEYS, "Enter: paste   Shift+Enter: copy   Ctrl+K: keep   Delete: clear   Esc: close"},
     {MSG_PICK_NO_CLIPS, "The clipboard units hold no clips."},
     {MSG_PICK_NO_MATCH, "No clip holds this text."},
     {MSG_PICK_SEARCHING, "Searching the larger clips..."},
@@ -30,6 +30,9 @@ const BuiltInText BuiltInTexts[] = {
     {MSG_PICK_RESTORED, "Clip brought back."},
     {MSG_PICK_KEPT_IN, "Kept in unit"},
     {MSG_PICK_FAILED, "That did not work:"},
+    {MSG_PICK_COPIED, "Copied: press Ctrl+V"},
+    {MSG_PICK_NOT_PASTED, "Copied, but not pasted:"},
+    {MSG_PICK_DAMAGED, "(damaged clip)"},
 };
 
 struct Catalog* catalog = nullptr;

@@ -26,6 +26,9 @@ enum MessageId : LONG {
     MSG_PICK_RESTORED = 315,
     MSG_PICK_KEPT_IN = 316,
     MSG_PICK_FAILED = 317,
+    MSG_PICK_COPIED = 318,
+    MSG_PICK_NOT_PASTED = 319,
+    MSG_PICK_DAMAGED = 320,
 };
 
 constexpr LONG FirstPickMessage = 300;

@@ -9,47 +9,42 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace pick {
 
 namespace {
 
-constexpr int WindowWidth = 620;
+constexpr int WindowWidth = 680;
 constexpr int Margin = 6;
 constexpr int FieldHeight = 28;
 constexpr int StatusHeight = 22;
-constexpr int ShownRows = 10;
-constexpr int ThumbnailSide = 96;
+constexpr int ListHeight = 460;
+constexpr int ScrollbarWidth = 14;
+// The rows read before the window shows: more than fit.
+constexpr std::size_t FirstRows = 12;
 // The idle work gives the event loop back after this long, so typing never waits.
 constexpr auto IdleSlice = std::chrono::milliseconds(15);
 
-// The largest clip read whole: a text the filter searches, a picture for its thumbnail.
-constexpr std::size_t LargestReadClip = std::size_t(256) << 20;
-
-std::optional<std::string> ReadWholeText(int unit)
-{
-    std::string error;
-    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestReadClip, error);
-    if (!clip || clip->bytes.empty())
-        return std::nullopt;
-    return clip::Utf8FromTextClip(clip->bytes, error);
-}
+// The largest picture clip read for a thumbnail; a larger one gets none.
+constexpr std::size_t LargestThumbnailClip = std::size_t(64) << 20;
 
 Thumbnail MakeThumbnail(int unit)
 {
     std::string error;
     Thumbnail thumbnail;
-    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestReadClip, error);
+    const std::optional<clip::UnitClip> clip = clip::ReadUnit(unit, LargestThumbnailClip, error);
     if (!clip)
         return thumbnail;
-    const std::optional<view::Picture> picture = ThumbnailOf(clip->bytes, ThumbnailSide, error);
+    const std::optional<view::Picture> picture = ThumbnailOf(clip->bytes, PickList::ThumbnailWidth, error);
     if (!picture)
         return thumbnail;
     const view::Size size =
@@ -61,6 +56,30 @@ Thumbnail MakeThumbnail(int unit)
 }
 
 class PickWindow;
+
+// The status line: its text drawn as written, without symbols or shortcuts.
+class StatusLine : public Fl_Box {
+public:
+    using Fl_Box::Fl_Box;
+    void Show(const std::string& text)
+    {
+        text_ = text;
+        redraw();
+    }
+    void draw() override
+    {
+        draw_box();
+        fl_font(FL_HELVETICA, 12);
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_push_clip(x(), y(), w(), h());
+        fl_draw(text_.c_str(), int(text_.size()), x() + 2, y() + (h() + fl_height()) / 2 - fl_descent());
+        fl_pop_clip();
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 // The field the person types into; it also takes the keys that act on the list.
 class FindField : public Fl_Input {
@@ -77,10 +96,14 @@ private:
 
 class PickWindow : public Fl_Double_Window {
 public:
-    PickWindow(int x, int y, int w, int h, PickActions& actions);
+    PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSetup& paste);
     ~PickWindow() override;
 
     bool HandleKey();
+    // A resident picker: hiding lets go of the rows, showing reads them anew.
+    void StayResident() { resident_ = true; }
+    void ShowAgain();
+    void hide() override;
     void GainedFocus() { hadFocus_ = true; }
     void LostFocus();
     void draw() override;
@@ -90,7 +113,7 @@ private:
     bool ReadMoreRows(std::size_t count);
     bool Loading() const { return nextUnit_ < units_.size(); }
     void QueryChanged();
-    void ShowStatus(const std::string& text) { status_.copy_label(text.c_str()); }
+    void ShowStatus(const std::string& text) { status_.Show(text); }
     void Fail(const std::string& error) { ShowStatus(std::string(Message(MSG_PICK_FAILED)) + " " + error); }
     void UpdateEmptyText();
     void StartIdleWork();
@@ -100,15 +123,19 @@ private:
     static void ExitAfterDraw(void*);
     void CloseIfUnfocused();
 
-    void Choose();
+    void Choose(bool paste);
+    void PasteAfterHiding(bool clipboardHeldIt);
+    static void HideLater(void* window) { static_cast<PickWindow*>(window)->hide(); }
     void KeepSelected();
     void ClearSelected();
     void Undo();
 
     PickActions& actions_;
+    PasteSetup& paste_;
     FindField field_;
+    Fl_Scrollbar scrollbar_;
     PickList list_;
-    Fl_Box status_;
+    StatusLine status_;
     HistorySpan history_;
     std::vector<int> units_;  // the units to list; those from nextUnit_ on are not read yet
     std::size_t nextUnit_ = 0;
@@ -119,6 +146,7 @@ private:
     bool idle_ = false;
     bool drawn_ = false;
     bool hadFocus_ = false;
+    bool resident_ = false;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> dump_{nullptr, std::fclose};
 };
 
@@ -134,10 +162,11 @@ int FindField::handle(int event)
     return handled;
 }
 
-PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions)
-    : Fl_Double_Window(x, y, w, h, Message(MSG_PICK_TITLE)), actions_(actions),
+PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions, PasteSetup& paste)
+    : Fl_Double_Window(x, y, w, h, Message(MSG_PICK_TITLE)), actions_(actions), paste_(paste),
       field_(Margin, Margin, w - 2 * Margin, FieldHeight, Message(MSG_PICK_FIND), *this),
-      list_(Margin, Margin * 2 + FieldHeight, w - 2 * Margin, ShownRows * PickList::RowHeight + 4),
+      scrollbar_(w - Margin - ScrollbarWidth, Margin * 2 + FieldHeight, ScrollbarWidth, ListHeight),
+      list_(Margin, Margin * 2 + FieldHeight, w - 2 * Margin - ScrollbarWidth, ListHeight, scrollbar_),
       status_(Margin, h - Margin - StatusHeight, w - 2 * Margin, StatusHeight)
 {
     end();
@@ -146,8 +175,6 @@ PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions)
     field_.resize(Margin + labelWidth, Margin, w - 2 * Margin - labelWidth, FieldHeight);
     field_.when(FL_WHEN_CHANGED);
     field_.callback([](Fl_Widget*, void* window) { static_cast<PickWindow*>(window)->QueryChanged(); }, this);
-    status_.align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-    status_.labelsize(12);
     ShowStatus(Message(MSG_PICK_KEYS));
     if (const char* path = std::getenv("VORBIX_PICK_DUMP"); path && *path) {
         dump_.reset(std::fopen(path, "w"));
@@ -158,7 +185,7 @@ PickWindow::PickWindow(int x, int y, int w, int h, PickActions& actions)
             thumbnailsWanted_.push_back(unit);
         StartIdleWork();
     };
-    list_.onChosen = [this] { Choose(); };
+    list_.onChosen = [this] { Choose(true); };
     Reload();
 }
 
@@ -167,6 +194,7 @@ PickWindow::~PickWindow()
     if (idle_)
         Fl::remove_idle(Idle, this);
     Fl::remove_timeout(CloseLater, this);
+    Fl::remove_timeout(HideLater, this);
 }
 
 // The rows the window shows first are read before it is drawn, the others
@@ -178,9 +206,10 @@ void PickWindow::Reload()
     nextUnit_ = 0;
     filter_.reset();
     rows_.clear();
-    filter_ = std::make_unique<RowFilter>(rows_, ReadWholeText);
+    filter_ = std::make_unique<RowFilter>(rows_, SearchedText);
     filter_->SetQuery(field_.value());
-    ReadMoreRows(ShownRows + 1);
+    list_.SetWords(QueryWords(field_.value()));
+    ReadMoreRows(FirstRows);
     list_.ClearThumbnails();
     thumbnailsWanted_.clear();
     list_.SetRows(&rows_, &filter_->Shown());
@@ -196,6 +225,8 @@ bool PickWindow::ReadMoreRows(std::size_t count)
             filter_->Add(std::move(*row));
             added = true;
         }
+    if (added)
+        OrderAges(rows_);
     return added;
 }
 
@@ -210,6 +241,7 @@ void PickWindow::UpdateEmptyText()
 void PickWindow::QueryChanged()
 {
     filter_->SetQuery(field_.value());
+    list_.SetWords(QueryWords(field_.value()));
     list_.SelectFirst();
     UpdateEmptyText();
     StartIdleWork();
@@ -276,7 +308,7 @@ bool PickWindow::HandleKey()
     if (key == FL_Escape)
         hide();
     else if (key == FL_Enter || key == FL_KP_Enter)
-        Choose();
+        Choose(!Fl::event_state(FL_SHIFT));
     else if (key == FL_Up || key == FL_Down)
         list_.MoveSelection(key == FL_Up ? -1 : 1);
     else if (key == FL_Page_Up || key == FL_Page_Down)
@@ -292,16 +324,38 @@ bool PickWindow::HandleKey()
     return true;
 }
 
-void PickWindow::Choose()
+// Enter makes the clip the clipboard and pastes it into the window that
+// had the focus; Shift+Enter, or the PASTE setting off, only the former.
+void PickWindow::Choose(bool paste)
 {
     const long row = list_.SelectedRow();
     if (row < 0)
         return;
+    const int unit = rows_[std::size_t(row)].unit;
+    const bool clipboardHeldIt = unit == history_.first && history_.length > 0;
+    paste = paste && paste_.enabled;
+    if (paste && paste_.pasteBack)
+        paste_.pasteBack->ExpectClipboard();
     std::string error;
-    if (actions_.Select(rows_[std::size_t(row)].unit, error))
-        hide();
-    else
-        Fail(error);
+    if (!actions_.Select(unit, error))
+        return Fail(error);
+    if (paste && !paste_.pasteBack) {
+        // The desktop lets no program send keys: the person pastes.
+        ShowStatus(Message(MSG_PICK_COPIED));
+        Fl::add_timeout(1.5, HideLater, this);
+        return;
+    }
+    hide();
+    if (paste)
+        PasteAfterHiding(clipboardHeldIt);
+}
+
+void PickWindow::PasteAfterHiding(bool clipboardHeldIt)
+{
+    XSync(fl_display, False);
+    std::string error;
+    if (!paste_.pasteBack->Paste(clipboardHeldIt, paste_.keys, error))
+        std::fprintf(stderr, "vorbix-pick: %s %s\n", Message(MSG_PICK_NOT_PASTED), error.c_str());
 }
 
 void PickWindow::KeepSelected()
@@ -351,6 +405,49 @@ void PickWindow::Undo()
                        : std::string(Message(MSG_PICK_KEPT_IN)) + " " + std::to_string(*unit));
 }
 
+void PickWindow::hide()
+{
+    Fl_Double_Window::hide();
+    if (!resident_)
+        return;
+    if (idle_)
+        Fl::remove_idle(Idle, this);
+    idle_ = false;
+    Fl::remove_timeout(CloseLater, this);
+    cleared_.reset();
+    filter_.reset();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    filter_ = std::make_unique<RowFilter>(rows_, SearchedText);
+    list_.SetRows(&rows_, &filter_->Shown());
+    list_.ClearThumbnails();
+    thumbnailsWanted_.clear();
+    units_.clear();
+    nextUnit_ = 0;
+    malloc_trim(0);
+}
+
+void PlaceAtPointer(Fl_Window& window);
+
+// The history as it is now, at the pointer, with an empty field.
+void PickWindow::ShowAgain()
+{
+    if (shown())
+        return show();
+    if (paste_.reload)
+        paste_.reload(paste_);
+    if (paste_.pasteBack)
+        paste_.pasteBack->Remember();
+    hadFocus_ = false;
+    field_.value("");
+    ShowStatus(Message(MSG_PICK_KEYS));
+    Reload();
+    list_.SelectFirst();
+    PlaceAtPointer(*this);
+    show();
+    Fl::focus(&field_);
+}
+
 // Focus moves between windows in steps; the window closes only when, once
 // the events of the change are handled, none of it has the focus.
 void PickWindow::LostFocus()
@@ -379,15 +476,49 @@ void PlaceAtPointer(Fl_Window& window)
 
 }  // namespace
 
-int RunPickWindow(PickActions& actions)
+namespace {
+
+struct ResidentLoop {
+    PickWindow& window;
+    ResidentListener& listener;
+    bool quit = false;
+};
+
+void TakeRequest(int, void* data)
+{
+    auto& loop = *static_cast<ResidentLoop*>(data);
+    const std::optional<Request> request = loop.listener.Take();
+    if (request == Request::Show)
+        loop.window.ShowAgain();
+    else if (request == Request::Hide)
+        loop.window.hide();
+    else if (request == Request::Quit)
+        loop.quit = true;
+}
+
+}  // namespace
+
+int RunPickWindow(PickActions& actions, PasteSetup& paste, ResidentListener* resident)
 {
     if (!view::OpenToolDisplay("vorbix-pick"))
         return 1;
-    const int height = Margin * 4 + FieldHeight + ShownRows * PickList::RowHeight + 4 + StatusHeight;
-    PickWindow window(0, 0, WindowWidth, height, actions);
+    if (paste.pasteBack)
+        paste.pasteBack->Remember();
+    const int height = Margin * 4 + FieldHeight + ListHeight + StatusHeight;
+    PickWindow window(0, 0, WindowWidth, height, actions, paste);
     PlaceAtPointer(window);
     window.show();
-    Fl::run();
+    if (!resident) {
+        Fl::run();
+        return 0;
+    }
+    window.StayResident();
+    ResidentLoop loop{window, *resident};
+    Fl::add_fd(resident->Descriptor(), FL_READ, TakeRequest, &loop);
+    while (!loop.quit)
+        Fl::wait(1e20);
+    Fl::remove_fd(resident->Descriptor());
+    window.hide();
     return 0;
 }
 

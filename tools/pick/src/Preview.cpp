@@ -63,9 +63,13 @@ Preview PreviewOf(clip::Bytes start, bool complete)
     Preview preview;
     preview.complete = complete;
     std::string error;
+    std::string damage;
+    preview.damaged = complete && view::LooksLikeIff(start) && !clip::WholeIffLength(start, damage);
     if (clip::IsTextClip(start)) {
         preview.kind = ClipKind::Text;
-        preview.text = clip::Utf8FromTextClip(start, error).value_or("");
+        const std::optional<std::string> text = clip::Utf8FromTextClip(start, error);
+        preview.damaged = preview.damaged || !text;
+        preview.text = text.value_or("");
         preview.firstLine = FirstLine(preview.text);
         const clip::ClipDescription description = clip::DescribeClip(start);
         if (description.nature == clip::ClipNature::Files)

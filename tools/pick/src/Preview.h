@@ -24,6 +24,7 @@ struct Preview {
     std::string form;                      // other IFF clips: "FORM 8SVX"; empty for data
     std::string summary;                   // a copy of files: the file sign and "3 files: a, b, ..."
     std::string mark;                      // a small mark before the line: HTML's; else empty
+    bool damaged = false;                  // not a whole, well-formed IFF file, or a text without text
 };
 
 // The preview of a clip from its first bytes; complete tells whether they

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -60,6 +61,7 @@ std::optional<Row> ReadRow(int unit, const HistorySpan& history)
     row.unit = unit;
     row.inHistory = history.Holds(unit);
     row.changed = status.st_mtime;
+    row.shownTime = status.st_mtime;
     row.size = std::uint64_t(status.st_size);
     row.clipId = start->clipId;
     row.preview = PreviewOf(start->bytes, start->bytes.size() < StartBytes);
@@ -79,6 +81,27 @@ std::vector<Row> ReadRows(const HistorySpan& history)
         if (std::optional<Row> row = ReadRow(unit, history))
             rows.push_back(std::move(*row));
     return rows;
+}
+
+std::optional<std::string> SearchedText(int unit)
+{
+    std::string error;
+    const std::optional<clip::UnitClip> clip = clip::ReadUnitStart(unit, SearchedBytes, error);
+    if (!clip || clip->bytes.empty())
+        return std::nullopt;
+    return clip::Utf8FromTextClip(clip->bytes, error);
+}
+
+void OrderAges(std::vector<Row>& rows)
+{
+    std::time_t newestBelow = 0;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        row->shownTime = row->changed;
+        if (row->inHistory) {
+            newestBelow = std::max(newestBelow, row->changed);
+            row->shownTime = newestBelow;
+        }
+    }
 }
 
 std::string AgeText(std::time_t changed, std::time_t now, const AgeWords& words)

@@ -24,6 +24,7 @@ struct Row {
     int unit = 0;
     bool inHistory = false;
     std::time_t changed = 0;
+    std::time_t shownTime = 0;  // the time its age is counted from: see OrderAges
     std::uint64_t size = 0;
     clip::ClipId clipId = 0;
     Preview preview;
@@ -31,6 +32,14 @@ struct Row {
 
 // How many bytes of each clip the rows read.
 constexpr std::size_t StartBytes = 16 * 1024;
+
+// How many bytes of a text clip the filter searches at most: what its
+// chunks claim to hold is never what is read.
+constexpr std::size_t SearchedBytes = std::size_t(32) << 20;
+
+// The text of the first SearchedBytes of a unit's clip; nullopt when it
+// holds no text.
+std::optional<std::string> SearchedText(int unit);
 
 // The order the picker lists units in: those of the history from its first
 // unit on, then the others from 0 to 255; only units in present appear.
@@ -45,6 +54,12 @@ std::vector<Row> ReadRows(const HistorySpan& history);
 
 // The row of one unit; nullopt when it holds no clip.
 std::optional<Row> ReadRow(int unit, const HistorySpan& history);
+
+// Gives each row the time its age is shown from. A history entry that was
+// picked again keeps its old file time although it is now the newest, so a
+// history row counts from the newest time of itself and the entries below
+// it: the ages down the history never decrease. Kept units show their own.
+void OrderAges(std::vector<Row>& rows);
 
 // An age in one short word and number ("12 s", "5 min", "3 h", "2 d"), the
 // unit words given in the reader's language.

@@ -22,6 +22,8 @@ TEST(FoldCase, TextsThatDifferOnlyInCaseFoldAlike)
         {"\xC3\x84\xC3\x96\xC3\x9C", "\xC3\xA4\xC3\xB6\xC3\xBC"},  // ÄÖÜ, äöü
         {"\xCE\xA3\xCE\x99\xCE\xA3", "\xCF\x83\xCE\xB9\xCF\x82"},  // ΣΙΣ, σις
         {"\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},  // МИР, мир
+        {"Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65", "CREME BRULEE"},  // accents go
+        {"e\xCC\x81t\xC3\xA9", "ETE"},                             // composed or not
         {"a\xFF"
          "B",
          "A\xFF"
@@ -115,6 +117,24 @@ TEST_F(RowFilterTest, AMatchBeyondTheStartShowsOnceTheWholeTextIsRead)
     EXPECT_EQ(filter.Shown(), (std::vector<std::size_t>{0}));
     EXPECT_FALSE(filter.Searching());
     EXPECT_EQ(reads, readsBefore);
+}
+
+TEST_F(RowFilterTest, EveryWordMustBeHeldInAnyOrder)
+{
+    pick::RowFilter filter(rows, Reader());
+    const struct {
+        const char* query;
+        std::vector<std::size_t> shown;
+    } cases[] = {
+        {"pie apple", {0}},   {"  APPLE   pie ", {0}}, {"zebra big", {1}},  // one word only beyond the start
+        {"apple zebra", {}},                                                // each word in another clip
+        {"\xC3\xA9uro", {3}},                                               // an accent typed where the text has none
+    };
+    for (const auto& test : cases) {
+        filter.SetQuery(test.query);
+        RunIdle(filter);
+        EXPECT_EQ(filter.Shown(), test.shown) << test.query;
+    }
 }
 
 TEST_F(RowFilterTest, AMatchInTheStartShowsAtOnceAndPicturesNeverMatchText)

@@ -161,6 +161,31 @@ TEST(Preview, CopiesOfFilesAndHtmlAreToldApart)
     }
 }
 
+// A damaged clip is marked, as vorbix-clip paste refuses it; the start of a
+// clip read in part is not taken for a cut one.
+TEST(Preview, DamagedClipsAreMarked)
+{
+    const ByteVector text = clip::TextClipFromUtf8("some text that is long enough to cut");
+    const ByteVector claims = Form("FTXT", {'C', 'H', 'R', 'S', 0, 0, 1, 0, 'a', 'b'});
+    const ByteVector picture = DeepPicture(8, 8);
+    const struct {
+        const char* name;
+        ByteVector bytes;
+        bool complete;
+        bool damaged;
+    } cases[] = {
+        {"whole text", text, true, false},
+        {"text cut short", ByteVector(text.begin(), text.end() - 9), true, true},
+        {"start of a text", ByteVector(text.begin(), text.end() - 9), false, false},
+        {"chunk claims more than there is", claims, true, true},
+        {"FTXT without text", Form("FTXT", {}), true, false},
+        {"picture cut short", ByteVector(picture.begin(), picture.begin() + 40), true, true},
+        {"data", ByteVector{'d', 'a', 't', 'a'}, true, false},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(pick::PreviewOf(test.bytes, test.complete).damaged, test.damaged) << test.name;
+}
+
 // The thumbnail holds every n-th pixel of the whole picture, its larger side
 // at most the size asked for.
 TEST(Preview, ThumbnailsAreThePictureAtReducedSize)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 TEST(RowOrder, TheHistoryComesFirstThenTheKeptUnits)
@@ -67,6 +70,49 @@ TEST(ReadRows, EveryUnitWithAClipInOrderWithItsPreview)
         EXPECT_NE(rows[i].changed, 0);
     }
     EXPECT_LE(rows[3].preview.text.size(), pick::StartBytes);
+}
+
+TEST(OrderAges, AgesDownTheHistoryNeverDecrease)
+{
+    // Unit 0 was picked again: its file keeps the time of its first copy.
+    const struct {
+        int unit;
+        bool inHistory;
+        std::time_t changed, shown;
+    } cases[] = {{0, true, 100, 300}, {1, true, 300, 300},   {2, true, 200, 200},
+                 {3, true, 50, 50},   {40, false, 900, 900}, {41, false, 10, 10}};
+    std::vector<pick::Row> rows;
+    for (const auto& test : cases) {
+        pick::Row row;
+        row.unit = test.unit;
+        row.inHistory = test.inHistory;
+        row.changed = test.changed;
+        rows.push_back(row);
+    }
+    pick::OrderAges(rows);
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        EXPECT_EQ(rows[index].shownTime, cases[index].shown) << rows[index].unit;
+}
+
+// A 4 GiB sparse text whose CHRS claims nearly all of it: the filter reads
+// its start only.
+TEST(SearchedText, AChunkThatClaimsGigabytesIsReadOnlyAsFarAsTheLimit)
+{
+    dostest::ScratchHome home;
+    std::string error;
+    ASSERT_TRUE(clip::WriteUnit(7, clip::TextClipFromUtf8("x"), error)) << error;
+    const std::string path = clip::ClipDirectory() + "/7";
+    const unsigned char header[] = {'F', 'O', 'R', 'M', 0xFF, 0xFF, 0xFF, 0xF6, 'F', 'T', 'X', 'T',
+                                    'C', 'H', 'R', 'S', 0xFF, 0xFF, 0xFF, 0xEA, 'h', 'e', 'a', 'd'};
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(header, 1, sizeof header, file), sizeof header);
+    std::fclose(file);
+    ASSERT_EQ(truncate(path.c_str(), off_t(4) << 30), 0);
+    const std::optional<std::string> text = pick::SearchedText(7);
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->starts_with("head"));
+    EXPECT_LE(text->size(), pick::SearchedBytes);
 }
 
 TEST(ReadRows, NoClipsNoRows)

@@ -82,10 +82,16 @@ protected:
         return texts;
     }
 
-    // Starts the picker and gives its window the keyboard focus.
-    void Open()
+    // Starts the picker (in this process only: it ends when its window
+    // closes) and gives its window the keyboard focus.
+    void Open(const std::string& option = "--once")
     {
-        picker = Running({BinaryDir() + "/tools/pick/vorbix-pick"});
+        picker = Running({BinaryDir() + "/tools/pick/vorbix-pick", option});
+        FocusThePicker();
+    }
+
+    void FocusThePicker()
+    {
         const Finished found =
             RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Vorbix-pick"}, {}, 20s);
         window = found.output.substr(0, found.output.find('\n'));
@@ -146,6 +152,58 @@ TEST_F(PickWindow, AWordTypedAndEnterMakeThatClipTheClipboard)
     EXPECT_EQ(bridge.Stop(SIGTERM), 0);
 }
 
+// Enter pastes into the window that had the focus before the picker opened,
+// with the keys its class pastes with; Shift+Enter and PASTE=NO only make
+// the clip the clipboard. Each case picks another clip, and the last two
+// show that no key reached the window although the clipboard changed.
+TEST_F(PickWindow, EnterPastesIntoTheWindowThatHadTheFocus)
+{
+    Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
+    ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
+    const struct {
+        const char* windowClass;
+        const char* setting;
+        const char* word;
+        const char* key;
+        const char* chord;  // what the window receives; null for nothing
+    } cases[] = {
+        {"Vorbix-test-editor", "PASTE=YES", "bravo", "Return", "key ctrl+v"},
+        {"XTerm", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},
+        {"Alacritty", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},  // already the clipboard
+        {"Vorbix-test-editor", "PASTEKEYS=Vorbix-test-editor:Ctrl+Shift+V", "alpha", "Return", "key ctrl+shift+v"},
+        {"Vorbix-test-editor", "PASTE=YES", "delta", "shift+Return", nullptr},
+        {"Vorbix-test-editor", "PASTE=NO", "echo", "Return", nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.windowClass) + " " + test.setting + " " + test.word);
+        ASSERT_TRUE(historytest::WriteBridgeIcon({"CLIPUNIT=0", "HISTORY=20", test.setting}));
+        const std::string received = home.Path("received.txt");
+        Running target({BinaryDir() + "/tools/pick/vorbix-pick-test-target", test.windowClass, received});
+        ASSERT_EQ(target.ReadLine(10s), "ready");
+        Open();
+        Type(test.word);
+        ASSERT_TRUE(DrawingShows("draw 1\n"));
+        Keys({test.key});
+        EXPECT_EQ(picker.Wait(10s), 0);
+        const std::string chosen = UnitText(0);
+        EXPECT_NE(chosen.find(test.word), std::string::npos) << chosen;
+        EXPECT_TRUE(WaitFor([&] { return ClipboardText() == chosen; })) << ClipboardText();
+        const auto log = [&] {
+            std::ifstream file(received);
+            std::stringstream all;
+            all << file.rdbuf();
+            return all.str();
+        };
+        if (test.chord) {
+            EXPECT_TRUE(WaitFor([&] { return log() == std::string(test.chord) + "\npasted " + chosen + "\n"; }))
+                << log();
+        } else {
+            EXPECT_EQ(log(), "");
+        }
+    }
+    EXPECT_EQ(bridge.Stop(SIGTERM), 0);
+}
+
 TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
 {
     Open();
@@ -159,6 +217,67 @@ TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
     ASSERT_TRUE(WaitFor([&] { return UnitText(30).empty(); }));
     Keys({"ctrl+z"});
     ASSERT_TRUE(WaitFor([&] { return UnitText(30) == "echo kept"; }));
+    Keys({"Escape"});
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
+// After its first use the picker stays running hidden; a later call only
+// asks it to show, and it shows the history as it is then. A picker that
+// crashed leaves its socket behind, and the next takes its place.
+TEST_F(PickWindow, TheResidentPickerShowsTheHistoryAsItIsNow)
+{
+    const std::string program = BinaryDir() + "/tools/pick/vorbix-pick";
+    Open("--show");
+    ASSERT_TRUE(DrawingShows("selected | delta four\n"));
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitFor([&] {
+        return RunProgram({"xdotool", "search", "--onlyvisible", "--class", "Vorbix-pick"}).output.empty();
+    }));
+    EXPECT_TRUE(picker.alive()) << "the picker stays running when its window closes";
+
+    Write(0, "foxtrot five");  // copied while the picker is hidden
+    EXPECT_EQ(RunProgram({program}).status, 0);
+    FocusThePicker();
+    EXPECT_TRUE(DrawingShows("selected | foxtrot five\n")) << Drawing();
+    EXPECT_TRUE(DrawingShows("row 1 history ")) << Drawing();
+
+    EXPECT_EQ(RunProgram({program, "--quit"}).status, 0);
+    EXPECT_EQ(picker.Wait(10s), 0);
+
+    // A crash leaves the socket: the next call becomes the picker.
+    Open("--show");
+    EXPECT_EQ(picker.Stop(SIGKILL), 128 + SIGKILL);
+    Open("--show");
+    EXPECT_TRUE(DrawingShows("| foxtrot five\n"));
+    EXPECT_EQ(RunProgram({program, "--quit"}, {}, 10s).status, 0);
+    EXPECT_EQ(picker.Wait(10s), 0);
+}
+
+// Rows of several lines, the lines around a match further down with the
+// match marked, blanks made visible, and text drawn as written.
+TEST_F(PickWindow, TheRowsShowTheLinesAroundTheirMatches)
+{
+    Write(40, "first\nsecond\nthird\nfourth\nThe Cr\xC3\xA8me line\nlast");
+    Write(41, "\t  ");
+    Write(42, "@C@ & co\n@@ &&");
+    Open();
+    const struct {
+        const char* query;
+        const char* shown;  // lines of the dump, in a row
+    } cases[] = {
+        {"", "| first\n  | second\n  | third\n  | ...\n"},
+        {"", "| \xE2\x86\x92\xC2\xB7\xC2\xB7\n"},
+        {"", "| @C@ & co\n  | @@ &&\n"},
+        {"CREME", "selected | ... fourth\n  | The [Cr\xC3\xA8me] line\n  | last\n"},
+        {"CREME th", "selected | ... four[th]\n  | [Th]e [Cr\xC3\xA8me] line\n  | last\n"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.query);
+        Keys({"ctrl+a", "BackSpace"});
+        if (*test.query)
+            Type(test.query);
+        EXPECT_TRUE(DrawingShows(test.shown)) << Drawing();
+    }
     Keys({"Escape"});
     EXPECT_EQ(picker.Wait(10s), 0);
 }
