@@ -47,6 +47,9 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
+    // A program that asks count times for CLIPBOARD as text and never reads
+    // what it asked for; empty when the desktop has no such program.
+    virtual std::optional<Running> HoardPastes(int) { return std::nullopt; }
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
@@ -119,6 +122,10 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> HoardPastes(int count) override
+    {
+        return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
     bool KillServer() override
     {
         sway->Kill();
@@ -168,6 +175,10 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> HoardPastes(int count) override
+    {
+        return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
     bool KillServer() override
     {
         compositor.Stop(SIGKILL);
@@ -217,14 +228,14 @@ protected:
     }
 
     // Starts the bridge with the tool types (the defaults when none), its
-    // log on its standard output.
-    void Start(std::vector<const char*> toolTypes = {})
+    // log on its standard output, and at most that many open descriptors.
+    void Start(std::vector<const char*> toolTypes = {}, int descriptors = 1024)
     {
         if (!toolTypes.empty()) {
             ASSERT_TRUE(WriteBridgeToolTypes(toolTypes));
         }
-        bridge = Running({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BridgeProgram(), "--foreground", "--verbose",
-                          "--backend", desktop->BridgeBackend()});
+        bridge = Running({"sh", "-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$0\" \"$@\" 2>&1",
+                          BridgeProgram(), "--foreground", "--verbose", "--backend", desktop->BridgeBackend()});
         ASSERT_TRUE(AwaitLine({"bridging unit"})) << "the bridge did not start";
     }
     // Reads the bridge's log until a line holds one of the texts.
@@ -399,6 +410,25 @@ TEST_P(BridgeOnADesktop, APasterThatNeverReadsHoldsNothingUp)
     Copy("after the stalled paste");
     EXPECT_TRUE(WaitForUnitText("after the stalled paste"));
     EXPECT_TRUE(WaitForPaste("after the stalled paste"));
+}
+
+// Pastes that are never read hold a descriptor each until the bridge gives
+// them up: more of them than the bridge may open must not end it.
+TEST_P(BridgeOnADesktop, PastersThatNeverReadCannotExhaustTheDescriptors)
+{
+    Start({}, 128);
+    const std::string text(2 << 20, 'v');
+    WriteUnit(clip::TextClipFromUtf8(text));
+    ASSERT_TRUE(WaitForPaste(text, {}, 30s));
+    std::optional<Running> hoarder = desktop->HoardPastes(300);
+    if (!hoarder)
+        GTEST_SKIP() << "pastes on this desktop hold no descriptor of the bridge";
+    ASSERT_EQ(hoarder->ReadLine(30s), "asked");
+    EXPECT_TRUE(bridge.alive());
+    Copy("after the hoarder");
+    EXPECT_TRUE(WaitForUnitText("after the hoarder"));
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("after the hoarder"));
 }
 
 TEST_P(BridgeOnADesktop, WhatAClosingProgramCopiedStillPastes)

@@ -12,11 +12,16 @@
 //                                                one paste
 //   vorbix-bridge-test-source paste TYPE [primary]
 //                                                writes the selection as TYPE
+//   vorbix-bridge-test-source hoard TYPE COUNT   asks for CLIPBOARD as TYPE COUNT
+//                                                times into pipes it never reads,
+//                                                prints "asked" and holds them
+//                                                until it is ended
 // The sources print "owning" once the compositor has the selection and run
 // until another program takes it.
 #include "WaylandDataControl.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -71,7 +76,7 @@ public:
 int Usage()
 {
     std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
-                         "paste TYPE [primary]\n");
+                         "paste TYPE [primary] | hoard TYPE COUNT\n");
     return 64;
 }
 
@@ -91,6 +96,29 @@ int Paste(wl_display* display, DataControl& control, Program& program)
         std::fwrite(buffer, 1, std::size_t(got), stdout);
     close(pipe[0]);
     return 0;
+}
+
+// A hostile paster: every request's pipe stays open and unread, so that the
+// owner's writes never end.
+int Hoard(wl_display* display, DataControl& control, Program& program, int count)
+{
+    const OfferHandle offer = program.current[int(program.selection)];
+    if (!offer)
+        return 1;
+    for (int index = 0; index < count; ++index) {
+        int pipe[2];
+        if (pipe2(pipe, O_CLOEXEC) != 0)
+            return 1;
+        control.Receive(offer, program.type, pipe[1]);
+        close(pipe[1]);
+        if (index % 50 == 49)
+            wl_display_roundtrip(display);
+    }
+    wl_display_roundtrip(display);
+    std::printf("asked\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
 }
 
 int Serve(wl_display* display, DataControl& control, Program& program)
@@ -129,6 +157,8 @@ int main(int argc, char** argv)
             program.selection = Selection::Primary;
         if (mode == "copy")
             program.text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else if (mode == "hoard" && argc == 4) {
+        program.type = argv[2];
     } else {
         return Usage();
     }
@@ -148,7 +178,13 @@ int main(int argc, char** argv)
     if (!control)
         return 1;
     wl_display_roundtrip(display);
-    const int status = mode == "paste" ? Paste(display, *control, program) : Serve(display, *control, program);
+    int status = 0;
+    if (mode == "paste")
+        status = Paste(display, *control, program);
+    else if (mode == "hoard")
+        status = Hoard(display, *control, program, std::atoi(argv[3]));
+    else
+        status = Serve(display, *control, program);
     for (auto& [offer, types] : program.offers)
         control->DestroyOffer(offer);
     control.reset();
