@@ -12,6 +12,8 @@
 //                                                one paste
 //   vorbix-bridge-test-source paste TYPE [primary]
 //                                                writes the selection as TYPE
+//   vorbix-bridge-test-source flood TEXT COUNT   sets CLIPBOARD to TEXT, offered as
+//                                                text and COUNT made-up MIME types
 //   vorbix-bridge-test-source hoard TYPE COUNT   asks for CLIPBOARD as TYPE COUNT
 //                                                times into pipes it never reads,
 //                                                prints "asked" and holds them
@@ -20,6 +22,7 @@
 // until another program takes it.
 #include "WaylandDataControl.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +50,19 @@ void WriteAll(int descriptor, const std::string& bytes)
     }
 }
 
+// Sends every queued request, waiting while the socket is full.
+void FlushAll(wl_display* display)
+{
+    while (wl_display_flush(display) < 0 && errno == EAGAIN) {
+        pollfd output{wl_display_get_fd(display), POLLOUT, 0};
+        poll(&output, 1, -1);
+    }
+}
+
 class Program final : public DataControlEvents {
 public:
     std::string text, hint, type = "text/plain;charset=utf-8";
+    int extraTypes = 0;
     bool silent = false, once = false, ended = false;
     Selection selection = Selection::Clipboard;
     std::map<OfferHandle, std::vector<std::string>> offers;
@@ -76,7 +89,7 @@ public:
 int Usage()
 {
     std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
-                         "paste TYPE [primary] | hoard TYPE COUNT\n");
+                         "paste TYPE [primary] | flood TEXT COUNT | hoard TYPE COUNT\n");
     return 64;
 }
 
@@ -126,7 +139,16 @@ int Serve(wl_display* display, DataControl& control, Program& program)
     std::vector<std::string> types = {program.type};
     if (!program.hint.empty())
         types.push_back("x-kde-passwordManagerHint");
-    const SourceHandle source = control.SetSelection(program.selection, types);
+    const SourceHandle source = control.CreateSource();
+    for (const std::string& type : types)
+        control.AddType(source, type);
+    // Flushed as it goes: the compositor takes the types faster than they
+    // reach a program it announces them to.
+    for (int index = 0; index < program.extraTypes; ++index) {
+        control.AddType(source, "application/x-vorbix-test-flood-of-types-that-nobody-reads-" + std::to_string(index));
+        FlushAll(display);
+    }
+    control.SetSource(program.selection, source);
     wl_display_roundtrip(display);
     std::printf("owning\n");
     std::fflush(stdout);
@@ -157,6 +179,9 @@ int main(int argc, char** argv)
             program.selection = Selection::Primary;
         if (mode == "copy")
             program.text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else if (mode == "flood" && argc == 4) {
+        program.text = argv[2];
+        program.extraTypes = std::atoi(argv[3]);
     } else if (mode == "hoard" && argc == 4) {
         program.type = argv[2];
     } else {
