@@ -50,6 +50,9 @@ public:
     // A program that asks count times for CLIPBOARD as text and never reads
     // what it asked for; empty when the desktop has no such program.
     virtual std::optional<Running> HoardPastes(int) { return std::nullopt; }
+    // A program that offers text under count more made-up types; empty when
+    // the desktop has no such program.
+    virtual std::optional<Running> FloodOfTypes(const std::string&, int) { return std::nullopt; }
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
@@ -126,6 +129,10 @@ public:
     {
         return Running({Source(), "hoard", TextType(), std::to_string(count)});
     }
+    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
+    {
+        return Running({Source(), "flood", text, std::to_string(count)});
+    }
     bool KillServer() override
     {
         sway->Kill();
@@ -178,6 +185,10 @@ public:
     std::optional<Running> HoardPastes(int count) override
     {
         return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
+    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
+    {
+        return Running({Source(), "flood", text, std::to_string(count)});
     }
     bool KillServer() override
     {
@@ -429,6 +440,23 @@ TEST_P(BridgeOnADesktop, PastersThatNeverReadCannotExhaustTheDescriptors)
     EXPECT_TRUE(WaitForUnitText("after the hoarder"));
     copies.clear();
     EXPECT_TRUE(WaitForPaste("after the hoarder"));
+}
+
+// The compositor drops a program whose socket fills, as an offer of tens of
+// thousands of types can make it; while the compositor runs, the bridge
+// connects again and goes on.
+TEST_P(BridgeOnADesktop, AnOfferOfManyTypesDoesNotEndTheBridge)
+{
+    Start();
+    std::optional<Running> flood = desktop->FloodOfTypes("flooded", 40000);
+    if (!flood)
+        GTEST_SKIP() << "no program on this desktop offers that many types";
+    ASSERT_EQ(flood->ReadLine(60s), "owning");
+    Copy("after the flood");
+    EXPECT_TRUE(WaitForUnitText("after the flood", 20s));
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("after the flood", {}, 20s));
+    EXPECT_TRUE(bridge.alive());
 }
 
 TEST_P(BridgeOnADesktop, WhatAClosingProgramCopiedStillPastes)
