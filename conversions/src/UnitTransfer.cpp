@@ -381,6 +381,24 @@ private:
     int walks_ = 0;
 };
 
+// Writes the bytes as the unit's new clip, or with insertion (the id of
+// the clip to replace, 0 for none) into the history at the unit.
+std::optional<ClipId> Store(int unit, Bytes bytes, std::optional<ClipId> insertion, std::string& error)
+{
+    UnitHandle handle(unit);
+    TransferReport report;
+    std::optional<ClipId> id;
+    if (!handle.IsOpen())
+        report.message = "cannot open the unit";
+    else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
+        report = WriteFailed("cannot write the clip", handle.WriteError());
+    else
+        id = insertion ? handle.UpdateInserting(*insertion) : Publish(handle, report);
+    if (!id)
+        error = insertion && report.message.empty() ? "cannot put the clip into the history" : report.message;
+    return id;
+}
+
 std::string KindOf(Bytes start)
 {
     if (start.size() < FormStart || !IffChecker::LooksLikeIff(start))
@@ -465,20 +483,11 @@ std::optional<UnitClip> ReadUnitStart(int unit, std::size_t count, std::string& 
 
 std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
 
-std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
+std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error) { return Store(unit, bytes, {}, error); }
+
+std::optional<ClipId> InsertUnit(int unit, Bytes bytes, ClipId replacing, std::string& error)
 {
-    UnitHandle handle(unit);
-    TransferReport report;
-    std::optional<ClipId> id;
-    if (!handle.IsOpen())
-        report.message = "cannot open the unit";
-    else if (bytes.size() > LargestClip || (!bytes.empty() && !handle.WriteAt(0, bytes.data(), bytes.size())))
-        report = WriteFailed("cannot write the clip", handle.WriteError());
-    else
-        id = Publish(handle, report);
-    if (!id)
-        error = report.message;
-    return id;
+    return Store(unit, bytes, replacing, error);
 }
 
 std::optional<ClipId> CurrentClipId(int unit)

@@ -44,6 +44,11 @@ std::string ClipDirectory();
 // Writes the bytes as the unit's new clip (no bytes empty the unit); the id
 // of the clip written, or nullopt and a sentence with the unit unchanged.
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error);
+// Puts the bytes into the history at the unit, above CLIPUNIT: the clips
+// from there on move up one unit, unless the unit still holds the clip
+// replacing (not 0), which the bytes replace. The id of the clip written, or
+// nullopt and a sentence (the unit lies outside the history above CLIPUNIT).
+std::optional<ClipId> InsertUnit(int unit, Bytes bytes, ClipId replacing, std::string& error);
 
 // The id of the unit's newest clip (0 when it never held one), nullopt when
 // the unit cannot be opened.

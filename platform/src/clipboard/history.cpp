@@ -135,15 +135,11 @@ std::string AsidePath(const ClipPlaces& places, ULONG unit)
     return places.stagingDirectory + "/" + places.stagingName(unit);
 }
 
-}  // namespace
-
-bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
+// Stores the writer's clip in the unit of the history after moving the
+// clips of unit..last up one unit, the clip of last dropped.
+bool ShiftInto(LockedState& shared, const ClipPlaces& places, ULONG unit, ULONG last, ClipWriter& writer)
 {
-    const Setting setting = CurrentSetting();
     const std::string path = places.clipPath(unit);
-    if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
-        return writer.publish(path);
-    const ULONG last = unit + setting.length - 1;
     UnitMovePlan plan;
     plan.incoming = writer.stagedPath();
     plan.discard = AsidePath(places, last);
@@ -152,6 +148,29 @@ bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit,
     plan.moves.push_back({plan.incoming, path});
     plan.freshUnit = static_cast<LONG>(unit);
     return MoveUnits(shared, plan);
+}
+
+}  // namespace
+
+bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
+{
+    const Setting setting = CurrentSetting();
+    const std::string path = places.clipPath(unit);
+    if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
+        return writer.publish(path);
+    return ShiftInto(shared, places, unit, unit + setting.length - 1, writer);
+}
+
+bool InsertIntoHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, LONG replaceId, ClipWriter& writer)
+{
+    const Setting setting = CurrentSetting();
+    const ULONG last = setting.unit + setting.length - 1;
+    if (setting.length < 2 || unit <= setting.unit || unit > last)
+        return false;
+    const std::string path = places.clipPath(unit);
+    if ((replaceId != 0 && shared.unit(unit).clipId == replaceId) || !HoldsClip(path) || unit == last)
+        return writer.publish(path);
+    return ShiftInto(shared, places, unit, last, writer);
 }
 
 }  // namespace platform::clip
