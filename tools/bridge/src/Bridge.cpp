@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace bridge {
 namespace {
@@ -148,6 +149,16 @@ void Bridge::SaveRequested(std::function<void(bool kept)> done)
 void Bridge::Collect(Selection selection, Done done)
 {
     const std::uint64_t round = ++rounds[static_cast<int>(selection)];
+    if (selection == Selection::Clipboard) {
+        collecting = round;
+        // A newer copy than the unit's waiting clip takes the clipboard; one
+        // the desktop refused the clipboard for is older and goes below it.
+        offerAfterCollect = std::exchange(olderOwnerPending, false);
+        done = [this, round, done = std::move(done)](bool kept) {
+            done(kept);
+            CollectEnded(round);
+        };
+    }
     backend->FetchTargets(
         selection, [this, selection, round, done = std::move(done)](std::optional<std::vector<std::string>> targets) {
             if (!Current(selection, round))
@@ -159,6 +170,17 @@ void Bridge::Collect(Selection selection, Done done)
             CheckSecret(selection, round, std::move(*targets), std::move(done));
         });
 }
+
+void Bridge::CollectEnded(std::uint64_t round)
+{
+    if (collecting != round)
+        return;
+    collecting = 0;
+    if (std::exchange(offerAfterCollect, false))
+        OfferUnit(true);
+}
+
+bool Bridge::ClipboardCollecting() const { return collecting != 0 && Current(Selection::Clipboard, collecting); }
 
 void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done)
 {
@@ -193,6 +215,7 @@ void Bridge::FetchBest(Selection selection, std::uint64_t round, const std::vect
                 return done(false);
             }
             LogDetail("%s gave %zu bytes as %s", SelectionName(selection), fetched.data->Data().size(), target.c_str());
+            storing = selection;
             done(Keep(target, fetched.data));
         });
 }
@@ -225,7 +248,9 @@ bool Bridge::Keep(const std::string& target, const Payload& data)
         if (!picture->warning.empty())
             LogNote("%s", picture->warning.c_str());
         const std::vector<std::uint8_t>& ilbm = picture->ilbm;
-        if (!StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); }))
+        const bool inUnit = StoresInUnit();
+        if (!StoreClip(clip::PasteFormat::Raw, ilbm, [&](std::string& why) { return store.Write(ilbm, why); }) ||
+            !inUnit)
             return false;
         png = data;
         pngId = writtenId;
@@ -263,6 +288,8 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
 
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
+    if (offerAfterCollect)
+        return StoreBelow(format, content, 0) != 0;
     const std::size_t hash = Hash(format, content);
     if (UnitHolds(format, content, hash)) {
         writtenId = knownId = store.CurrentId();
@@ -284,7 +311,31 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
     return true;
 }
 
-void Bridge::UnitChanged() { OfferUnit(false); }
+// The content into the history just below the unit's clip: the id, or 0.
+clip::ClipId Bridge::StoreBelow(clip::PasteFormat format, std::span<const std::uint8_t> content, clip::ClipId replacing)
+{
+    std::string error;
+    const std::vector<std::uint8_t> text =
+        format == clip::PasteFormat::Text ? clip::TextClipFromUtf8(AsText(content)) : std::vector<std::uint8_t>();
+    const clip::ClipId id = store.InsertBelow(text.empty() ? content : text, replacing, error);
+    if (id == 0)
+        LogError("the copy was not kept below the unit's clip: %s", error.c_str());
+    else
+        LogDetail("unit %lu holds a new clip from %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit() + 1),
+                  content.size(), static_cast<long>(id));
+    return id;
+}
+
+void Bridge::UnitChanged()
+{
+    // The desktop's copy being fetched began before the unit's new clip.
+    if (ClipboardCollecting() && store.CurrentId() != knownId) {
+        if (!std::exchange(offerAfterCollect, true))
+            LogDetail("the unit's new clip is offered once the copy being fetched is kept below it");
+        return;
+    }
+    OfferUnit(false);
+}
 
 // Unit to desktop: the unit's clip becomes CLIPBOARD, converted only when a
 // program asks for a target.
@@ -308,11 +359,15 @@ void Bridge::OfferUnit(bool evenIfKnown)
         backend->Disown(Selection::Clipboard);
         return;
     }
-    if (!backend->Own(Selection::Clipboard, TargetsFor(head->kind),
-                      [this](const std::string& target) { return DataFor(target); }))
-        LogNote("the desktop refused the clipboard to the bridge");
-    else
+    if (backend->Own(Selection::Clipboard, TargetsFor(head->kind),
+                     [this](const std::string& target) { return DataFor(target); }))
         LogDetail("unit %lu offered as CLIPBOARD", static_cast<unsigned long>(store.Unit()));
+    else if (backend->OwnedByOther(Selection::Clipboard))
+        // A program took the clipboard as the bridge went to offer the unit;
+        // its copy is fetched next and kept below the unit's clip.
+        olderOwnerPending = true;
+    else
+        LogNote("the desktop refused the clipboard to the bridge");
 }
 
 // The unit's clip as a target, made when a program asks; programs asking

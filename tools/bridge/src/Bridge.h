@@ -41,11 +41,15 @@ private:
     using Writer = std::function<clip::ClipId(std::string& error)>;
 
     void Collect(Selection selection, Done done);
+    void CollectEnded(std::uint64_t round);
+    bool ClipboardCollecting() const;
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done);
     bool Keep(const std::string& target, const Payload& data);
     bool KeepText(const MemoryFile& text);
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
+    bool StoresInUnit() const { return storing == Selection::Clipboard && !offerAfterCollect; }
+    clip::ClipId StoreBelow(clip::PasteFormat format, std::span<const std::uint8_t> content, clip::ClipId replacing);
     bool UnitHoldsAClip() const;
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
@@ -62,6 +66,16 @@ private:
     clip::ClipId knownId = 0;          // the unit's clip the bridge wrote or offered last
     clip::ClipId writtenId = 0;        // the clip the bridge wrote last, and a hash of
     std::size_t writtenHash = 0;       // the content it was made of
+    // The round of the clipboard copy being fetched (0: none). A clip that
+    // comes into the unit meanwhile is newer: the copy goes below it in the
+    // history, and the clip is offered once the copy is kept.
+    std::uint64_t collecting = 0;
+    bool offerAfterCollect = false;
+    // The desktop refused the clipboard for a program whose copy the bridge
+    // has not heard of yet: that copy began before the unit's clip.
+    bool olderOwnerPending = false;
+    // Whose data Keep stores.
+    Selection storing = Selection::Clipboard;
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
     // The unit's picture as PNG, converted once (or as it came from the

@@ -107,6 +107,12 @@ clip::ClipId UnitStore::Write(std::span<const std::uint8_t> clip, std::string& e
     return clip::WriteUnit(static_cast<int>(unit), clip, error).value_or(0);
 }
 
+clip::ClipId UnitStore::InsertBelow(std::span<const std::uint8_t> clip, clip::ClipId replacing,
+                                    std::string& error) const
+{
+    return clip::InsertUnit(static_cast<int>(unit) + 1, clip, replacing, error).value_or(0);
+}
+
 clip::ClipId UnitStore::WriteText(const MemoryFile& text, std::string& error) const
 {
     // The stream transfer takes what starts like an IFF file or a PNG for

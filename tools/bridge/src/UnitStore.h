@@ -45,6 +45,11 @@ public:
     clip::ClipId Write(std::span<const std::uint8_t> clip, std::string& error) const;
     // Replaces the clip by a text clip of the UTF-8 text, streamed.
     clip::ClipId WriteText(const MemoryFile& text, std::string& error) const;
+    // Puts the clip into the history just below the unit's clip, the older
+    // entries moving up one unit, or in place of the clip replacing while
+    // the unit below still holds it: its id, or 0 (error set) when the
+    // history has no unit there or the write failed.
+    clip::ClipId InsertBelow(std::span<const std::uint8_t> clip, clip::ClipId replacing, std::string& error) const;
 
 private:
     explicit UnitStore(unsigned unit) : unit(unit) {}

@@ -6,6 +6,7 @@
 //
 //   vorbix-bridge-test-owner offer TEXT [secret]
 //   vorbix-bridge-test-owner silent
+//   vorbix-bridge-test-owner slow TEXT      (as offer, each answer a second late)
 //   vorbix-bridge-test-owner save TEXT      (status 0 when the manager kept it)
 #include "SelectionAnswer.h"
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -53,10 +55,13 @@ struct Offer {
     std::string text;
     bool secret = false;
     bool silent = false;
+    bool slow = false;
 };
 
 void Answer(const xcb_selection_request_event_t& request, const Offer& offer)
 {
+    if (offer.slow)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     const xcb_atom_t targets = Atom("TARGETS"), utf8 = Atom("UTF8_STRING"), hint = Atom("x-kde-passwordManagerHint");
     xcb_atom_t property = request.property;
     if (request.target == targets) {
@@ -104,14 +109,15 @@ int Serve(const Offer& offer, bool saving, std::chrono::seconds patience)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "offer" && mode != "silent" && mode != "save") {
-        std::fprintf(stderr, "usage: vorbix-bridge-test-owner offer TEXT [secret] | silent | save TEXT\n");
+    if (mode != "offer" && mode != "silent" && mode != "save" && mode != "slow") {
+        std::fprintf(stderr, "usage: vorbix-bridge-test-owner offer TEXT [secret] | silent | slow TEXT | save TEXT\n");
         return 64;
     }
     Offer offer;
     offer.text = argc > 2 ? argv[2] : "";
     offer.secret = argc > 3 && std::strcmp(argv[3], "secret") == 0;
     offer.silent = mode == "silent";
+    offer.slow = mode == "slow";
 
     int screenNumber = 0;
     connection = xcb_connect(nullptr, &screenNumber);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
+    // A program offering text that answers every request a second late.
+    virtual Running SlowOffer(const std::string& text) = 0;
     // A program that asks count times for CLIPBOARD as text and never reads
     // what it asked for; empty when the desktop has no such program.
     virtual std::optional<Running> HoardPastes(int) { return std::nullopt; }
@@ -83,6 +86,7 @@ public:
         return Running({Owner(), "offer", text, hint});
     }
     Running Silent() override { return Running({Owner(), "silent"}); }
+    Running SlowOffer(const std::string& text) override { return Running({Owner(), "slow", text}); }
 
 private:
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
@@ -125,6 +129,7 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
     std::optional<Running> HoardPastes(int count) override
     {
         return Running({Source(), "hoard", TextType(), std::to_string(count)});
@@ -182,6 +187,7 @@ public:
         return Running({Source(), "offer", text, hint});
     }
     Running Silent() override { return Running({Source(), "silent"}); }
+    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
     std::optional<Running> HoardPastes(int count) override
     {
         return Running({Source(), "hoard", TextType(), std::to_string(count)});
@@ -497,6 +503,21 @@ TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
     EXPECT_TRUE(WaitForUnitText("selected text"));
 }
 
+// A copy whose fetch is under way when the unit gets a newer clip still
+// lands, in the history below that clip, which then is the clipboard.
+TEST_P(BridgeOnADesktop, ACopyFetchedWhileTheUnitChangesLandsBelowIt)
+{
+    Start({"CLIPUNIT=0", "HISTORY=5"});
+    Running slow = desktop->SlowOffer("copied first");
+    ASSERT_EQ(slow.ReadLine(5s), "owning");
+    ASSERT_TRUE(AwaitLine({"has a new owner"}));
+    WriteUnit(clip::TextClipFromUtf8("written next"));
+    EXPECT_TRUE(WaitFor([&] { return UnitText(1) == "copied first"; }, 15s)) << UnitText(1);
+    EXPECT_EQ(UnitText(0), "written next");
+    EXPECT_TRUE(WaitForPaste("written next"));
+    EXPECT_EQ(UnitText(1), "copied first");
+}
+
 TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
 {
     ExpectAnEndThatKeepsTheUnit([](Desktop& gone) { return gone.KillServer(); });
@@ -531,6 +552,22 @@ TEST_P(BridgeOnADesktop, OneRunsPerSessionAndQuitEndsIt)
     EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0);
     EXPECT_EQ(bridge.Wait(5s), 0);
     EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0) << "none runs";
+}
+
+// A copy and a write of the unit made at once both land, whichever the
+// desktop took first, and the unit's clip is what pastes.
+TEST_P(BridgeOnADesktop, ACopyRacingAWriteOfTheUnitIsNeverLost)
+{
+    Start({"CLIPUNIT=0", "HISTORY=30"});
+    for (int round = 0; round < 10; ++round) {
+        const std::string copied = "copied " + std::to_string(round), written = "written " + std::to_string(round);
+        Copy(copied);
+        WriteUnit(clip::TextClipFromUtf8(written));
+        const std::set<std::string> both = {copied, written};
+        const auto landed = [&] { return std::set<std::string>{UnitText(0), UnitText(1)} == both; };
+        EXPECT_TRUE(WaitFor(landed)) << round << ": " << UnitText(0) << " / " << UnitText(1);
+        EXPECT_TRUE(WaitForPaste(UnitText(0))) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BridgeOnADesktop, ::testing::Values("x11", "wayland", "ext"),

@@ -6,6 +6,8 @@
 //                                                offering the password manager
 //                                                hint HINT
 //   vorbix-bridge-test-source silent             sets CLIPBOARD and never sends
+//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer
+//                                                a second late
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
@@ -63,7 +65,7 @@ class Program final : public DataControlEvents {
 public:
     std::string text, hint, type = "text/plain;charset=utf-8";
     int extraTypes = 0;
-    bool silent = false, once = false, ended = false;
+    bool silent = false, slow = false, once = false, ended = false;
     Selection selection = Selection::Clipboard;
     std::map<OfferHandle, std::vector<std::string>> offers;
     OfferHandle current[2] = {nullptr, nullptr};
@@ -79,6 +81,8 @@ public:
             held.push_back(descriptor);
             return;
         }
+        if (slow)
+            sleep(1);
         WriteAll(descriptor, std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0 ? hint : text);
         close(descriptor);
         ended = once;
@@ -89,7 +93,7 @@ public:
 int Usage()
 {
     std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | silent | copy TYPE [primary|once] | "
-                         "paste TYPE [primary] | flood TEXT COUNT | hoard TYPE COUNT\n");
+                         "paste TYPE [primary] | slow TEXT | flood TEXT COUNT | hoard TYPE COUNT\n");
     return 64;
 }
 
@@ -170,6 +174,9 @@ int main(int argc, char** argv)
     if (mode == "offer" && argc == 4) {
         program.text = argv[2];
         program.hint = argv[3];
+    } else if (mode == "slow" && argc == 3) {
+        program.text = argv[2];
+        program.slow = true;
     } else if (mode == "silent" && argc == 2) {
         program.silent = true;
     } else if ((mode == "copy" || mode == "paste") && (argc == 3 || argc == 4)) {
