@@ -24,6 +24,9 @@ const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset
 // In the order the bridge prefers them when fetching.
 const std::vector<std::string> Preferred = {RawTarget, PngTarget, "UTF8_STRING", "text/plain;charset=utf-8", "STRING"};
 constexpr std::size_t ConversionBlock = 64 * 1024;
+// The longest mouse selection whose text is kept to tell whether the next
+// one grew from it.
+constexpr std::size_t LongestTrackedSelection = 1 << 20;
 
 std::string_view AsText(std::span<const std::uint8_t> bytes)
 {
@@ -288,6 +291,8 @@ bool Bridge::UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> c
 
 bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
+    if (storing == Selection::Primary)
+        return StoreSelection(format, content);
     if (offerAfterCollect)
         return StoreBelow(format, content, 0) != 0;
     const std::size_t hash = Hash(format, content);
@@ -309,6 +314,34 @@ bool Bridge::StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> c
     LogDetail("unit %lu holds a new clip from %zu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
               content.size(), static_cast<long>(id));
     return true;
+}
+
+// A mouse selection never takes the clipboard's place: it goes into the
+// history below the unit's clip, and one that grew from the selection kept
+// there last replaces it.
+bool Bridge::StoreSelection(clip::PasteFormat format, std::span<const std::uint8_t> content)
+{
+    const clip::HistoryRange history = clip::CurrentHistory();
+    if (history.clipUnit != int(store.Unit()) || history.length < 2) {
+        if (!std::exchange(selectionNoteGiven, true))
+            LogNote("mouse selections are kept only in a history of two units or more (HISTORY)");
+        return false;
+    }
+    if (store.Holds(format, content)) {
+        LogDetail("the mouse selection is the clipboard's clip already");
+        return true;
+    }
+    const std::string_view text = format == clip::PasteFormat::Text ? AsText(content) : std::string_view();
+    const bool sameEntry = selectionId != 0 && clip::CurrentClipId(int(store.Unit()) + 1) == selectionId;
+    if (sameEntry && !text.empty() && text == selectionText)
+        return true;
+    const bool grew = sameEntry && !text.empty() && text.size() > selectionText.size() &&
+                      (text.starts_with(selectionText) || text.ends_with(selectionText));
+    const clip::ClipId id = StoreBelow(format, content, grew ? selectionId : 0);
+    const bool tracked = id != 0 && !text.empty() && text.size() <= LongestTrackedSelection;
+    selectionId = tracked ? id : 0;
+    selectionText = tracked ? std::string(text) : std::string();
+    return id != 0;
 }
 
 // The content into the history just below the unit's clip: the id, or 0.

@@ -50,6 +50,7 @@ private:
     bool StoreClip(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
     bool StoresInUnit() const { return storing == Selection::Clipboard && !offerAfterCollect; }
     clip::ClipId StoreBelow(clip::PasteFormat format, std::span<const std::uint8_t> content, clip::ClipId replacing);
+    bool StoreSelection(clip::PasteFormat format, std::span<const std::uint8_t> content);
     bool UnitHoldsAClip() const;
     bool UnitHolds(clip::PasteFormat format, std::span<const std::uint8_t> content, std::size_t hash) const;
     void OfferUnit(bool evenIfKnown);
@@ -76,6 +77,11 @@ private:
     bool olderOwnerPending = false;
     // Whose data Keep stores.
     Selection storing = Selection::Clipboard;
+    // The mouse selection kept last, in the unit below CLIPUNIT's: its id and
+    // text, so that a selection that grew from it takes its place.
+    clip::ClipId selectionId = 0;
+    std::string selectionText;
+    bool selectionNoteGiven = false;
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
     // The unit's picture as PNG, converted once (or as it came from the

@@ -500,7 +500,28 @@ TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
 {
     Start({"CLIPUNIT=0", "PRIMARY=YES"});
     Copy("selected text", {}, true);
-    EXPECT_TRUE(WaitForUnitText("selected text"));
+    EXPECT_TRUE(WaitFor([&] { return UnitText(1) == "selected text"; }));
+    EXPECT_TRUE(Unit(0).empty()) << "a mouse selection is no copy";
+}
+
+// Mouse selections go into the history below the clipboard's clip, never
+// in its place, and one that grew from the last takes its entry; when the
+// program that copied ends, its copy stays the clipboard.
+TEST_P(BridgeOnADesktop, MouseSelectionsNeverTakeTheClipboardsPlace)
+{
+    Start({"CLIPUNIT=0", "HISTORY=5", "PRIMARY=YES"});
+    Copy("copied");
+    ASSERT_TRUE(WaitForUnitText("copied"));
+    for (const char* text : {"gro", "grow", "growing", "a new selection"}) {
+        Copy(text, {}, true);
+        EXPECT_TRUE(WaitFor([&] { return UnitText(1) == text; })) << text;
+    }
+    EXPECT_EQ(UnitText(0), "copied");
+    EXPECT_EQ(UnitText(2), "growing") << "a selection that grew is one entry";
+    EXPECT_TRUE(Unit(3).empty()) << UnitText(3);
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("copied"));
+    EXPECT_EQ(UnitText(0), "copied");
 }
 
 // A copy whose fetch is under way when the unit gets a newer clip still
