@@ -95,6 +95,12 @@ bool UnitHandle::WriteAt(std::uint64_t offset, const void* data, std::size_t len
 
 bool UnitHandle::Append(const void* data, std::size_t length) { return WriteAt(written_, data, length); }
 
+std::optional<ClipId> UnitHandle::UpdateInserting(ClipId replacing)
+{
+    InsertNextClip(request_, replacing);
+    return Update();
+}
+
 std::optional<ClipId> UnitHandle::Update()
 {
     if (!writing_)

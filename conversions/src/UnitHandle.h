@@ -46,6 +46,8 @@ public:
     int WriteError() const { return writeError_; }
     // Publishes what was written (nothing written empties the unit).
     std::optional<ClipId> Update();
+    // Publishes what was written into the history at the unit (InsertNextClip).
+    std::optional<ClipId> UpdateInserting(ClipId replacing);
 
     std::optional<ClipId> NewestId();
 

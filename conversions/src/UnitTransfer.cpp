@@ -381,6 +381,33 @@ private:
     int walks_ = 0;
 };
 
+// Writes the clip write produces as the unit's new clip, or with insertion
+// (the id of the clip to replace, 0 for none) into the history at the unit.
+std::optional<ClipId> StoreThrough(int unit, const UnitWriter& write, std::optional<ClipId> insertion,
+                                   std::string& error)
+{
+    UnitHandle handle(unit);
+    TransferReport report;
+    std::optional<ClipId> id;
+    if (!handle.IsOpen())
+        report.message = "cannot open the unit";
+    else if (!write([&handle](Bytes bytes) { return bytes.empty() || handle.Append(bytes.data(), bytes.size()); }))
+        report = WriteFailed("cannot write the clip", handle.WriteError());
+    else
+        id = insertion ? handle.UpdateInserting(*insertion) : Publish(handle, report);
+    if (!id)
+        error = insertion && report.message.empty() ? "cannot put the clip into the history" : report.message;
+    return id;
+}
+
+// A writer of bytes held whole.
+UnitWriter WholeClip(Bytes bytes)
+{
+    return [bytes](const std::function<bool(Bytes)>& sink) {
+        return bytes.size() <= LargestClip && (bytes.empty() || sink(bytes));
+    };
+}
+
 std::string KindOf(Bytes start)
 {
     if (start.size() < FormStart || !IffChecker::LooksLikeIff(start))
@@ -520,28 +547,22 @@ std::string ClipDirectory() { return HostDirectoryOf("CLIPS:"); }
 
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error)
 {
-    return WriteUnitThrough(
-        unit,
-        [bytes](const std::function<bool(Bytes)>& sink) {
-            return bytes.size() <= LargestClip && (bytes.empty() || sink(bytes));
-        },
-        error);
+    return WriteUnitThrough(unit, WholeClip(bytes), error);
+}
+
+std::optional<ClipId> InsertUnit(int unit, Bytes bytes, ClipId replacing, std::string& error)
+{
+    return InsertUnitThrough(unit, WholeClip(bytes), replacing, error);
 }
 
 std::optional<ClipId> WriteUnitThrough(int unit, const UnitWriter& write, std::string& error)
 {
-    UnitHandle handle(unit);
-    TransferReport report;
-    std::optional<ClipId> id;
-    if (!handle.IsOpen())
-        report.message = "cannot open the unit";
-    else if (!write([&handle](Bytes bytes) { return bytes.empty() || handle.Append(bytes.data(), bytes.size()); }))
-        report = WriteFailed("cannot write the clip", handle.WriteError());
-    else
-        id = Publish(handle, report);
-    if (!id)
-        error = report.message;
-    return id;
+    return StoreThrough(unit, write, {}, error);
+}
+
+std::optional<ClipId> InsertUnitThrough(int unit, const UnitWriter& write, ClipId replacing, std::string& error)
+{
+    return StoreThrough(unit, write, replacing, error);
 }
 
 std::optional<ClipId> CurrentClipId(int unit)

@@ -138,6 +138,47 @@ TEST_F(HistoryTest, SelectRotatesWithNothingLost)
     }
 }
 
+// A clip put into the history above CLIPUNIT moves the clips from there up
+// one unit, or replaces the clip it names while the unit still holds it;
+// CLIPUNIT and the units outside the history are refused, nothing changed.
+TEST_F(HistoryTest, InsertPutsAClipIntoTheHistoryAboveTheClipUnit)
+{
+    enum class Replacing { None, Current, Moved };
+    struct Case {
+        int unit;
+        Replacing replacing;
+        Units after;
+        bool inserted;
+    } cases[] = {
+        {1, Replacing::None, {{0, "a"}, {1, "new"}, {2, "b"}, {3, "c"}, {7, "k"}}, true},
+        {1, Replacing::Current, {{0, "a"}, {1, "new"}, {2, "c"}, {7, "k"}}, true},
+        {1, Replacing::Moved, {{0, "a"}, {1, "new"}, {2, "b"}, {3, "c"}, {7, "k"}}, true},
+        {2, Replacing::None, {{0, "a"}, {1, "b"}, {2, "new"}, {3, "c"}, {7, "k"}}, true},
+        {3, Replacing::None, {{0, "a"}, {1, "b"}, {2, "c"}, {3, "new"}, {7, "k"}}, true},
+        {0, Replacing::None, {{0, "a"}, {1, "b"}, {2, "c"}, {7, "k"}}, false},
+        {7, Replacing::Current, {{0, "a"}, {1, "b"}, {2, "c"}, {7, "k"}}, false},
+        {4, Replacing::None, {{0, "a"}, {1, "b"}, {2, "c"}, {7, "k"}}, false},
+    };
+    for (const Case& test : cases) {
+        ClearAll();
+        Fill({{7, "k"}, {0, "c"}, {0, "b"}});
+        // The unit's id before the last copy moved the history.
+        const clip::ClipId moved = clip::CurrentClipId(test.unit).value_or(0);
+        Fill({{0, "a"}});
+        const clip::ClipId replacing = test.replacing == Replacing::Current ? clip::CurrentClipId(test.unit).value_or(0)
+                                       : test.replacing == Replacing::Moved ? moved
+                                                                            : 0;
+        std::string error;
+        const std::optional<clip::ClipId> id = clip::InsertUnit(test.unit, BytesOf("new"), replacing, error);
+        EXPECT_EQ(id.has_value(), test.inserted) << test.unit << " " << error;
+        EXPECT_EQ(error.empty(), test.inserted) << test.unit;
+        EXPECT_EQ(Clips(), test.after) << test.unit;
+        if (id) {
+            EXPECT_EQ(clip::CurrentClipId(test.unit), *id) << test.unit;
+        }
+    }
+}
+
 TEST_F(HistoryTest, KeepTakesAnEntryOutOfTheHistory)
 {
     struct Case {

@@ -51,6 +51,11 @@ std::string ClipDirectory();
 // Writes the bytes as the unit's new clip (no bytes empty the unit); the id
 // of the clip written, or nullopt and a sentence with the unit unchanged.
 std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error);
+// Puts the bytes into the history at the unit, above CLIPUNIT: the clips
+// from there on move up one unit, unless the unit still holds the clip
+// replacing (not 0), which the bytes replace. The id of the clip written, or
+// nullopt and a sentence (the unit lies outside the history above CLIPUNIT).
+std::optional<ClipId> InsertUnit(int unit, Bytes bytes, ClipId replacing, std::string& error);
 
 // Writes a new clip produced piece by piece: write gets a sink that appends
 // each piece to the clip (false once a write failed) and returns whether it
@@ -58,6 +63,9 @@ std::optional<ClipId> WriteUnit(int unit, Bytes bytes, std::string& error);
 // sentence with the unit unchanged. Nothing is held beyond the pieces.
 using UnitWriter = std::function<bool(const std::function<bool(Bytes)>& sink)>;
 std::optional<ClipId> WriteUnitThrough(int unit, const UnitWriter& write, std::string& error);
+// Puts a clip produced piece by piece into the history at the unit, as
+// InsertUnit puts bytes.
+std::optional<ClipId> InsertUnitThrough(int unit, const UnitWriter& write, ClipId replacing, std::string& error);
 
 // The id of the unit's newest clip (0 when it never held one), nullopt when
 // the unit cannot be opened.

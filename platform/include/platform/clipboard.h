@@ -104,3 +104,10 @@ BOOL RemoveClipUnit(ULONG unit, ULONG last);
 // Whether the unit's clip came there by one of these moves or by the
 // history's, rather than as a new clip.
 BOOL ClipUnitMoved(ULONG unit);
+// Makes the request's next CMD_UPDATE put its clip into the history at the
+// request's unit, which must lie in the history above CLIPUNIT: the clips
+// from that unit on move up one unit first, as for a new clip in CLIPUNIT.
+// When the unit still holds the clip replaceId (not 0), that clip is
+// replaced instead and nothing moves. The update fails (nothing changed)
+// when the unit lies outside that part of the history.
+void InsertNextClip(struct IOClipReq* request, LONG replaceId);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform::clip {
@@ -32,6 +33,9 @@ struct RequestState : Unit {
     std::optional<ClipWriter> writer;
     LONG publishedId = 0;
     std::unique_ptr<Post> post;
+    // Set by InsertNextClip: the next update goes into the history there,
+    // replacing the clip with this id (0: none) if the unit still holds it.
+    std::optional<LONG> insertReplacing;
 };
 
 RequestState* StateOf(IOClipReq* request) { return static_cast<RequestState*>(request->io_Unit); }
@@ -167,8 +171,10 @@ void Write(IOClipReq* request, RequestState* state)
 void Publish(IOClipReq* request, RequestState* state)
 {
     LockedState shared(state->sharedDirectory);
+    const std::optional<LONG> insert = std::exchange(state->insertReplacing, std::nullopt);
     bool published = shared.usable() && state->writer->finish() &&
-                     StoreWithHistory(shared, state->places, state->unit, *state->writer);
+                     (insert ? InsertIntoHistory(shared, state->places, state->unit, *insert, *state->writer)
+                             : StoreWithHistory(shared, state->places, state->unit, *state->writer));
     // A failed write leaves the host's reason (a full disk, a file size
     // limit) in errno for the caller, past the clean-up.
     const int hostError = errno;
@@ -326,6 +332,12 @@ DeviceDriver* ClipboardDriver()
 }
 
 }  // namespace platform
+
+void InsertNextClip(struct IOClipReq* request, LONG replaceId)
+{
+    if (request && request->io_Unit)
+        platform::clip::StateOf(request)->insertReplacing = replaceId;
+}
 
 void Testing_RecordClipCommands(BOOL on)
 {

@@ -158,6 +158,21 @@ std::optional<ULONG> RepeatedUnit(const Setting& setting, const ClipPlaces& plac
     return std::nullopt;
 }
 
+// Stores the writer's clip in the unit of the history after moving the
+// clips of unit..last up one unit, the clip of last dropped.
+bool ShiftInto(LockedState& shared, const ClipPlaces& places, ULONG unit, ULONG last, ClipWriter& writer)
+{
+    const std::string path = places.clipPath(unit);
+    UnitMovePlan plan;
+    plan.incoming = writer.stagedPath();
+    plan.discard = AsidePath(places, last);
+    plan.moves.push_back({places.clipPath(last), plan.discard});
+    AddMovesUp(plan, places, unit, last);
+    plan.moves.push_back({plan.incoming, path});
+    plan.freshUnit = static_cast<LONG>(unit);
+    return MoveUnits(shared, plan);
+}
+
 }  // namespace
 
 bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer)
@@ -167,14 +182,19 @@ bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit,
     if (setting.length < 2 || unit != setting.unit || !HoldsClip(path) || writer.sameAs(path))
         return writer.publish(path);
     const ULONG last = RepeatedUnit(setting, places, writer).value_or(unit + setting.length - 1);
-    UnitMovePlan plan;
-    plan.incoming = writer.stagedPath();
-    plan.discard = AsidePath(places, last);
-    plan.moves.push_back({places.clipPath(last), plan.discard});
-    AddMovesUp(plan, places, unit, last);
-    plan.moves.push_back({plan.incoming, path});
-    plan.freshUnit = static_cast<LONG>(unit);
-    return MoveUnits(shared, plan);
+    return ShiftInto(shared, places, unit, last, writer);
+}
+
+bool InsertIntoHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, LONG replaceId, ClipWriter& writer)
+{
+    const Setting setting = CurrentSetting();
+    const ULONG last = setting.unit + setting.length - 1;
+    if (setting.length < 2 || unit <= setting.unit || unit > last)
+        return false;
+    const std::string path = places.clipPath(unit);
+    if ((replaceId != 0 && shared.unit(unit).clipId == replaceId) || !HoldsClip(path) || unit == last)
+        return writer.publish(path);
+    return ShiftInto(shared, places, unit, last, writer);
 }
 
 }  // namespace platform::clip

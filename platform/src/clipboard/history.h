@@ -15,4 +15,11 @@ namespace platform::clip {
 // with the lock held; false (nothing changed) when a rename fails.
 bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, ClipWriter& writer);
 
+// Puts the finished clip of the writer into the history at the unit, above
+// CLIPUNIT: the clips from there on move up one unit in the same step,
+// unless the unit still holds the clip replaceId (not 0), which is replaced.
+// False (nothing changed) when the unit lies outside that part of the
+// history or a rename fails.
+bool InsertIntoHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, LONG replaceId, ClipWriter& writer);
+
 }  // namespace platform::clip

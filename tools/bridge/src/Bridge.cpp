@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace bridge {
 namespace {
@@ -22,6 +23,9 @@ constexpr const char* SecretHint = "x-kde-passwordManagerHint";
 // Plain text/plain without a charset is UTF-8 too, as desktop programs serve it.
 const std::vector<std::string> Utf8Targets = {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"};
 constexpr std::size_t ConversionBlock = 64 * 1024;
+// The longest mouse selection whose text is kept to tell whether the next
+// one grew from it.
+constexpr std::size_t LongestTrackedSelection = 1 << 20;
 
 std::string_view AsText(std::span<const std::uint8_t> bytes)
 {
@@ -217,9 +221,14 @@ void Bridge::Collect(Selection selection, Done collected)
     if (selection == Selection::Clipboard) {
         LetGoOfOffer();
         unstoredCopy = true;
+        clipboardRound = round;
+        // A newer copy than the unit's waiting clip takes the clipboard; one
+        // the desktop refused the clipboard for is older and goes below it.
+        offerAfterCollect = std::exchange(olderOwnerPending, false);
         done = [this, round, done = std::move(done)](bool kept) {
             if (kept && Current(Selection::Clipboard, round))
                 unstoredCopy = false;
+            CollectEnded(round);
             done(kept);
         };
     }
@@ -233,6 +242,20 @@ void Bridge::Collect(Selection selection, Done collected)
             }
             CheckSecret(selection, round, std::move(*targets), std::move(done));
         });
+}
+
+void Bridge::CollectEnded(std::uint64_t round)
+{
+    if (clipboardRound != round)
+        return;
+    clipboardRound = 0;
+    if (std::exchange(offerAfterCollect, false))
+        OfferUnit(true);
+}
+
+bool Bridge::ClipboardCollecting() const
+{
+    return clipboardRound != 0 && Current(Selection::Clipboard, clipboardRound);
 }
 
 void Bridge::CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done)
@@ -286,6 +309,7 @@ void Bridge::FetchFormats(Selection selection, std::uint64_t round, std::shared_
 {
     if (copy->next == copy->plan.size()) {
         storingSecret = copy->secret;
+        storing = selection;
         const bool kept = KeepCopy(selection, *copy);
         storingSecret = false;
         return done(kept);
@@ -343,9 +367,9 @@ bool Bridge::KeepFormats(const Copy& copy)
     const clip::UnitWriter produce = [&formats](const std::function<bool(clip::Bytes)>& sink) {
         return formats->Write(sink);
     };
-    return StoreClip(
-        HashOf(views), [&] { return store.Holds(clip::PasteFormat::Raw, produce); },
-        [&](std::string& why) { return store.WriteFormats(*formats, why); }, formats->Size());
+    const Stored stored{HashOf(views), [&] { return store.Holds(clip::PasteFormat::Raw, produce); }, produce,
+                        formats->Size(), {}};
+    return StoreClip(stored, [&](std::string& why) { return store.WriteFormats(*formats, why); });
 }
 
 // The fetched data into the unit: raw IFF whole, text streamed.
@@ -390,16 +414,25 @@ bool Bridge::UnitHoldsAClip() const
 
 bool Bridge::StoreContent(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write)
 {
-    return StoreClip(
-        Hash(format, content), [&] { return store.Holds(format, content); }, write, content.size());
+    const bool text = format == clip::PasteFormat::Text;
+    const clip::UnitWriter whole = [&](const std::function<bool(clip::Bytes)>& sink) {
+        return text ? sink(clip::TextClipFromUtf8(AsText(content))) : sink(content);
+    };
+    const Stored stored{Hash(format, content), [&] { return store.Holds(format, content); }, whole, content.size(),
+                        text ? AsText(content) : std::string_view()};
+    return StoreClip(stored, write);
 }
 
 // Whether the unit holds that content already: known by its hash while the
 // unit holds the bridge's own last write, else compared as it is read.
-bool Bridge::StoreClip(std::size_t hash, const std::function<bool()>& unitHolds, const Writer& write,
-                       std::uint64_t size)
+bool Bridge::StoreClip(const Stored& stored, const Writer& write)
 {
-    const bool held = writtenId != 0 && store.CurrentId() == writtenId ? hash == writtenHash : unitHolds();
+    if (storing == Selection::Primary)
+        return StoreSelection(stored);
+    if (offerAfterCollect)
+        return StoreBelow(stored, 0) != 0;
+    const std::size_t hash = stored.hash;
+    const bool held = writtenId != 0 && store.CurrentId() == writtenId ? hash == writtenHash : stored.unitHolds();
     if (held) {
         writtenId = knownId = store.CurrentId();
         writtenHash = hash;
@@ -418,15 +451,65 @@ bool Bridge::StoreClip(std::size_t hash, const std::function<bool()>& unitHolds,
     if (!storingSecret)
         Share(id);
     LogDetail("unit %lu holds a new clip from %llu bytes (id %ld)", static_cast<unsigned long>(store.Unit()),
-              static_cast<unsigned long long>(size), static_cast<long>(id));
+              static_cast<unsigned long long>(stored.size), static_cast<long>(id));
     return true;
 }
 
-void Bridge::UnitChanged() { OfferUnit(false); }
+// A mouse selection never takes the clipboard's place: it goes into the
+// history below the unit's clip, and one that grew from the selection kept
+// there last replaces it.
+bool Bridge::StoreSelection(const Stored& stored)
+{
+    const clip::HistoryRange history = clip::CurrentHistory();
+    if (history.clipUnit != int(store.Unit()) || history.length < 2) {
+        if (!std::exchange(selectionNoteGiven, true))
+            LogNote("mouse selections are kept only in a history of two units or more (HISTORY)");
+        return false;
+    }
+    if (stored.unitHolds()) {
+        LogDetail("the mouse selection is the clipboard's clip already");
+        return true;
+    }
+    const std::string_view text = stored.text;
+    const bool sameEntry = selectionId != 0 && clip::CurrentClipId(int(store.Unit()) + 1) == selectionId;
+    if (sameEntry && !text.empty() && text == selectionText)
+        return true;
+    const bool grew = sameEntry && !text.empty() && text.size() > selectionText.size() &&
+                      (text.starts_with(selectionText) || text.ends_with(selectionText));
+    const clip::ClipId id = StoreBelow(stored, grew ? selectionId : 0);
+    const bool tracked = id != 0 && !text.empty() && text.size() <= LongestTrackedSelection;
+    selectionId = tracked ? id : 0;
+    selectionText = tracked ? std::string(text) : std::string();
+    return id != 0;
+}
+
+// The copy into the history just below the unit's clip: the id, or 0.
+clip::ClipId Bridge::StoreBelow(const Stored& stored, clip::ClipId replacing)
+{
+    std::string error;
+    const clip::ClipId id = store.InsertBelow(stored.clip, replacing, error);
+    if (id == 0)
+        LogError("the copy was not kept below the unit's clip: %s", error.c_str());
+    else
+        LogDetail("unit %lu holds a new clip from %llu bytes (id %ld)", static_cast<unsigned long>(store.Unit() + 1),
+                  static_cast<unsigned long long>(stored.size), static_cast<long>(id));
+    return id;
+}
+
+void Bridge::UnitChanged()
+{
+    // The desktop's copy being fetched began before the unit's new clip.
+    if (ClipboardCollecting() && store.CurrentId() != knownId) {
+        if (!std::exchange(offerAfterCollect, true))
+            LogDetail("the unit's new clip is offered once the copy being fetched is kept below it");
+        return;
+    }
+    OfferUnit(false, true);
+}
 
 // Unit to desktop: the unit's clip becomes CLIPBOARD, converted only when a
 // program asks for a target.
-void Bridge::OfferUnit(bool evenIfKnown)
+void Bridge::OfferUnit(bool evenIfKnown, bool changedHere)
 {
     std::string error;
     std::optional<UnitHead> head = store.Head(error);
@@ -452,11 +535,21 @@ void Bridge::OfferUnit(bool evenIfKnown)
         backend->Disown(Selection::Clipboard);
         return;
     }
-    if (!backend->Own(Selection::Clipboard, OfferedTargets(head->kind),
-                      [this](const std::string& target) { return DataFor(target); }))
-        LogNote("the desktop refused the clipboard to the bridge");
-    else
+    if (backend->Own(Selection::Clipboard, OfferedTargets(head->kind),
+                     [this](const std::string& target) { return DataFor(target); }))
         LogDetail("unit %lu offered as CLIPBOARD", static_cast<unsigned long>(store.Unit()));
+    else if (!backend->OwnedByOther(Selection::Clipboard))
+        LogNote("the desktop refused the clipboard to the bridge");
+    else if (changedHere)
+        // A program took the clipboard as the bridge went to offer the clip
+        // just stored in the unit on this machine; its copy is fetched next
+        // and kept below that clip.
+        olderOwnerPending = true;
+    else
+        // A program took the clipboard as the bridge went to offer a clip
+        // that is older than any copy made now (from another machine, from
+        // before): its copy is fetched next and becomes the clipboard.
+        LogDetail("a program took CLIPBOARD before the unit's clip was offered");
 }
 
 // The unit's clip as a target, made when a program asks; programs asking

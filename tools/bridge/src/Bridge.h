@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace bridge {
@@ -46,6 +47,14 @@ public:
 private:
     using Done = std::function<void(bool kept)>;
     using Writer = std::function<clip::ClipId(std::string& error)>;
+    // A copy on its way into the clipboard unit or the history below it.
+    struct Stored {
+        std::size_t hash = 0;                  // of the content and the form it came in
+        std::function<bool()> unitHolds;       // whether the unit's clip is that copy
+        clip::UnitWriter clip;                 // the copy's clip, piece by piece
+        std::uint64_t size = 0;                // the bytes it came as
+        std::string_view text;                 // the copy as UTF-8 text, when it is one
+    };
     struct Fetched {
         std::string type;
         Payload data;
@@ -63,6 +72,8 @@ private:
 
     void Collect(Selection selection, Done done);
     void LetGoOfOffer();
+    void CollectEnded(std::uint64_t round);
+    bool ClipboardCollecting() const;
     void CheckSecret(Selection selection, std::uint64_t round, std::vector<std::string> targets, Done done);
     void FetchBest(Selection selection, std::uint64_t round, const std::vector<std::string>& targets, Done done,
                    bool secret = false);
@@ -72,9 +83,13 @@ private:
     bool Keep(const std::string& target, const Payload& data);
     bool KeepText(const MemoryFile& text);
     bool StoreContent(clip::PasteFormat format, std::span<const std::uint8_t> content, const Writer& write);
-    bool StoreClip(std::size_t hash, const std::function<bool()>& unitHolds, const Writer& write, std::uint64_t size);
+    bool StoreClip(const Stored& stored, const Writer& write);
+    clip::ClipId StoreBelow(const Stored& stored, clip::ClipId replacing);
+    bool StoreSelection(const Stored& stored);
     bool UnitHoldsAClip() const;
-    void OfferUnit(bool evenIfKnown);
+    // changedHere: the unit's clip was just stored by another program on this
+    // machine, so that a copy the desktop made meanwhile counts as older.
+    void OfferUnit(bool evenIfKnown, bool changedHere = false);
     std::vector<std::string> OfferedTargets(ClipKind kind) const;
     Payload DataFor(const std::string& target);
     Payload KeptFormat(const std::string& target);
@@ -104,6 +119,21 @@ private:
     bool unstoredCopy = false;
     // The formats the offered clip keeps, given as they came.
     std::optional<KeptFormats> kept;
+    // The round of the clipboard copy being fetched (0: none). A clip that
+    // comes into the unit meanwhile is newer: the copy goes below it in the
+    // history, and the clip is offered once the copy is kept.
+    std::uint64_t clipboardRound = 0;
+    bool offerAfterCollect = false;
+    // The desktop refused the clipboard for a program whose copy the bridge
+    // has not heard of yet: that copy began before the unit's clip.
+    bool olderOwnerPending = false;
+    // Whose data Keep stores.
+    Selection storing = Selection::Clipboard;
+    // The mouse selection kept last, in the unit below CLIPUNIT's: its id and
+    // text, so that a selection that grew from it takes its place.
+    clip::ClipId selectionId = 0;
+    std::string selectionText;
+    bool selectionNoteGiven = false;
     // The answers being sent now, shared by the requests for the same target.
     std::map<std::string, std::weak_ptr<const MemoryFile>> answers;
     // The unit's picture as PNG, converted once (or as it came from the

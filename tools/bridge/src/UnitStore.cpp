@@ -163,6 +163,11 @@ clip::ClipId UnitStore::Write(std::span<const std::uint8_t> clip, std::string& e
     return clip::WriteUnit(static_cast<int>(unit), clip, error).value_or(0);
 }
 
+clip::ClipId UnitStore::InsertBelow(const clip::UnitWriter& write, clip::ClipId replacing, std::string& error) const
+{
+    return clip::InsertUnitThrough(static_cast<int>(unit) + 1, write, replacing, error).value_or(0);
+}
+
 clip::ClipId UnitStore::WriteText(const MemoryFile& text, std::string& error) const
 {
     // The stream transfer takes what starts like an IFF file or a PNG for

@@ -66,6 +66,11 @@ public:
     clip::ClipId WriteText(const MemoryFile& text, std::string& error) const;
     // Replaces the clip by the clip of a copy's formats, streamed from them.
     clip::ClipId WriteFormats(const clip::FormatsClip& formats, std::string& error) const;
+    // Puts the clip write produces into the history just below the unit's
+    // clip, the older entries moving up one unit, or in place of the clip
+    // replacing while the unit below still holds it: its id, or 0 (error
+    // set) when the history has no unit there or the write failed.
+    clip::ClipId InsertBelow(const clip::UnitWriter& write, clip::ClipId replacing, std::string& error) const;
 
 private:
     explicit UnitStore(unsigned unit) : unit(unit) {}

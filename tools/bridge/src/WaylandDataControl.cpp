@@ -81,14 +81,19 @@ public:
     const char* Name() const override { return P::Name; }
     bool HasPrimary() const override { return version_ >= P::PrimarySince; }
 
-    SourceHandle SetSelection(Selection selection, const std::vector<std::string>& mimeTypes) override
+    SourceHandle CreateSource() override
     {
         typename P::Source* source = P::CreateSource(manager_);
         P::Listen(source, &SourceEvents, this);
-        for (const std::string& type : mimeTypes)
-            P::AddType(source, type.c_str());
-        Set(selection, source);
         return source;
+    }
+    void AddType(SourceHandle source, const std::string& mimeType) override
+    {
+        P::AddType(static_cast<typename P::Source*>(source), mimeType.c_str());
+    }
+    void SetSource(Selection selection, SourceHandle source) override
+    {
+        Set(selection, static_cast<typename P::Source*>(source));
     }
     void ClearSelection(Selection selection) override { Set(selection, nullptr); }
     void DestroySource(SourceHandle source) override { P::Destroy(static_cast<typename P::Source*>(source)); }
@@ -152,6 +157,15 @@ std::unique_ptr<DataControl> Bind(wl_registry* registry, std::uint32_t name, std
 }
 
 }  // namespace
+
+SourceHandle DataControl::SetSelection(Selection selection, const std::vector<std::string>& mimeTypes)
+{
+    const SourceHandle source = CreateSource();
+    for (const std::string& type : mimeTypes)
+        AddType(source, type);
+    SetSource(selection, source);
+    return source;
+}
 
 void DataControlGlobals::Announced(std::uint32_t name, const char* interface, std::uint32_t version)
 {

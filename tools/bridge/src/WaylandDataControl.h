@@ -41,7 +41,12 @@ public:
     virtual const char* Name() const = 0;
     virtual bool HasPrimary() const = 0;
     // A source offering the MIME types, set as the selection at once.
-    virtual SourceHandle SetSelection(Selection selection, const std::vector<std::string>& mimeTypes) = 0;
+    SourceHandle SetSelection(Selection selection, const std::vector<std::string>& mimeTypes);
+    // The same in steps: a new source, its MIME types one by one, and the
+    // source set as the selection (after which it takes no more types).
+    virtual SourceHandle CreateSource() = 0;
+    virtual void AddType(SourceHandle source, const std::string& mimeType) = 0;
+    virtual void SetSource(Selection selection, SourceHandle source) = 0;
     virtual void ClearSelection(Selection selection) = 0;
     virtual void DestroySource(SourceHandle source) = 0;
     virtual void Receive(OfferHandle offer, const std::string& mimeType, int descriptor) = 0;

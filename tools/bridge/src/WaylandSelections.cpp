@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <thread>
@@ -69,20 +70,7 @@ WaylandSelections::~WaylandSelections()
         close(transfer.descriptor);
     for (Outgoing& transfer : outgoing_)
         close(transfer.descriptor);
-    if (control_) {
-        for (std::optional<Owned>& owned : owned_)
-            if (owned)
-                control_->DestroySource(owned->source);
-        for (auto& [offer, state] : offers_)
-            control_->DestroyOffer(offer);
-        control_.reset();
-    }
-    if (registry_)
-        wl_registry_destroy(registry_);
-    if (display_) {
-        wl_display_flush(display_);
-        wl_display_disconnect(display_);
-    }
+    Disconnect();
     if (events_ >= 0)
         close(events_);
     if (lock_ >= 0)
@@ -124,17 +112,90 @@ WaylandStart WaylandSelections::Start(std::string& message)
     }
     if (flock(lock_, LOCK_EX | LOCK_NB) != 0)
         return WaylandStart::AlreadyRunning;
-    control_ = BindDataControl(registry_, globals_, *this);
     events_ = epoll_create1(EPOLL_CLOEXEC);
     // The first selection events come now; they are the state the bridge
     // starts from, not copies.
-    if (!control_ || events_ < 0 || wl_display_roundtrip(display_) < 0 || finished_) {
+    if (events_ < 0 || !TakeDevice()) {
         message = "the Wayland compositor refused its clipboard device";
         return WaylandStart::Failed;
     }
-    Watch(wl_display_get_fd(display_), EPOLLIN, true);
     started_ = true;
     return WaylandStart::Started;
+}
+
+// The clipboard device of the connection, and its first selection events;
+// false when the compositor refused it.
+bool WaylandSelections::TakeDevice()
+{
+    control_ = BindDataControl(registry_, globals_, *this);
+    if (!control_ || wl_display_roundtrip(display_) < 0 || finished_)
+        return false;
+    Watch(wl_display_get_fd(display_), EPOLLIN, true);
+    writeBlocked_ = false;
+    return true;
+}
+
+// Gives up the connection and everything made through it; the transfers'
+// pipes stay, since they do not pass through it.
+void WaylandSelections::Disconnect()
+{
+    if (control_)
+        DropDevice();
+    if (sync_)
+        wl_callback_destroy(sync_);
+    sync_ = nullptr;
+    announcing_ = nullptr;
+    if (registry_)
+        wl_registry_destroy(registry_);
+    registry_ = nullptr;
+    globals_ = {};
+    finished_ = false;
+    if (!display_)
+        return;
+    Unwatch(wl_display_get_fd(display_));
+    wl_display_flush(display_);
+    wl_display_disconnect(display_);
+    display_ = nullptr;
+}
+
+// The compositor dropped the connection, as it drops a program whose socket
+// fills (a source offering thousands of types does that). While it still
+// takes connections the bridge connects again, waiting longer each time it
+// is dropped soon after; false when the compositor is gone.
+bool WaylandSelections::ConnectionLost()
+{
+    const int error = display_ ? wl_display_get_error(display_) : 0;
+    LogNote("the Wayland connection ended: %s", std::strerror(error));
+    Disconnect();
+    wl_display* probe = wl_display_connect(nullptr);
+    if (!probe)
+        return false;
+    wl_display_disconnect(probe);
+    const Clock::time_point now = Clock::now();
+    reconnectPause_ = now - connectedAt_ < StableConnection
+                          ? std::min(std::max(reconnectPause_ * 2, FirstReconnectPause), LongestReconnectPause)
+                          : FirstReconnectPause;
+    reconnectAt_ = now + reconnectPause_;
+    LogNote("the Wayland compositor still runs; connecting again in %lld ms",
+            static_cast<long long>(reconnectPause_.count()));
+    return true;
+}
+
+void WaylandSelections::Reconnect()
+{
+    reconnectAt_.reset();
+    connectedAt_ = Clock::now();
+    std::string message;
+    if (Connect(message) && globals_.Any() && TakeDevice() && Flush()) {
+        LogNote("connected to the Wayland compositor again");
+        return;
+    }
+    if (display_ && !globals_.Any() && wl_display_get_error(display_) == 0) {
+        LogNote("the Wayland seat or its data-control manager went away");
+        gone_ = true;
+    } else if (!ConnectionLost()) {
+        gone_ = true;
+    }
 }
 
 // ---- The connection --------------------------------------------------------
@@ -149,15 +210,23 @@ void WaylandSelections::Watch(int descriptor, std::uint32_t events, bool add)
 
 void WaylandSelections::Unwatch(int descriptor) { epoll_ctl(events_, EPOLL_CTL_DEL, descriptor, nullptr); }
 
-// Reads what the compositor sent, without waiting, and handles it.
+// Reads what the compositor sent, without waiting, and handles it: all of
+// it, up to a bound, since a compositor drops a program whose socket fills.
 bool WaylandSelections::ReadDisplay()
 {
-    while (wl_display_prepare_read(display_) != 0)
-        if (wl_display_dispatch_pending(display_) < 0)
+    for (int pass = 0; pass < MostReadsAtOnce; ++pass) {
+        while (wl_display_prepare_read(display_) != 0)
+            if (wl_display_dispatch_pending(display_) < 0)
+                return false;
+        pollfd input{wl_display_get_fd(display_), POLLIN, 0};
+        if (pass > 0 && poll(&input, 1, 0) <= 0) {
+            wl_display_cancel_read(display_);
+            break;
+        }
+        if (wl_display_read_events(display_) < 0 || wl_display_dispatch_pending(display_) < 0)
             return false;
-    if (wl_display_read_events(display_) < 0)
-        return false;
-    return wl_display_dispatch_pending(display_) >= 0;
+    }
+    return true;
 }
 
 // Sends the queued requests; what the socket does not take now goes once
@@ -181,12 +250,32 @@ bool WaylandSelections::Dispatch()
         const std::string pid = std::to_string(getpid()) + "\n";
         pidWritten_ = ftruncate(lock_, 0) == 0 && pwrite(lock_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
     }
-    if (!ReadDisplay()) {
-        LogDetail("the Wayland connection ended: %s", std::strerror(wl_display_get_error(display_)));
+    if (display_ && !ReadDisplay() && !ConnectionLost())
         return false;
-    }
     ServePipes();
-    return Flush() && (!finished_ || TakeNewDevice());
+    if (gone_)
+        return false;
+    if (!display_)
+        return true;  // connected again when its time comes
+    AskWhetherHeard();
+    if (!Flush())
+        return ConnectionLost();
+    return !finished_ || TakeNewDevice();
+}
+
+// A compositor that could not send an offer's types in full stops sending
+// to the bridge, and drops it only at its next request: while an offer's
+// announcement is unfinished, a sync request (one at a time) finds out.
+void WaylandSelections::AskWhetherHeard()
+{
+    static constexpr wl_callback_listener Answered = {[](void* data, wl_callback* callback, std::uint32_t) {
+        wl_callback_destroy(callback);
+        static_cast<WaylandSelections*>(data)->sync_ = nullptr;
+    }};
+    if (!announcing_ || sync_)
+        return;
+    sync_ = wl_display_sync(display_);
+    wl_callback_add_listener(sync_, &Answered, this);
 }
 
 // The compositor ended the clipboard device. While the seat and the
@@ -198,7 +287,7 @@ bool WaylandSelections::TakeNewDevice()
     finished_ = false;
     // The removals of globals that came with the end are read first.
     if (wl_display_roundtrip(display_) < 0)
-        return false;
+        return ConnectionLost();
     if (!globals_.Any()) {
         LogNote("the Wayland seat or its data-control manager went away");
         return false;
@@ -251,7 +340,11 @@ bool WaylandSelections::Ours(Selection selection) const
     return offer && offer->Has(OwnMimeType);
 }
 
-void WaylandSelections::OfferIntroduced(OfferHandle offer) { offers_[offer]; }
+void WaylandSelections::OfferIntroduced(OfferHandle offer)
+{
+    offers_[offer];
+    announcing_ = offer;
+}
 
 void WaylandSelections::OfferType(OfferHandle offer, const char* mimeType)
 {
@@ -268,6 +361,7 @@ void WaylandSelections::ForgetOffer(OfferHandle offer)
 
 void WaylandSelections::SelectionOffered(Selection selection, OfferHandle offer)
 {
+    announcing_ = nullptr;
     const OfferHandle previous = current_[Index(selection)];
     const bool previousSecret = previous && offers_[previous].Has(SecretHint);
     current_[Index(selection)] = offer;
@@ -311,7 +405,8 @@ void WaylandSelections::DeviceFinished()
 
 bool WaylandSelections::Own(Selection selection, std::vector<std::string> targets, Producer producer)
 {
-    if (selection == Selection::Primary && !control_->HasPrimary())
+    // Between two connections there is no clipboard to own.
+    if (!control_ || (selection == Selection::Primary && !control_->HasPrimary()))
         return false;
     // MIME types first; plain text is also offered under its bare name.
     std::stable_partition(targets.begin(), targets.end(),
@@ -329,7 +424,7 @@ bool WaylandSelections::Own(Selection selection, std::vector<std::string> target
 void WaylandSelections::Disown(Selection selection)
 {
     std::optional<Owned>& owned = owned_[Index(selection)];
-    if (!owned)
+    if (!owned || !control_)
         return;
     control_->ClearSelection(selection);
     control_->DestroySource(owned->source);
@@ -369,11 +464,16 @@ void WaylandSelections::FetchTargets(Selection selection,
 
 std::optional<Clock::time_point> WaylandSelections::NextDeadline() const
 {
-    return NearestDeadline(refillAt_, incoming_, outgoing_);
+    std::optional<Clock::time_point> timer = refillAt_;
+    if (reconnectAt_ && (!timer || *reconnectAt_ < *timer))
+        timer = reconnectAt_;
+    return NearestDeadline(timer, incoming_, outgoing_);
 }
 
 void WaylandSelections::ExpireTransfers(Clock::time_point now)
 {
+    if (reconnectAt_ && *reconnectAt_ <= now)
+        Reconnect();
     ExpireEach(incoming_, now, [this](auto transfer) {
         Finish(transfer, {nullptr, "the owner did not send it in time"});
     });
@@ -390,7 +490,8 @@ void WaylandSelections::ExpireTransfers(Clock::time_point now)
             listener_.OwnerChanged(Selection::Clipboard, false);
         }
     }
-    Flush();
+    if (display_)
+        Flush();
 }
 
 // ---- Opening and quitting -----------------------------------------------------

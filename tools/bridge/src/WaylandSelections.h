@@ -14,6 +14,7 @@
 
 struct wl_display;
 struct wl_registry;
+struct wl_callback;
 
 namespace bridge {
 
@@ -25,6 +26,14 @@ constexpr std::chrono::milliseconds RefillPause{300};
 // The least time between two new clipboard devices; a compositor that ends
 // each new device at once ends the bridge.
 constexpr std::chrono::milliseconds NewDevicePause{1000};
+// The first wait before connecting again after the compositor dropped the
+// connection, doubled for each drop soon after the last connection (one
+// that lasted StableConnection starts again from the first), up to the longest.
+constexpr std::chrono::milliseconds FirstReconnectPause{100};
+constexpr std::chrono::milliseconds LongestReconnectPause{5000};
+constexpr std::chrono::seconds StableConnection{30};
+// The most reads of the connection in one dispatch.
+constexpr int MostReadsAtOnce = 256;
 // The MIME type on every source the bridge sets, by which it knows its own.
 constexpr const char* OwnMimeType = "application/x-vorbix-bridge";
 
@@ -79,7 +88,12 @@ private:
 
     // Connection.
     bool Connect(std::string& message);
+    bool TakeDevice();
+    void Disconnect();
+    bool ConnectionLost();
+    void Reconnect();
     bool ReadDisplay();
+    void AskWhetherHeard();
     bool Flush();
     void Watch(int descriptor, std::uint32_t events, bool add);
     void Unwatch(int descriptor);
@@ -121,6 +135,12 @@ private:
     bool finished_ = false;  // the device went away
     bool writeBlocked_ = false;
     bool pidWritten_ = false;
+    bool gone_ = false;                 // the compositor went away while the bridge was not connected
+    OfferHandle announcing_ = nullptr;  // an offer whose selection event has not come yet
+    wl_callback* sync_ = nullptr;       // the sync request that has not been answered
+    std::optional<Clock::time_point> reconnectAt_;
+    std::chrono::milliseconds reconnectPause_{0};
+    Clock::time_point connectedAt_ = Clock::now();
 
     std::map<OfferHandle, Offer> offers_;
     OfferHandle current_[2] = {nullptr, nullptr};

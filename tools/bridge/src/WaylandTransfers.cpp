@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +38,16 @@ ssize_t MoveChunk(int pipe, MemoryFile& file, std::size_t most)
     if (got > 0 && !file.Append({buffer.data(), std::size_t(got)}))
         return -1;
     return got;
+}
+
+// How many answers may be on their way at once: a quarter of the
+// descriptors the bridge may open, so that pasters that never read cannot
+// take the descriptors the compositor's next messages bring.
+std::size_t MaxSending()
+{
+    rlimit limit{};
+    const rlim_t open = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    return std::clamp<rlim_t>(open / 4, 4, 256);
 }
 
 }  // namespace
@@ -158,6 +169,11 @@ void WaylandSelections::SendRequested(SourceHandle source, const char* mimeType,
         return;
     }
     fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
+    static const std::size_t most = MaxSending();
+    while (outgoing_.size() >= most) {
+        LogDetail("more programs paste at once than the bridge serves; the oldest paste is given up");
+        EndOutgoing(outgoing_.begin());
+    }
     Watch(descriptor, EPOLLOUT, true);
     outgoing_.push_back({descriptor, std::move(data), 0, Clock::now() + PipePatience});
     WriteOutgoing(std::prev(outgoing_.end()));

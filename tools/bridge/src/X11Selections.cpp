@@ -344,11 +344,25 @@ void X11Selections::TakeManagerSelection()
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&announce));
 }
 
+// Whether another program took the selection and the bridge has not yet
+// handled the notification, which waits among the held events.
+bool X11Selections::NewOwnerWaiting(xcb_atom_t selection) const
+{
+    return std::any_of(heldEvents.begin(), heldEvents.end(), [&](const XcbEvent& event) {
+        const auto* change = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+        return (event->response_type & 0x7f) == xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY &&
+               change->selection == selection && change->owner != XCB_NONE && change->owner != window;
+    });
+}
+
 bool X11Selections::Own(Selection selection, std::vector<std::string> targets, Producer producer)
 {
     const xcb_atom_t atom = SelectionAtom(selection);
     const xcb_timestamp_t time = ServerTime();
-    if (!TakeSelection(atom, time)) {
+    // Taking the selection from a program the bridge has not fetched from
+    // yet would lose that program's copy: it is left to it, and the caller
+    // hears of it as of any new owner.
+    if (NewOwnerWaiting(atom) || !TakeSelection(atom, time)) {
         owned[static_cast<int>(selection)].reset();
         return false;
     }

@@ -100,6 +100,7 @@ private:
     XcbEvent NextEvent();
     xcb_timestamp_t ServerTime();
     bool TakeSelection(xcb_atom_t selection, xcb_timestamp_t time);
+    bool NewOwnerWaiting(xcb_atom_t selection) const;
     void TakeManagerSelection();
     void HandleEvent(const xcb_generic_event_t& event);
     void OnSelectionClear(const xcb_selection_clear_event_t& event);

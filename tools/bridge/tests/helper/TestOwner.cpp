@@ -13,6 +13,7 @@
 //                                               -refuse, -silent, or -trickle (a
 //                                               byte per chunk, without end)
 //   vorbix-bridge-test-owner silent
+//   vorbix-bridge-test-owner slow TEXT          (as offer, each answer a second late)
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
 // Answers larger than one request go by INCR. In formats mode each answer
 // sent whole prints "sent TYPE MILLISECONDS", the time on the monotonic clock.
@@ -30,6 +31,7 @@
 #include <list>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +85,7 @@ struct Incremental {
 std::vector<Format> formats;
 std::list<Incremental> sending;
 bool silent = false;
+bool slow = false;
 bool reportSends = false;
 
 void Sent(const Format& format)
@@ -121,6 +124,8 @@ xcb_atom_t AnswerFormat(const xcb_selection_request_event_t& request, const Form
 
 void Answer(const xcb_selection_request_event_t& request)
 {
+    if (slow)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     xcb_atom_t property = request.property;
     auto format =
         std::find_if(formats.begin(), formats.end(), [&](const Format& each) { return each.atom == request.target; });
@@ -217,7 +222,8 @@ bool ReadArguments(const std::string& mode, int argc, char** argv)
         silent = true;
         return argc == 2;
     }
-    if (mode == "offer" || mode == "save") {
+    if (mode == "offer" || mode == "save" || mode == "slow") {
+        slow = mode == "slow";
         if (argc < 3 || argc > (mode == "offer" ? 4 : 3))
             return false;
         AddFormat("UTF8_STRING", argv[2]);
@@ -239,7 +245,7 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!ReadArguments(mode, argc, argv)) {
         std::fprintf(stderr, "usage: vorbix-bridge-test-owner offer TEXT [HINT] | formats TYPE VALUE... | silent | "
-                             "save TEXT\n");
+                             "slow TEXT | save TEXT\n");
         return 64;
     }
 

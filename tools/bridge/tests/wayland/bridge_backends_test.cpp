@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -58,6 +59,14 @@ public:
     // the bytes, @FILE for a file's, -trickle for a little at a time without end.
     using Formats = std::vector<std::pair<std::string, std::string>>;
     virtual Running OfferFormats(const Formats& formats) = 0;
+    // A program offering text that answers every request a second late.
+    virtual Running SlowOffer(const std::string& text) = 0;
+    // A program that asks count times for CLIPBOARD as text and never reads
+    // what it asked for; empty when the desktop has no such program.
+    virtual std::optional<Running> HoardPastes(int) { return std::nullopt; }
+    // A program that offers text under count more made-up types; empty when
+    // the desktop has no such program.
+    virtual std::optional<Running> FloodOfTypes(const std::string&, int) { return std::nullopt; }
     // Ends the desktop's server at once, as a crash would; false when the
     // case is tested elsewhere.
     virtual bool KillServer() { return false; }
@@ -97,6 +106,7 @@ public:
     }
     Running Silent() override { return Running({Owner(), "silent"}); }
     Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Owner(), formats)); }
+    Running SlowOffer(const std::string& text) override { return Running({Owner(), "slow", text}); }
 
 private:
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
@@ -141,6 +151,15 @@ public:
     Running Silent() override { return Running({Source(), "silent"}); }
     std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
     Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
+    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
+    std::optional<Running> HoardPastes(int count) override
+    {
+        return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
+    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
+    {
+        return Running({Source(), "flood", text, std::to_string(count)});
+    }
     bool KillServer() override
     {
         sway->Kill();
@@ -192,6 +211,15 @@ public:
     Running Silent() override { return Running({Source(), "silent"}); }
     std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
     Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
+    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
+    std::optional<Running> HoardPastes(int count) override
+    {
+        return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
+    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
+    {
+        return Running({Source(), "flood", text, std::to_string(count)});
+    }
     bool KillServer() override
     {
         compositor.Stop(SIGKILL);
@@ -241,14 +269,14 @@ protected:
     }
 
     // Starts the bridge with the tool types (the defaults when none), its
-    // log on its standard output.
-    void Start(std::vector<const char*> toolTypes = {})
+    // log on its standard output, and at most that many open descriptors.
+    void Start(std::vector<const char*> toolTypes = {}, int descriptors = 1024)
     {
         if (!toolTypes.empty()) {
             ASSERT_TRUE(WriteBridgeToolTypes(toolTypes));
         }
-        bridge = Running({"sh", "-c", "exec \"$0\" \"$@\" 2>&1", BridgeProgram(), "--foreground", "--verbose",
-                          "--backend", desktop->BridgeBackend()});
+        bridge = Running({"sh", "-c", "ulimit -n " + std::to_string(descriptors) + " && exec \"$0\" \"$@\" 2>&1",
+                          BridgeProgram(), "--foreground", "--verbose", "--backend", desktop->BridgeBackend()});
         ASSERT_TRUE(AwaitLine({"bridging unit"})) << "the bridge did not start";
     }
     // Reads the bridge's log until a line holds one of the texts.
@@ -615,6 +643,42 @@ TEST_P(BridgeOnADesktop, APasterThatNeverReadsHoldsNothingUp)
     EXPECT_TRUE(WaitForPaste("after the stalled paste"));
 }
 
+// Pastes that are never read hold a descriptor each until the bridge gives
+// them up: more of them than the bridge may open must not end it.
+TEST_P(BridgeOnADesktop, PastersThatNeverReadCannotExhaustTheDescriptors)
+{
+    Start({}, 128);
+    const std::string text(2 << 20, 'v');
+    WriteUnit(clip::TextClipFromUtf8(text));
+    ASSERT_TRUE(WaitForPaste(text, {}, 30s));
+    std::optional<Running> hoarder = desktop->HoardPastes(300);
+    if (!hoarder)
+        GTEST_SKIP() << "pastes on this desktop hold no descriptor of the bridge";
+    ASSERT_EQ(hoarder->ReadLine(30s), "asked");
+    EXPECT_TRUE(bridge.alive());
+    Copy("after the hoarder");
+    EXPECT_TRUE(WaitForUnitText("after the hoarder"));
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("after the hoarder"));
+}
+
+// The compositor drops a program whose socket fills, as an offer of tens of
+// thousands of types can make it; while the compositor runs, the bridge
+// connects again and goes on.
+TEST_P(BridgeOnADesktop, AnOfferOfManyTypesDoesNotEndTheBridge)
+{
+    Start();
+    std::optional<Running> flood = desktop->FloodOfTypes("flooded", 40000);
+    if (!flood)
+        GTEST_SKIP() << "no program on this desktop offers that many types";
+    ASSERT_EQ(flood->ReadLine(60s), "owning");
+    Copy("after the flood");
+    EXPECT_TRUE(WaitForUnitText("after the flood", 20s));
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("after the flood", {}, 20s));
+    EXPECT_TRUE(bridge.alive());
+}
+
 TEST_P(BridgeOnADesktop, WhatAClosingProgramCopiedStillPastes)
 {
     std::optional<Running> once = desktop->CopyOnce("kept after exit");
@@ -650,7 +714,43 @@ TEST_P(BridgeOnADesktop, PrimaryIsFollowedWhenAsked)
 {
     Start({"CLIPUNIT=0", "PRIMARY=YES"});
     Copy("selected text", {}, true);
-    EXPECT_TRUE(WaitForUnitText("selected text"));
+    EXPECT_TRUE(WaitFor([&] { return UnitText(1) == "selected text"; }));
+    EXPECT_TRUE(Unit(0).empty()) << "a mouse selection is no copy";
+}
+
+// Mouse selections go into the history below the clipboard's clip, never
+// in its place, and one that grew from the last takes its entry; when the
+// program that copied ends, its copy stays the clipboard.
+TEST_P(BridgeOnADesktop, MouseSelectionsNeverTakeTheClipboardsPlace)
+{
+    Start({"CLIPUNIT=0", "HISTORY=5", "PRIMARY=YES"});
+    Copy("copied");
+    ASSERT_TRUE(WaitForUnitText("copied"));
+    for (const char* text : {"gro", "grow", "growing", "a new selection"}) {
+        Copy(text, {}, true);
+        EXPECT_TRUE(WaitFor([&] { return UnitText(1) == text; })) << text;
+    }
+    EXPECT_EQ(UnitText(0), "copied");
+    EXPECT_EQ(UnitText(2), "growing") << "a selection that grew is one entry";
+    EXPECT_TRUE(Unit(3).empty()) << UnitText(3);
+    copies.clear();
+    EXPECT_TRUE(WaitForPaste("copied"));
+    EXPECT_EQ(UnitText(0), "copied");
+}
+
+// A copy whose fetch is under way when the unit gets a newer clip still
+// lands, in the history below that clip, which then is the clipboard.
+TEST_P(BridgeOnADesktop, ACopyFetchedWhileTheUnitChangesLandsBelowIt)
+{
+    Start({"CLIPUNIT=0", "HISTORY=5"});
+    Running slow = desktop->SlowOffer("copied first");
+    ASSERT_EQ(slow.ReadLine(5s), "owning");
+    ASSERT_TRUE(AwaitLine({"has a new owner"}));
+    WriteUnit(clip::TextClipFromUtf8("written next"));
+    EXPECT_TRUE(WaitFor([&] { return UnitText(1) == "copied first"; }, 15s)) << UnitText(1);
+    EXPECT_EQ(UnitText(0), "written next");
+    EXPECT_TRUE(WaitForPaste("written next"));
+    EXPECT_EQ(UnitText(1), "copied first");
 }
 
 TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
@@ -687,6 +787,22 @@ TEST_P(BridgeOnADesktop, OneRunsPerSessionAndQuitEndsIt)
     EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0);
     EXPECT_EQ(bridge.Wait(5s), 0);
     EXPECT_EQ(RunProgram({BridgeProgram(), "--quit", "--backend", desktop->BridgeBackend()}).status, 0) << "none runs";
+}
+
+// A copy and a write of the unit made at once both land, whichever the
+// desktop took first, and the unit's clip is what pastes.
+TEST_P(BridgeOnADesktop, ACopyRacingAWriteOfTheUnitIsNeverLost)
+{
+    Start({"CLIPUNIT=0", "HISTORY=30"});
+    for (int round = 0; round < 10; ++round) {
+        const std::string copied = "copied " + std::to_string(round), written = "written " + std::to_string(round);
+        Copy(copied);
+        WriteUnit(clip::TextClipFromUtf8(written));
+        const std::set<std::string> both = {copied, written};
+        const auto landed = [&] { return std::set<std::string>{UnitText(0), UnitText(1)} == both; };
+        EXPECT_TRUE(WaitFor(landed)) << round << ": " << UnitText(0) << " / " << UnitText(1);
+        EXPECT_TRUE(WaitForPaste(UnitText(0))) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BridgeOnADesktop, ::testing::Values("x11", "wayland", "ext"),

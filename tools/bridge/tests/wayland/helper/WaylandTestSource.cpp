@@ -18,12 +18,20 @@
 //                                                cancelled; prints "sending" as
 //                                                it starts, "reader gone" when
 //                                                it stops
+//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer
+//                                                a second late
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
 //                                                one paste
 //   vorbix-bridge-test-source paste TYPE [primary]
 //                                                writes the selection as TYPE
+//   vorbix-bridge-test-source flood TEXT COUNT   sets CLIPBOARD to TEXT, offered as
+//                                                text and COUNT made-up MIME types
+//   vorbix-bridge-test-source hoard TYPE COUNT   asks for CLIPBOARD as TYPE COUNT
+//                                                times into pipes it never reads,
+//                                                prints "asked" and holds them
+//                                                until it is ended
 // A value may also be -refuse (the pipe closed unwritten), -silent (never
 // written) or -trickle. The sources print "owning" once the compositor has
 // the selection and run until another program takes it.
@@ -32,8 +40,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -61,6 +71,15 @@ void WriteAll(int descriptor, const std::string& bytes)
     }
 }
 
+// Sends every queued request, waiting while the socket is full.
+void FlushAll(wl_display* display)
+{
+    while (wl_display_flush(display) < 0 && errno == EAGAIN) {
+        pollfd output{wl_display_get_fd(display), POLLOUT, 0};
+        poll(&output, 1, -1);
+    }
+}
+
 struct Format {
     std::string type;
     std::string value;  // the bytes, or -refuse, -silent, -trickle
@@ -69,8 +88,9 @@ struct Format {
 class Program final : public DataControlEvents {
 public:
     std::vector<Format> formats;
-    std::string type = "text/plain;charset=utf-8";  // what paste asks for
-    bool once = false, reportSends = false, ended = false;
+    std::string type = "text/plain;charset=utf-8";  // what paste and hoard ask for
+    int extraTypes = 0;
+    bool once = false, reportSends = false, slow = false, ended = false;
     Selection selection = Selection::Clipboard;
     std::map<OfferHandle, std::vector<std::string>> offers;
     OfferHandle current[2] = {nullptr, nullptr};
@@ -96,6 +116,8 @@ public:
         } else {
             // Written apart, so that a large answer never holds up the others.
             writers.emplace_back([this, descriptor, value, type = std::string(mimeType)] {
+                if (slow)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
                 if (value != "-refuse")
                     WriteAll(descriptor, value);
                 close(descriptor);
@@ -139,10 +161,9 @@ bool AddFormat(Program& program, const std::string& type, const std::string& val
 
 int Usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: vorbix-bridge-test-source offer TEXT HINT | formats TYPE VALUE... | silent | trickle | copy TYPE "
-        "[primary|once] | paste TYPE [primary]\n");
+    std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | formats TYPE VALUE... | silent | trickle | "
+                         "copy TYPE [primary|once] | paste TYPE [primary] | slow TEXT | flood TEXT COUNT | "
+                         "hoard TYPE COUNT\n");
     return 64;
 }
 
@@ -164,12 +185,41 @@ int Paste(wl_display* display, DataControl& control, Program& program)
     return 0;
 }
 
+// A hostile paster: every request's pipe stays open and unread, so that the
+// owner's writes never end.
+int Hoard(wl_display* display, DataControl& control, Program& program, int count)
+{
+    const OfferHandle offer = program.current[int(program.selection)];
+    if (!offer)
+        return 1;
+    for (int index = 0; index < count; ++index) {
+        int pipe[2];
+        if (pipe2(pipe, O_CLOEXEC) != 0)
+            return 1;
+        control.Receive(offer, program.type, pipe[1]);
+        close(pipe[1]);
+        if (index % 50 == 49)
+            wl_display_roundtrip(display);
+    }
+    wl_display_roundtrip(display);
+    std::printf("asked\n");
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
 int Serve(wl_display* display, DataControl& control, Program& program)
 {
-    std::vector<std::string> types;
+    const SourceHandle source = control.CreateSource();
     for (const Format& format : program.formats)
-        types.push_back(format.type);
-    const SourceHandle source = control.SetSelection(program.selection, types);
+        control.AddType(source, format.type);
+    // Flushed as it goes: the compositor takes the types faster than they
+    // reach a program it announces them to.
+    for (int index = 0; index < program.extraTypes; ++index) {
+        control.AddType(source, "application/x-vorbix-test-flood-of-types-that-nobody-reads-" + std::to_string(index));
+        FlushAll(display);
+    }
+    control.SetSource(program.selection, source);
     wl_display_roundtrip(display);
     std::printf("owning\n");
     std::fflush(stdout);
@@ -202,6 +252,9 @@ int main(int argc, char** argv)
                 return Usage();
     } else if ((mode == "silent" || mode == "trickle") && argc == 2) {
         program.formats = {{text, "-" + mode}};
+    } else if (mode == "slow" && argc == 3) {
+        program.formats = {{text, argv[2]}};
+        program.slow = true;
     } else if ((mode == "copy" || mode == "paste") && (argc == 3 || argc == 4)) {
         program.type = argv[2];
         program.once = option == "once";
@@ -209,6 +262,11 @@ int main(int argc, char** argv)
             program.selection = Selection::Primary;
         if (mode == "copy")
             program.formats = {{argv[2], std::string(std::istreambuf_iterator<char>(std::cin), {})}};
+    } else if (mode == "flood" && argc == 4) {
+        program.formats = {{text, argv[2]}};
+        program.extraTypes = std::atoi(argv[3]);
+    } else if (mode == "hoard" && argc == 4) {
+        program.type = argv[2];
     } else {
         return Usage();
     }
@@ -228,7 +286,13 @@ int main(int argc, char** argv)
     if (!control)
         return 1;
     wl_display_roundtrip(display);
-    const int status = mode == "paste" ? Paste(display, *control, program) : Serve(display, *control, program);
+    int status = 0;
+    if (mode == "paste")
+        status = Paste(display, *control, program);
+    else if (mode == "hoard")
+        status = Hoard(display, *control, program, std::atoi(argv[3]));
+    else
+        status = Serve(display, *control, program);
     for (auto& [offer, types] : program.offers)
         control->DestroyOffer(offer);
     control.reset();
