@@ -11,7 +11,8 @@
 //                                               targets in that order, each
 //                                               VALUE a TEXT, @FILE (its bytes),
 //                                               -refuse, -silent, or -trickle (a
-//                                               byte per chunk, without end)
+//                                               byte per chunk every 20 ms,
+//                                               without end)
 //   vorbix-bridge-test-owner silent
 //   vorbix-bridge-test-owner slow TEXT          (as offer, each answer a second late)
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
@@ -157,6 +158,7 @@ void NextChunk(const xcb_property_notify_event_t& event)
         return;
     const Format& format = *transfer->format;
     if (format.behaviour == Behaviour::Trickle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Put(transfer->requestor, transfer->property, format.atom, 1, "x");
     } else {
         const std::size_t piece = std::min(chunkBytes, format.bytes.size() - transfer->offset);
