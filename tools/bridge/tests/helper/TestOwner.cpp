@@ -6,7 +6,7 @@
 //
 //   vorbix-bridge-test-owner offer TEXT [secret]
 //   vorbix-bridge-test-owner silent
-//   vorbix-bridge-test-owner slow TEXT      (as offer, each answer a second late)
+//   vorbix-bridge-test-owner slow TEXT      (as offer, each answer 1.5 s late, within the bridge's patience)
 //   vorbix-bridge-test-owner save TEXT      (status 0 when the manager kept it)
 #include "SelectionAnswer.h"
 
@@ -61,7 +61,7 @@ struct Offer {
 void Answer(const xcb_selection_request_event_t& request, const Offer& offer)
 {
     if (offer.slow)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const xcb_atom_t targets = Atom("TARGETS"), utf8 = Atom("UTF8_STRING"), hint = Atom("x-kde-passwordManagerHint");
     xcb_atom_t property = request.property;
     if (request.target == targets) {

@@ -48,7 +48,7 @@ public:
     // never sends what it offers.
     virtual Running OfferWithHint(const std::string& text, const std::string& hint) = 0;
     virtual Running Silent() = 0;
-    // A program offering text that answers every request a second late.
+    // A program offering text that answers every request 1.5 s late.
     virtual Running SlowOffer(const std::string& text) = 0;
     // A program that asks count times for CLIPBOARD as text and never reads
     // what it asked for; empty when the desktop has no such program.

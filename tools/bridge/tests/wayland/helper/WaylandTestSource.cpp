@@ -6,8 +6,8 @@
 //                                                offering the password manager
 //                                                hint HINT
 //   vorbix-bridge-test-source silent             sets CLIPBOARD and never sends
-//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer
-//                                                a second late
+//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer 1.5 s
+//                                                late
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
@@ -82,7 +82,7 @@ public:
             return;
         }
         if (slow)
-            sleep(1);
+            usleep(1500 * 1000);
         WriteAll(descriptor, std::strcmp(mimeType, "x-kde-passwordManagerHint") == 0 ? hint : text);
         close(descriptor);
         ended = once;
@@ -138,6 +138,12 @@ int Hoard(wl_display* display, DataControl& control, Program& program, int count
         pause();
 }
 
+void Announce()
+{
+    std::printf("owning\n");
+    std::fflush(stdout);
+}
+
 int Serve(wl_display* display, DataControl& control, Program& program)
 {
     std::vector<std::string> types = {program.type};
@@ -153,9 +159,14 @@ int Serve(wl_display* display, DataControl& control, Program& program)
         FlushAll(display);
     }
     control.SetSource(program.selection, source);
+    // A slow source answers the first paste inside the round trip: it says
+    // it owns the selection before, so that its answer comes late.
+    wl_display_flush(display);
+    if (program.slow)
+        Announce();
     wl_display_roundtrip(display);
-    std::printf("owning\n");
-    std::fflush(stdout);
+    if (!program.slow)
+        Announce();
     while (!program.ended && wl_display_dispatch(display) >= 0) {
     }
     for (int descriptor : program.held)
