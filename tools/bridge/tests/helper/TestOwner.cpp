@@ -14,7 +14,8 @@
 //                                               byte per chunk every 20 ms,
 //                                               without end)
 //   vorbix-bridge-test-owner silent
-//   vorbix-bridge-test-owner slow TEXT          (as offer, each answer a second late)
+//   vorbix-bridge-test-owner slow TEXT          (as offer, each answer 1.5 s late, within the
+//                                               bridge's patience)
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
 // Answers larger than one request go by INCR. In formats mode each answer
 // sent whole prints "sent TYPE MILLISECONDS", the time on the monotonic clock.
@@ -126,7 +127,7 @@ xcb_atom_t AnswerFormat(const xcb_selection_request_event_t& request, const Form
 void Answer(const xcb_selection_request_event_t& request)
 {
     if (slow)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     xcb_atom_t property = request.property;
     auto format =
         std::find_if(formats.begin(), formats.end(), [&](const Format& each) { return each.atom == request.target; });

@@ -59,7 +59,7 @@ public:
     // the bytes, @FILE for a file's, -trickle for a little at a time without end.
     using Formats = std::vector<std::pair<std::string, std::string>>;
     virtual Running OfferFormats(const Formats& formats) = 0;
-    // A program offering text that answers every request a second late.
+    // A program offering text that answers every request 1.5 s late.
     virtual Running SlowOffer(const std::string& text) = 0;
     // A program that asks count times for CLIPBOARD as text and never reads
     // what it asked for; empty when the desktop has no such program.

@@ -18,8 +18,8 @@
 //                                                cancelled; prints "sending" as
 //                                                it starts, "reader gone" when
 //                                                it stops
-//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer
-//                                                a second late
+//   vorbix-bridge-test-source slow TEXT          sets CLIPBOARD to TEXT, each answer 1.5 s
+//                                                late
 //   vorbix-bridge-test-source copy TYPE [primary|once]
 //                                                sets the selection to standard
 //                                                input as TYPE; once: ends after
@@ -120,7 +120,7 @@ public:
             // Written apart, so that a large answer never holds up the others.
             writers.emplace_back([this, descriptor, value, type = std::string(mimeType)] {
                 if (slow)
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
                 if (value != "-refuse")
                     WriteAll(descriptor, value);
                 close(descriptor);
@@ -217,6 +217,13 @@ int Hoard(wl_display* display, DataControl& control, Program& program, int count
         pause();
 }
 
+void Announce(Program& program)
+{
+    std::printf("owning\n");
+    std::fflush(stdout);
+    program.owning = true;
+}
+
 int Serve(wl_display* display, DataControl& control, Program& program)
 {
     const SourceHandle source = control.CreateSource();
@@ -229,10 +236,14 @@ int Serve(wl_display* display, DataControl& control, Program& program)
         FlushAll(display);
     }
     control.SetSource(program.selection, source);
+    // A slow source answers the first paste inside the round trip: it says
+    // it owns the selection before, so that its answer comes late.
+    wl_display_flush(display);
+    if (program.slow)
+        Announce(program);
     wl_display_roundtrip(display);
-    std::printf("owning\n");
-    std::fflush(stdout);
-    program.owning = true;
+    if (!program.slow)
+        Announce(program);
     while (!program.ended && wl_display_dispatch(display) >= 0) {
     }
     for (std::thread& writer : program.writers)
