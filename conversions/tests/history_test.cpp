@@ -179,6 +179,47 @@ TEST_F(HistoryTest, InsertPutsAClipIntoTheHistoryAboveTheClipUnit)
     }
 }
 
+// An insertion equal to an older entry moves that entry up to its place
+// instead of adding it again, unless REPEATS=ADD; a clip produced in pieces
+// goes in the same way, and one that stops half way changes nothing.
+TEST_F(HistoryTest, AnInsertedRepeatMovesItsEntryAndAStreamedClipGoesInWholeOrNotAtAll)
+{
+    const auto whole = [](std::string text) {
+        return [text](const std::function<bool(clip::Bytes)>& sink) { return sink(BytesOf(text)); };
+    };
+    const auto halfWay = [](const std::function<bool(clip::Bytes)>& sink) { return sink(BytesOf("ne")) && false; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> toolTypes;
+        clip::UnitWriter write;
+        Units after;
+        bool stored = true;
+    } cases[] = {
+        {"a repeat of unit 2", {"CLIPUNIT=0", "HISTORY=4"}, whole("c"), {{0, "a"}, {1, "c"}, {2, "b"}, {7, "k"}}},
+        {"a repeat of unit 1", {"CLIPUNIT=0", "HISTORY=4"}, whole("b"), {{0, "a"}, {1, "b"}, {2, "c"}, {7, "k"}}},
+        {"REPEATS=ADD",
+         {"CLIPUNIT=0", "HISTORY=4", "REPEATS=ADD"},
+         whole("c"),
+         {{0, "a"}, {1, "c"}, {2, "b"}, {3, "c"}, {7, "k"}}},
+        {"pieces",
+         {"CLIPUNIT=0", "HISTORY=4"},
+         [](const std::function<bool(clip::Bytes)>& sink) {
+             return sink(BytesOf("ne")) && sink({}) && sink(BytesOf("w"));
+         },
+         {{0, "a"}, {1, "new"}, {2, "b"}, {3, "c"}, {7, "k"}}},
+        {"half way", {"CLIPUNIT=0", "HISTORY=4"}, halfWay, {{0, "a"}, {1, "b"}, {2, "c"}, {7, "k"}}, false},
+    };
+    for (const Case& test : cases) {
+        ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes)) << test.name;
+        ClearAll();
+        Fill({{7, "k"}, {0, "c"}, {0, "b"}, {0, "a"}});
+        std::string error;
+        const std::optional<clip::ClipId> id = clip::InsertUnitThrough(1, test.write, 0, error);
+        EXPECT_EQ(id.has_value(), test.stored) << test.name << " " << error;
+        EXPECT_EQ(Clips(), test.after) << test.name;
+    }
+}
+
 TEST_F(HistoryTest, KeepTakesAnEntryOutOfTheHistory)
 {
     struct Case {

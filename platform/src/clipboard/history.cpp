@@ -194,7 +194,9 @@ bool InsertIntoHistory(LockedState& shared, const ClipPlaces& places, ULONG unit
     const std::string path = places.clipPath(unit);
     if ((replaceId != 0 && shared.unit(unit).clipId == replaceId) || !HoldsClip(path) || unit == last)
         return writer.publish(path);
-    return ShiftInto(shared, places, unit, last, writer);
+    // A repeat of an entry from the unit on leaves its old place, as on a store.
+    const std::optional<ULONG> repeat = RepeatedUnit(setting, places, writer);
+    return ShiftInto(shared, places, unit, repeat && *repeat >= unit ? *repeat : last, writer);
 }
 
 }  // namespace platform::clip

@@ -17,7 +17,8 @@ bool StoreWithHistory(LockedState& shared, const ClipPlaces& places, ULONG unit,
 
 // Puts the finished clip of the writer into the history at the unit, above
 // CLIPUNIT: the clips from there on move up one unit in the same step,
-// unless the unit still holds the clip replaceId (not 0), which is replaced.
+// unless the unit still holds the clip replaceId (not 0), which is replaced;
+// a clip identical to an entry from the unit on moves only the units below it.
 // False (nothing changed) when the unit lies outside that part of the
 // history or a rename fails.
 bool InsertIntoHistory(LockedState& shared, const ClipPlaces& places, ULONG unit, LONG replaceId, ClipWriter& writer);
