@@ -367,8 +367,8 @@ bool Bridge::KeepFormats(const Copy& copy)
     const clip::UnitWriter produce = [&formats](const std::function<bool(clip::Bytes)>& sink) {
         return formats->Write(sink);
     };
-    const Stored stored{HashOf(views), [&] { return store.Holds(clip::PasteFormat::Raw, produce); }, produce,
-                        formats->Size(), {}};
+    const Stored stored{
+        HashOf(views), [&] { return store.Holds(clip::PasteFormat::Raw, produce); }, produce, formats->Size(), {}};
     return StoreClip(stored, [&](std::string& why) { return store.WriteFormats(*formats, why); });
 }
 

@@ -49,11 +49,11 @@ private:
     using Writer = std::function<clip::ClipId(std::string& error)>;
     // A copy on its way into the clipboard unit or the history below it.
     struct Stored {
-        std::size_t hash = 0;                  // of the content and the form it came in
-        std::function<bool()> unitHolds;       // whether the unit's clip is that copy
-        clip::UnitWriter clip;                 // the copy's clip, piece by piece
-        std::uint64_t size = 0;                // the bytes it came as
-        std::string_view text;                 // the copy as UTF-8 text, when it is one
+        std::size_t hash = 0;             // of the content and the form it came in
+        std::function<bool()> unitHolds;  // whether the unit's clip is that copy
+        clip::UnitWriter clip;            // the copy's clip, piece by piece
+        std::uint64_t size = 0;           // the bytes it came as
+        std::string_view text;            // the copy as UTF-8 text, when it is one
     };
     struct Fetched {
         std::string type;

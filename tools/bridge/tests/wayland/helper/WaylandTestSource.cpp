@@ -170,9 +170,10 @@ bool AddFormat(Program& program, const std::string& type, const std::string& val
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vorbix-bridge-test-source offer TEXT HINT | formats TYPE VALUE... | silent | trickle | "
-                         "copy TYPE [primary|once] | paste TYPE [primary] | slow TEXT | flood TEXT COUNT | "
-                         "hoard TYPE COUNT\n");
+    std::fprintf(stderr,
+                 "usage: vorbix-bridge-test-source offer TEXT HINT | formats TYPE VALUE... | silent | trickle | "
+                 "copy TYPE [primary|once] | paste TYPE [primary] | slow TEXT | flood TEXT COUNT | "
+                 "hoard TYPE COUNT\n");
     return 64;
 }
 
