@@ -739,18 +739,40 @@ TEST_P(BridgeOnADesktop, MouseSelectionsNeverTakeTheClipboardsPlace)
 }
 
 // A copy whose fetch is under way when the unit gets a newer clip still
-// lands, in the history below that clip, which then is the clipboard.
+// lands, in the history below that clip, which then is the clipboard: a
+// text, and a copy of several formats, kept whole there.
 TEST_P(BridgeOnADesktop, ACopyFetchedWhileTheUnitChangesLandsBelowIt)
 {
     Start({"CLIPUNIT=0", "HISTORY=5"});
-    Running slow = desktop->SlowOffer("copied first");
-    ASSERT_EQ(slow.ReadLine(5s), "owning");
-    ASSERT_TRUE(AwaitLine({"has a new owner"}));
-    WriteUnit(clip::TextClipFromUtf8("written next"));
-    EXPECT_TRUE(WaitFor([&] { return UnitText(1) == "copied first"; }, 15s)) << UnitText(1);
-    EXPECT_EQ(UnitText(0), "written next");
-    EXPECT_TRUE(WaitForPaste("written next"));
-    EXPECT_EQ(UnitText(1), "copied first");
+    const std::string text = desktop->TextType();
+    struct Case {
+        const char* copied;
+        const char* written;
+        std::function<Running()> offer;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"copied first", "written next", [&] { return desktop->SlowOffer("copied first"); }, {}},
+        {"formats first",
+         "written after them",
+         [&] {
+             // The last format ends only at the fetch's time limit.
+             return desktop->OfferFormats(
+                 {{text, "formats first"}, {"text/html", "<b>formats</b>"}, {"application/x-slow", "-trickle"}});
+         },
+         {"text/html"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.copied);
+        Running slow = test.offer();
+        ASSERT_EQ(slow.ReadLine(5s), "owning");
+        ASSERT_TRUE(AwaitLine({"has a new owner"}));
+        WriteUnit(clip::TextClipFromUtf8(test.written));
+        EXPECT_TRUE(WaitFor([&] { return UnitText(1) == test.copied; }, 20s)) << UnitText(1);
+        EXPECT_EQ(UnitText(0), test.written);
+        EXPECT_EQ(KeptTypes(Unit(1)), test.kept);
+        EXPECT_TRUE(WaitForPaste(test.written));
+        EXPECT_EQ(UnitText(1), test.copied);
+    }
 }
 
 TEST_P(BridgeOnADesktop, TheCompositorGoneEndsTheBridgeAndKeepsTheUnit)
