@@ -119,9 +119,9 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
             EXPECT_EQ(ToolTypes(), before) << "a refused change writes nothing";
         }
     }
-    EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP", "SYNC=YES", "SYNCNAME=desk-1",
-                                                     "SYNCKEEP=50"}));
+    EXPECT_EQ(ToolTypes(),
+              (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES", "MAXSIZE=1M",
+                                        "SECRETS=KEEP", "SYNC=YES", "SYNCNAME=desk-1", "SYNCKEEP=50"}));
     EXPECT_TRUE(warnings.empty());
 }
 
