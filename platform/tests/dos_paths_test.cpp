@@ -171,8 +171,7 @@ TEST(DosAssigns, OwnedDirectoriesAreCreatedPrivateOnFirstUse)
     EXPECT_TRUE(platform::HostPathOf("CLIPS:0").has_value());
     EXPECT_TRUE(platform::HostPathOf("SYNC:x").has_value());
     EXPECT_TRUE(platform::HostPathOf("T:x").has_value());
-    for (const std::string& directory :
-         {clips, sync, home.Path("home/.local/share/vorbix"), home.Path("run/vorbix")}) {
+    for (const std::string& directory : {clips, sync, home.Path("home/.local/share/vorbix"), home.Path("run/vorbix")}) {
         struct stat status;
         ASSERT_EQ(stat(directory.c_str(), &status), 0) << directory;
         EXPECT_EQ(status.st_mode & 0777, 0700u) << directory;
