@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the Debian package as "make package" does, into a scratch folder,
 # and checks it: its name, the files it ships, the dependencies computed from
-# the programs, the recommendation of grafx2, and lintian without errors.
+# the programs (FLTK, Pango and Cairo among them), the recommendation of
+# grafx2 and of the fonts the text drawing falls back to, and lintian without
+# errors.
 set -u
 
 fail() {
@@ -48,7 +50,14 @@ fi
 
 depends=$(dpkg-deb --field "$package" Depends)
 echo "$depends" | grep -q 'libfltk1.3' || fail "the dependencies were not computed from the programs: $depends"
-[ "$(dpkg-deb --field "$package" Recommends)" = grafx2 ] || fail "the package does not recommend grafx2"
+for library in libpango-1.0-0 libpangocairo-1.0-0 libcairo2; do
+    echo "$depends" | grep -q "$library" || fail "the package does not depend on $library: $depends"
+done
+recommends=$(dpkg-deb --field "$package" Recommends)
+for recommended in grafx2 fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+    echo "$recommends" | tr -d ' ' | tr ',' '\n' | grep -qx "$recommended" ||
+        fail "the package does not recommend $recommended: $recommends"
+done
 
 lintian --fail-on error --tag-display-limit 0 "$package" >"$scratch/lintian.log" 2>&1 ||
     fail "lintian reports errors: $(cat "$scratch/lintian.log")"
