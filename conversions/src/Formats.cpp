@@ -127,8 +127,14 @@ std::vector<std::uint8_t> ChunksOf(std::vector<std::uint8_t> form)
 
 bool IsSelectionMachinery(std::string_view type)
 {
+    // The owner's own resources and whereabouts (an X pixmap's id, its window,
+    // its process): meaningless once it has quit, so never kept as a format.
+    static constexpr std::string_view OwnersOwn[] = {
+        "PIXMAP",  "BITMAP", "DRAWABLE",  "COLORMAP", "FOREGROUND", "BACKGROUND", "CLIENT_WINDOW",
+        "PROCESS", "TASK",   "HOST_NAME", "USER",     "OWNER_OS",   "CLASS",      "NAME"};
     return type == "TARGETS" || type == "TIMESTAMP" || type == "MULTIPLE" || type == "SAVE_TARGETS" ||
-           type == "DELETE" || type.starts_with("INSERT_");
+           type == "DELETE" || type.starts_with("INSERT_") ||
+           std::find(std::begin(OwnersOwn), std::end(OwnersOwn), type) != std::end(OwnersOwn);
 }
 
 bool IsTextAlias(std::string_view type) { return TextAliasRank(type).has_value(); }

@@ -196,7 +196,8 @@ TEST(FormatsTest, TypesToFetchLeaveOutMachineryOtherAliasesAndRedundantPictures)
         EXPECT_TRUE(clip::IsTextAlias(alias)) << alias;
     for (const char* other : {"text/html", "text/plain-x", "text/uri-list", "TARGETS"})
         EXPECT_FALSE(clip::IsTextAlias(other)) << other;
-    for (const char* machinery : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY"})
+    for (const char* machinery :
+         {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY", "PIXMAP", "CLIENT_WINDOW"})
         EXPECT_TRUE(clip::IsSelectionMachinery(machinery)) << machinery;
     EXPECT_FALSE(clip::IsSelectionMachinery("text/html"));
 }

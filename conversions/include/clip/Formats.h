@@ -25,7 +25,8 @@ struct FormatView {
 };
 
 // The selection's own machinery, never data: TARGETS, TIMESTAMP, MULTIPLE,
-// SAVE_TARGETS, DELETE and INSERT_*.
+// SAVE_TARGETS, DELETE and INSERT_*, and the targets that name the owner's
+// own X resources or whereabouts (PIXMAP, CLIENT_WINDOW, PROCESS, ...).
 bool IsSelectionMachinery(std::string_view type);
 
 // The names of a plain text that the clip's own text gives back exactly:
