@@ -332,7 +332,7 @@ std::string AssignDirectory(const char* assign)
 
 const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",  "PRIMARY=NO", "MAXSIZE=64M",
                                         "SECRETS=SKIP", "REPEATS=MOVE", "SYNC=NO",    "SYNCKEEP=20",
-                                        "PASTE=YES",    "PASTEKEYS=",   nullptr};
+                                        "PASTE=YES",    nullptr};
 
 bool IsMachineName(std::string_view name)
 {

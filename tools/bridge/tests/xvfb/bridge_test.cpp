@@ -251,7 +251,7 @@ TEST_F(BridgeProgram, SettingsChangedBySetApplyToTheRunningBridgeAtOnce)
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.output.find("reaches past unit 255"), std::string::npos) << refused.output;
     EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
-              "CLIPUNIT=5\nHISTORY=0\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\nPASTEKEYS=\n");
+              "CLIPUNIT=5\nHISTORY=0\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
 }
 
 TEST_F(BridgeProgram, AnIconChangedByOtherMeansAppliesAndItsFaultsAreLogged)
@@ -284,7 +284,7 @@ TEST_F(BridgeProgram, ADamagedIconAtTheStartIsKeptAsideAndLoggedWithoutVerbose)
                         "icon (damaged, or edited as text); kept as vorbix-bridge.info.bad, the defaults are used"));
     EXPECT_TRUE(std::filesystem::exists(IconPath() + ".bad"));
     EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
-              "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\nPASTEKEYS=\n");
+              "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
 }
 
 TEST_F(BridgeProgram, ARequestNamingTheBridgesOwnWindowCannotStopIt)
