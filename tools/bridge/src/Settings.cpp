@@ -330,9 +330,8 @@ std::string AssignDirectory(const char* assign)
     return named ? std::string(path) : std::string();
 }
 
-const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20",  "PRIMARY=NO", "MAXSIZE=64M",
-                                        "SECRETS=SKIP", "REPEATS=MOVE", "SYNC=NO",    "SYNCKEEP=20",
-                                        "PASTE=YES",    nullptr};
+const char* const DefaultToolTypes[] = {"CLIPUNIT=0",   "HISTORY=20", "PRIMARY=NO",  "MAXSIZE=64M", "SECRETS=SKIP",
+                                        "REPEATS=MOVE", "SYNC=NO",    "SYNCKEEP=20", "PASTE=YES",   nullptr};
 
 bool IsMachineName(std::string_view name)
 {

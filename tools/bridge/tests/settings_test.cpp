@@ -153,10 +153,10 @@ TEST_F(BridgeSettings, ChangesAreCheckedWholeBeforeTheIconIsWritten)
             EXPECT_EQ(ToolTypes(), before) << "a refused change writes nothing";
         }
     }
-    EXPECT_EQ(ToolTypes(), (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES",
-                                                     "MAXSIZE=1M", "SECRETS=KEEP", "REPEATS=ADD", "SYNC=YES",
-                                                     "SYNCNAME=desk-1", "SYNCKEEP=50", "PASTE=NO",
-                                                     "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}));
+    EXPECT_EQ(ToolTypes(),
+              (std::vector<std::string>{"CLIPUNIT=246", "HISTORY=10", "OTHER=kept", "PRIMARY=YES", "MAXSIZE=1M",
+                                        "SECRETS=KEEP", "REPEATS=ADD", "SYNC=YES", "SYNCNAME=desk-1", "SYNCKEEP=50",
+                                        "PASTE=NO", "PASTEKEYS=Emacs:Ctrl+Y|*:Shift+Insert"}));
     EXPECT_TRUE(warnings.empty());
 }
 

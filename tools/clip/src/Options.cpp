@@ -26,11 +26,16 @@ constexpr CommandName Commands[] = {
 };
 
 const option LongOptions[] = {
-    {"unit", required_argument, nullptr, 'u'},  {"type", required_argument, nullptr, 't'},
-    {"text", no_argument, nullptr, TextOption}, {"png", no_argument, nullptr, 'p'},
-    {"raw", no_argument, nullptr, 'r'},         {"json", no_argument, nullptr, 'j'},
-    {"yes", no_argument, nullptr, 'y'},         {"history", no_argument, nullptr, 'H'},
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+    {"unit", required_argument, nullptr, 'u'},
+    {"type", required_argument, nullptr, 't'},
+    {"text", no_argument, nullptr, TextOption},
+    {"png", no_argument, nullptr, 'p'},
+    {"raw", no_argument, nullptr, 'r'},
+    {"json", no_argument, nullptr, 'j'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"history", no_argument, nullptr, 'H'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 

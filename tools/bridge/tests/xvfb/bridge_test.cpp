@@ -250,8 +250,8 @@ TEST_F(BridgeProgram, SettingsChangedBySetApplyToTheRunningBridgeAtOnce)
     const Finished refused = RunProgram({Program(), "--set", "CLIPUNIT=250", "HISTORY=10"}, {}, 20s, true);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.output.find("reaches past unit 255"), std::string::npos) << refused.output;
-    EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
-              "CLIPUNIT=5\nHISTORY=0\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
+    EXPECT_EQ(RunProgram({Program(), "--settings"}).output, "CLIPUNIT=5\nHISTORY=0\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS="
+                                                            "SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
 }
 
 TEST_F(BridgeProgram, AnIconChangedByOtherMeansAppliesAndItsFaultsAreLogged)
@@ -283,8 +283,8 @@ TEST_F(BridgeProgram, ADamagedIconAtTheStartIsKeptAsideAndLoggedWithoutVerbose)
     EXPECT_TRUE(LogSays("PROGDIR:vorbix-bridge.info does not read as an icon: it is a file that is not a Workbench "
                         "icon (damaged, or edited as text); kept as vorbix-bridge.info.bad, the defaults are used"));
     EXPECT_TRUE(std::filesystem::exists(IconPath() + ".bad"));
-    EXPECT_EQ(RunProgram({Program(), "--settings"}).output,
-              "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS=SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
+    EXPECT_EQ(RunProgram({Program(), "--settings"}).output, "CLIPUNIT=0\nHISTORY=20\nPRIMARY=NO\nMAXSIZE=64M\nSECRETS="
+                                                            "SKIP\nREPEATS=MOVE\nSYNC=NO\nSYNCKEEP=20\nPASTE=YES\n");
 }
 
 TEST_F(BridgeProgram, ARequestNamingTheBridgesOwnWindowCannotStopIt)
