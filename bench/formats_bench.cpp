@@ -132,16 +132,12 @@ CopyTimes TimeCopies(const std::string& scratch, const std::string& png, int uni
     return times;
 }
 
-// The median time of xclip -o giving the target with the expected bytes.
-double PasteMedian(const std::string& target, const std::string& expected)
+// The time of xclip -o giving the target of the selection with the expected bytes.
+double PasteTime(const std::string& selection, const std::string& target, const std::string& expected)
 {
-    std::vector<double> times;
-    for (int paste = 0; paste < Pastes; ++paste) {
-        const auto start = Clock::now();
-        const Finished pasted = RunProgram({"xclip", "-o", "-selection", "clipboard", "-t", target}, {}, 60s);
-        times.push_back(pasted.output == expected ? Milliseconds(Clock::now() - start) : 1e9);
-    }
-    return Percentile(times, 50);
+    const auto start = Clock::now();
+    const Finished pasted = RunProgram({"xclip", "-o", "-selection", selection, "-t", target}, {}, 60s);
+    return pasted.output == expected ? Milliseconds(Clock::now() - start) : 1e9;
 }
 
 bool Offered(const std::string& target)
@@ -152,8 +148,9 @@ bool Offered(const std::string& target)
     });
 }
 
-// A kept format given back by the bridge once its owner quit, then by
-// xclip -i holding the same bytes: the two medians.
+// A kept format given back by the bridge on CLIPBOARD once its owner quit,
+// and by xclip -i holding the same bytes on PRIMARY, pasted in turns so
+// that both meet the same load: the two medians.
 std::pair<double, double> TimeGivingBack(const std::string& type, const std::string& path)
 {
     std::string bytes;
@@ -161,18 +158,21 @@ std::pair<double, double> TimeGivingBack(const std::string& type, const std::str
         std::ifstream file(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(file), {});
     }
-    double bridge = 1e9, peer = 1e9;
     {
         Running owner = OfferFiles({{type, path}});
         if (owner.ReadLine(5s) != "owning" || AwaitAnswers(owner, Clock::now(), 3000ms).types.empty())
-            return {bridge, peer};
+            return {1e9, 1e9};
     }
-    if (Offered(type))
-        bridge = PasteMedian(type, bytes);
-    Running xclip({"xclip", "-quiet", "-i", "-selection", "clipboard", "-t", type}, bytes);
+    if (!Offered(type))
+        return {1e9, 1e9};
+    Running xclip({"xclip", "-quiet", "-i", "-selection", "primary", "-t", type}, bytes);
     std::this_thread::sleep_for(500ms);
-    peer = PasteMedian(type, bytes);
-    return {bridge, peer};
+    std::vector<double> bridge, peer;
+    for (int paste = 0; paste < Pastes; ++paste) {
+        bridge.push_back(PasteTime("clipboard", type, bytes));
+        peer.push_back(PasteTime("primary", type, bytes));
+    }
+    return {Percentile(bridge, 50), Percentile(peer, 50)};
 }
 
 void ReportBeside(const char* what, double value, double peer, const char* peerName, double goal)
@@ -198,7 +198,7 @@ int main()
     const std::string scratch = root + "/scratch";
     std::filesystem::create_directories(scratch);
     WriteFile(scratch + "/screen.png", Picture(1920, 1080, {"pnmtopng"}));
-    WriteFile(scratch + "/photo.jpg", Picture(2600, 1950, {"pnmtojpeg", "-quality=97"}));
+    WriteFile(scratch + "/photo.jpg", Picture(3200, 2400, {"pnmtojpeg", "-quality=98"}));
     const auto pngSize = std::filesystem::file_size(scratch + "/screen.png");
     const auto jpegSize = std::filesystem::file_size(scratch + "/photo.jpg");
 
@@ -231,7 +231,7 @@ int main()
         while (AwaitUnitFile(watch, 0ms)) {
         }
         Running owner = OfferFiles(large);
-        if (owner.ReadLine(5s) == "owning" && AwaitUnitFile(watch, 30s)) {
+        if (owner.ReadLine(30s) == "owning" && AwaitUnitFile(watch, 60s)) {
             peakMib = StatusValue(fresh.pid(), "VmHWM") / 1024.0;
             std::string error;
             const int unit = open((root + "/data/vorbix/clips/0").c_str(), O_RDONLY | O_CLOEXEC);

@@ -40,7 +40,7 @@ inline FetchResult TooLarge() { return {nullptr, "it is larger than MAXSIZE", tr
 
 // The longest one fetch may take, however steadily its data comes, so that
 // one slow format cannot hold up the rest of a copy.
-constexpr std::chrono::seconds FetchTimeLimit{5};
+constexpr std::chrono::seconds FetchTimeLimit{10};
 using FetchDone = std::function<void(FetchResult)>;
 
 // What a backend tells the bridge. Called from inside Dispatch.

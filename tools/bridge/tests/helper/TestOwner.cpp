@@ -11,7 +11,8 @@
 //                                               targets in that order, each
 //                                               VALUE a TEXT, @FILE (its bytes),
 //                                               -refuse, -silent, or -trickle (a
-//                                               byte per chunk, without end)
+//                                               byte per chunk every 20 ms,
+//                                               without end)
 //   vorbix-bridge-test-owner silent
 //   vorbix-bridge-test-owner save TEXT          (status 0 when the manager kept it)
 // Answers larger than one request go by INCR. In formats mode each answer
@@ -30,6 +31,7 @@
 #include <list>
 #include <poll.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +154,7 @@ void NextChunk(const xcb_property_notify_event_t& event)
         return;
     const Format& format = *transfer->format;
     if (format.behaviour == Behaviour::Trickle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Put(transfer->requestor, transfer->property, format.atom, 1, "x");
     } else {
         const std::size_t piece = std::min(chunkBytes, format.bytes.size() - transfer->offset);

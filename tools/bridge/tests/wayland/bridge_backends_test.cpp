@@ -494,7 +494,7 @@ TEST_P(BridgeOnADesktop, EveryFormatOfACopyComesBackAfterItsProgramQuit)
          "/tmp/a b.txt"},
         {"a photograph alone", {{"image/jpeg", jpeg}}, {"image/jpeg"}, ""},
         {"a program's own type",
-         {{"application/x-vorbix-test", std::string("own\0\x01\xff bytes", 14)}, {text, "own"}},
+         {{"application/x-vorbix-test", std::string("own\0\x01\xff bytes", 12)}, {text, "own"}},
          {"application/x-vorbix-test"},
          "own"},
     };

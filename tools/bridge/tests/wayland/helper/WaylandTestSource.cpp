@@ -90,17 +90,19 @@ public:
         if (value == "-silent") {
             held.push_back(descriptor);
         } else if (value == "-trickle") {
-            writers.emplace_back(Trickle, descriptor);
-            std::printf("sending\n");
-            std::fflush(stdout);
+            writers.emplace_back([this, descriptor] {
+                AwaitOwning();
+                std::printf("sending\n");
+                std::fflush(stdout);
+                Trickle(descriptor);
+            });
         } else {
             // Written apart, so that a large answer never holds up the others.
             writers.emplace_back([this, descriptor, value, type = std::string(mimeType)] {
                 if (value != "-refuse")
                     WriteAll(descriptor, value);
                 close(descriptor);
-                while (!owning)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                AwaitOwning();
                 if (reportSends) {
                     std::printf("sent %s\n", type.c_str());
                     std::fflush(stdout);
@@ -110,6 +112,13 @@ public:
         }
     }
     void SourceCancelled(SourceHandle) override { ended = true; }
+
+    // The writers' lines come after "owning".
+    void AwaitOwning() const
+    {
+        while (!owning)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     // A few bytes every 20 ms until the reader closes its end.
     static void Trickle(int descriptor)
