@@ -108,6 +108,15 @@ std::optional<int> TextAliasRank(std::string_view type)
     return std::nullopt;
 }
 
+bool TextAliasIsUtf8(std::string_view type, Bytes bytes)
+{
+    const std::string charset = IsTextPlain(type) ? CharsetOf(type) : std::string();
+    if (type == "UTF8_STRING" || IsUtf8Charset(charset))
+        return true;
+    const bool unnamed = type == "TEXT" || type == "COMPOUND_TEXT" || (IsTextPlain(type) && charset.empty());
+    return unnamed && platform::IsValidUtf8(bytes);
+}
+
 std::string Utf8FromTextAlias(std::string_view type, Bytes bytes)
 {
     const std::string_view text = AsText(bytes);

@@ -14,6 +14,10 @@ namespace clip {
 // nullopt when the type is no text alias.
 std::optional<int> TextAliasRank(std::string_view type);
 
+// True when Utf8FromTextAlias gives the bytes as they are: a UTF-8 name, or
+// a name without a charset whose bytes are valid UTF-8.
+bool TextAliasIsUtf8(std::string_view type, Bytes bytes);
+
 // The bytes of a text alias as UTF-8, decoded as its name says.
 std::string Utf8FromTextAlias(std::string_view type, Bytes bytes);
 

@@ -9,6 +9,8 @@
 #include "IffFile.h"
 #include "KeptChunks.h"
 
+#include <platform/codeset.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +96,26 @@ std::uint64_t MimeChunkLength(const FormatView& format)
     return ChunkHeader + data + (data & 1);
 }
 
+constexpr std::size_t EncodingBlock = 64 * 1024;
+constexpr std::array<std::uint8_t, 1> Zero = {0};
+
+// What the CHRS of a UTF-8 text holds, found a block at a time: its length,
+// whether the text is UTF-8 at all (else CHRS holds its bytes as they are),
+// and whether a character had to be replaced (then a UTF8 chunk follows).
+void PlanLatin1(Bytes utf8, std::uint64_t& length, bool& valid, bool& replaced)
+{
+    platform::Latin1Encoder encoder;
+    std::vector<std::uint8_t> scratch(std::min(EncodingBlock, utf8.size()));
+    length = 0;
+    for (std::size_t at = 0; at < utf8.size(); at += EncodingBlock)
+        length += encoder.Feed(utf8.subspan(at, std::min(EncodingBlock, utf8.size() - at)), scratch.data());
+    encoder.Finish();
+    valid = encoder.Valid();
+    replaced = valid && encoder.Replaced();
+    if (!valid)
+        length = utf8.size();
+}
+
 // The FORM's own chunks from a whole FORM made by a converter.
 std::vector<std::uint8_t> ChunksOf(std::vector<std::uint8_t> form)
 {
@@ -105,8 +127,14 @@ std::vector<std::uint8_t> ChunksOf(std::vector<std::uint8_t> form)
 
 bool IsSelectionMachinery(std::string_view type)
 {
+    // The owner's own resources and whereabouts (an X pixmap's id, its window,
+    // its process): meaningless once it has quit, so never kept as a format.
+    static constexpr std::string_view OwnersOwn[] = {
+        "PIXMAP",  "BITMAP", "DRAWABLE",  "COLORMAP", "FOREGROUND", "BACKGROUND", "CLIENT_WINDOW",
+        "PROCESS", "TASK",   "HOST_NAME", "USER",     "OWNER_OS",   "CLASS",      "NAME"};
     return type == "TARGETS" || type == "TIMESTAMP" || type == "MULTIPLE" || type == "SAVE_TARGETS" ||
-           type == "DELETE" || type.starts_with("INSERT_");
+           type == "DELETE" || type.starts_with("INSERT_") ||
+           std::find(std::begin(OwnersOwn), std::end(OwnersOwn), type) != std::end(OwnersOwn);
 }
 
 bool IsTextAlias(std::string_view type) { return TextAliasRank(type).has_value(); }
@@ -129,6 +157,17 @@ public:
     OwnForm(std::span<const FormatView> formats, const Selection& selection, const PictureLimits& limits)
         : formats_(formats), selection_(selection), limits_(limits)
     {
+    }
+
+    // The plain text as UTF-8 just as it came, when it is the clip's text:
+    // it need not be copied.
+    const FormatView* Utf8Text() const
+    {
+        if (!selection_.text)
+            return nullptr;
+        const FormatView& alias = formats_[*selection_.text];
+        const std::string_view text(reinterpret_cast<const char*>(alias.bytes.data()), alias.bytes.size());
+        return TextAliasIsUtf8(alias.type, alias.bytes) && !IsBlank(text) ? &alias : nullptr;
     }
 
     void Make(std::string& formType, std::vector<std::uint8_t>& chunks, std::string& warning)
@@ -259,7 +298,14 @@ std::optional<FormatsClip> FormatsClip::Make(std::span<const FormatView> formats
     const std::vector<std::string_view> types = TypesOf(formats);
     const Selection selection = Select(types);
     FormatsClip clip;
-    OwnForm(formats, selection, limits).Make(clip.formType_, clip.ownChunks_, clip.warning_);
+    OwnForm own(formats, selection, limits);
+    if (const FormatView* text = own.Utf8Text()) {
+        clip.formType_ = "FTXT";
+        clip.streamedText_ = text->bytes;
+        PlanLatin1(text->bytes, clip.chrsLength_, clip.textIsUtf8_, clip.exactChunk_);
+    } else {
+        own.Make(clip.formType_, clip.ownChunks_, clip.warning_);
+    }
     for (std::size_t i = 0; i < formats.size(); ++i)
         if (selection.keep[i] && formats[i].type.find('\0') == std::string_view::npos)
             clip.kept_.push_back(formats[i]);
@@ -278,9 +324,17 @@ std::vector<std::string_view> FormatsClip::KeptTypes() const
     return types;
 }
 
+std::uint64_t FormatsClip::StreamedTextLength() const
+{
+    if (streamedText_.empty())
+        return 0;
+    const std::uint64_t exact = exactChunk_ ? ChunkHeader + streamedText_.size() + (streamedText_.size() & 1) : 0;
+    return ChunkHeader + chrsLength_ + (chrsLength_ & 1) + exact;
+}
+
 std::uint64_t FormatsClip::Size() const
 {
-    std::uint64_t size = FormHeader + ownChunks_.size();
+    std::uint64_t size = FormHeader + ownChunks_.size() + StreamedTextLength();
     for (const FormatView& format : kept_)
         size += MimeChunkLength(format);
     return size;
@@ -292,9 +346,8 @@ bool FormatsClip::Write(const ClipSink& sink) const
     AppendId(header, "FORM");
     AppendBigEndian32(header, std::uint32_t(Size() - ChunkHeader));
     AppendId(header, formType_);
-    if (!sink(header) || !sink(ownChunks_))
+    if (!sink(header) || !sink(ownChunks_) || !WriteStreamedText(sink))
         return false;
-    static constexpr std::array<std::uint8_t, 1> Zero = {0};
     for (const FormatView& format : kept_) {
         const std::uint64_t data = format.type.size() + 1 + format.bytes.size();
         header.clear();
@@ -306,6 +359,39 @@ bool FormatsClip::Write(const ClipSink& sink) const
             return false;
     }
     return true;
+}
+
+// CHRS as TextClipFromUtf8 makes it, a block at a time, then the UTF8 chunk.
+bool FormatsClip::WriteStreamedText(const ClipSink& sink) const
+{
+    if (streamedText_.empty())
+        return true;
+    std::vector<std::uint8_t> block;
+    AppendId(block, "CHRS");
+    AppendBigEndian32(block, std::uint32_t(chrsLength_));
+    if (!sink(block))
+        return false;
+    if (!textIsUtf8_) {
+        if (!sink(streamedText_))
+            return false;
+    } else {
+        platform::Latin1Encoder encoder;
+        for (std::size_t at = 0; at < streamedText_.size(); at += EncodingBlock) {
+            const Bytes piece = streamedText_.subspan(at, std::min(EncodingBlock, streamedText_.size() - at));
+            block.resize(piece.size());
+            block.resize(encoder.Feed(piece, block.data()));
+            if (!sink(block))
+                return false;
+        }
+    }
+    if ((chrsLength_ & 1) && !sink(Zero))
+        return false;
+    if (!exactChunk_)
+        return true;
+    block.clear();
+    AppendId(block, "UTF8");
+    AppendBigEndian32(block, std::uint32_t(streamedText_.size()));
+    return sink(block) && sink(streamedText_) && (!(streamedText_.size() & 1) || sink(Zero));
 }
 
 bool FormatsClip::WriteTo(int fd, std::string& error) const

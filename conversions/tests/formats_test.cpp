@@ -196,7 +196,8 @@ TEST(FormatsTest, TypesToFetchLeaveOutMachineryOtherAliasesAndRedundantPictures)
         EXPECT_TRUE(clip::IsTextAlias(alias)) << alias;
     for (const char* other : {"text/html", "text/plain-x", "text/uri-list", "TARGETS"})
         EXPECT_FALSE(clip::IsTextAlias(other)) << other;
-    for (const char* machinery : {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY"})
+    for (const char* machinery :
+         {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE", "INSERT_PROPERTY", "PIXMAP", "CLIENT_WINDOW"})
         EXPECT_TRUE(clip::IsSelectionMachinery(machinery)) << machinery;
     EXPECT_FALSE(clip::IsSelectionMachinery("text/html"));
 }
@@ -509,5 +510,34 @@ TEST_P(DescriptionTest, SaysWhatTheClipIsInOneLine)
 
 INSTANTIATE_TEST_SUITE_P(Clips, DescriptionTest, testing::ValuesIn(DescriptionCases()),
                          [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A plain text that came as UTF-8 is written from the owner's bytes, not
+// copied: its FTXT must still be the very one TextClipFromUtf8 makes.
+TEST(FormatsTest, AUtf8TextWrittenFromItsBytesIsTheTextClipOfIt)
+{
+    std::string acrossBlocks(64 * 1024 - 1, 'a');
+    acrossBlocks += "\xE2\x82\xAC and \xC3\xA9";
+    const struct {
+        const char* type;
+        std::string text;
+    } cases[] = {
+        {"UTF8_STRING", "plain ASCII, odd"},   {"text/plain;charset=utf-8", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"UTF8_STRING", "not UTF-8: caf\xE9"}, {"text/plain", acrossBlocks},
+        {"TEXT", std::string("with\0NUL", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const ByteVector clip = MakeClip({{c.type, Of(c.text)}, {"text/x-extra", Of("x")}});
+        const ByteVector alone = clip::TextClipFromUtf8(c.text);
+        ASSERT_GT(clip.size(), alone.size());
+        EXPECT_EQ(ByteVector(clip.begin() + 8, clip.begin() + long(alone.size())),
+                  ByteVector(alone.begin() + 8, alone.end()));
+        EXPECT_EQ(KeptTypes(clip), std::vector<std::string>{"text/x-extra"});
+    }
+}
 
 }  // namespace

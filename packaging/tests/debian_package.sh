@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package as "make package" does, into a scratch folder,
 # and checks it: its name, the files it ships, the dependencies computed from
-# the programs, grafx2 only suggested, the description, the licence, and
-# lintian without errors.
+# the programs (FLTK, Pango and Cairo among them), grafx2 only suggested, the
+# fonts the text drawing falls back to recommended, the description, the
+# licence, and lintian without errors.
 set -u
 
 fail() {
@@ -49,9 +50,16 @@ fi
 
 depends=$(dpkg-deb --field "$package" Depends)
 echo "$depends" | grep -q 'libfltk1.3' || fail "the dependencies were not computed from the programs: $depends"
+for library in libpango-1.0-0 libpangocairo-1.0-0 libcairo2; do
+    echo "$depends" | grep -q "$library" || fail "the package does not depend on $library: $depends"
+done
+recommends=$(dpkg-deb --field "$package" Recommends)
+for recommended in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
+    echo "$recommends" | tr -d ' ' | tr ',' '\n' | grep -qx "$recommended" ||
+        fail "the package does not recommend $recommended: $recommends"
+done
+echo "$recommends" | grep -q grafx2 && fail "the package recommends grafx2, which it only suggests: $recommends"
 [ "$(dpkg-deb --field "$package" Suggests)" = grafx2 ] || fail "the package does not suggest grafx2"
-[ -z "$(dpkg-deb --field "$package" Recommends)" ] ||
-    fail "the package recommends: $(dpkg-deb --field "$package" Recommends)"
 description=$(dpkg-deb --field "$package" Description)
 for subject in history vorbix-pick vorbix-clip; do
     echo "$description" | grep -q "$subject" || fail "the description does not mention $subject: $description"

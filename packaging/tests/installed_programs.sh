@@ -84,7 +84,7 @@ chmod 755 "$bin/vorbix-view"
 # Trailing bytes of an icon are kept when its tool types are written: they
 # mark the installed template, to be found again in the program's icon.
 printf 'installed template' >>"$share/vorbix/vorbix.info"
-printf 'dump\nkey h\nmenu Beenden\nanswer YES\n' >"$scratch/script"
+printf 'dump\nkey h\nmenu Beenden\nanswer JA\n' >"$scratch/script"
 VORBIX_DISPLAY=headless VORBIX_SCRIPT=$scratch/script VORBIX_DUMP=$scratch/dump \
     "$bin/vorbix" >"$scratch/vorbix.out" 2>&1 || fail "the installed vorbix failed: $(cat "$scratch/vorbix.out")"
 grep -q 'Merkmale:' "$scratch/dump" || fail "the installed vorbix did not speak German: $(cat "$scratch/dump")"

@@ -62,6 +62,8 @@ public:
         g_object_unref(context_);
         if (options_)
             cairo_font_options_destroy(options_);
+        // The fonts found for the program go with the font map, at exit.
+        pango_cairo_font_map_set_default(nullptr);
     }
 
     PangoContext* context() { return context_; }

@@ -25,7 +25,8 @@ struct FormatView {
 };
 
 // The selection's own machinery, never data: TARGETS, TIMESTAMP, MULTIPLE,
-// SAVE_TARGETS, DELETE and INSERT_*.
+// SAVE_TARGETS, DELETE and INSERT_*, and the targets that name the owner's
+// own X resources or whereabouts (PIXMAP, CLIENT_WINDOW, PROCESS, ...).
 bool IsSelectionMachinery(std::string_view type);
 
 // The names of a plain text that the clip's own text gives back exactly:
@@ -68,8 +69,17 @@ public:
     bool WriteTo(int fd, std::string& error) const;
 
 private:
+    std::uint64_t StreamedTextLength() const;
+    bool WriteStreamedText(const ClipSink& sink) const;
+
     std::string formType_;
     std::vector<std::uint8_t> ownChunks_;  // the FORM's own chunks (CHRS/UTF8 or BMHD/CMAP/BODY)
+    // A text whose alias came as UTF-8 is written from the caller's bytes:
+    // CHRS encoded a block at a time, the UTF8 chunk the bytes themselves.
+    std::span<const std::uint8_t> streamedText_;
+    std::uint64_t chrsLength_ = 0;
+    bool textIsUtf8_ = false;  // else CHRS holds the bytes as they are
+    bool exactChunk_ = false;  // a UTF8 chunk follows CHRS
     std::vector<FormatView> kept_;
     std::string warning_;
 };

@@ -66,8 +66,10 @@ LoopEnd RunLoop(Bridge& bridge, SelectionBackend& selections, UnitWatcher& watch
         if (inputs[Units].revents & POLLIN && !watcher.TakeChanges().empty())
             bridge.UnitChanged();
         if (inputs[Sync].revents & POLLIN) {
-            // A copy the desktop reported meanwhile is newer than what
-            // arrived: its collection starts first, and the arrival waits.
+            // A copy made on the desktop meanwhile is newer than what
+            // arrived: the owner query brings every owner change made before
+            // it, their collection starts first, and the arrival waits.
+            selections.OwnedByOther(Selection::Clipboard);
             if (!selections.Dispatch())
                 return LoopEnd::DesktopGone;
             bridge.SyncArrived();

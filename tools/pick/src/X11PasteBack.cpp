@@ -131,19 +131,24 @@ void X11ClipboardWatch::Expect()
 bool X11ClipboardWatch::Wait()
 {
     const auto end = Clock::now() + ClipboardWait;
-    while (Clock::now() < end) {
+    bool taken = false;
+    while (!taken && Clock::now() < end) {
         XEvent event;
-        while (XPending(display_.get())) {
+        while (!taken && XPending(display_.get())) {
             XNextEvent(display_.get(), &event);
-            if (event.type == fixesEvent_ + XFixesSelectionNotify &&
-                reinterpret_cast<XFixesSelectionNotifyEvent&>(event).owner != None)
-                return true;
+            taken = event.type == fixesEvent_ + XFixesSelectionNotify &&
+                    reinterpret_cast<XFixesSelectionNotifyEvent&>(event).owner != None;
         }
         pollfd descriptor{ConnectionNumber(display_.get()), POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        ::poll(&descriptor, 1, int(std::max<long long>(1, left.count())));
+        if (!taken)
+            ::poll(&descriptor, 1, int(std::max<long long>(1, left.count())));
     }
-    return false;
+    // A resident picker reads this connection only here: no events pile up
+    // for it while it is hidden.
+    XFixesSelectSelectionInput(display_.get(), DefaultRootWindow(display_.get()), clipboard_, 0);
+    XSync(display_.get(), True);
+    return taken;
 }
 
 bool X11PasteBack::ManagerActivates() const

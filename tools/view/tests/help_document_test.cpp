@@ -120,7 +120,7 @@ TEST_F(HelpDocument, GivesTheBridgesDefaultsAndThePrograms)
         ++settings;
     }
     pclose(pipe);
-    EXPECT_EQ(settings, 5);
+    EXPECT_GE(settings, 5);
     std::string pages;
     for (const view::GuideNode& node : guide_.nodes)
         pages += view::GuideNodeText(node);

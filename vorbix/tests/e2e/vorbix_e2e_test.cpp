@@ -422,7 +422,7 @@ TEST_F(VorbixEndToEnd, TranslatedAndEnglishIconsBothLoad)
                                                          {"CLIPPFAD=Work:Deutsch", "Work:Deutsch"}};
     for (const auto& [entry, value] : icons) {
         WriteProgramIcon({entry});
-        const ProgramRun run = Start("answer 0\ndump\nmenu Beenden\nanswer YES\n", {"LANGUAGE=deutsch"});
+        const ProgramRun run = Start("answer 0\ndump\nmenu Beenden\nanswer JA\n", {"LANGUAGE=deutsch"});
         ASSERT_EQ(run.exitCode, 0) << run.errors << run.dump;
         EXPECT_EQ(run.LastRows("Merkmale:").at(0), "CLIPPFAD=" + value) << entry;
         EXPECT_EQ(IconToolTypes().at(0), "CLIPPFAD=" + value) << entry;

@@ -151,11 +151,8 @@ TEST_F(VorbixGui, ARowAndDeleteClipDeleteThatClip)
         std::ofstream(ClipsDir() / unit, std::ios::binary) << std::string("FORM\0\0\0\x0e"
                                                                           "FTXTCHRS\0\0\0\x02hi",
                                                                           22);
-    // The program lists the clip directory in the order it reads it.
-    std::vector<std::string> listed;
-    for (const fs::directory_entry& entry : fs::directory_iterator(ClipsDir()))
-        listed.push_back(entry.path().filename().string());
-    ASSERT_EQ(listed.size(), 3u);
+    // The program lists the units in number order.
+    const std::vector<std::string> listed = {"3", "17", "42"};
 
     Start();
     const std::string window = WaitForWindow("Vorbix!");
@@ -175,6 +172,42 @@ TEST_F(VorbixGui, ARowAndDeleteClipDeleteThatClip)
     EXPECT_TRUE(Eventually([&] { return !fs::exists(ClipsDir() / listed[1]); })) << listed[1] << " is still there";
     EXPECT_TRUE(fs::exists(ClipsDir() / listed[0]));
     EXPECT_TRUE(fs::exists(ClipsDir() / listed[2]));
+
+    RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
+    Answer("User SANITY CHECK:");
+    EXPECT_EQ(WaitForEnd(), 0);
+}
+
+// A clip stored by another program while the window is open takes its row
+// in number order without the Update button: a click on that row and
+// Delete Clip remove it.
+TEST_F(VorbixGui, AClipStoredElsewhereShowsInTheListByItself)
+{
+    if (!std::getenv("DISPLAY") || !Has("xdotool")) {
+        std::fprintf(stderr, "skipped: needs DISPLAY and xdotool\n");
+        std::exit(Skipped);
+    }
+    const std::string clip("FORM\0\0\0\x0e"
+                           "FTXTCHRS\0\0\0\x02hi",
+                           22);
+    for (const char* unit : {"3", "17"})
+        std::ofstream(ClipsDir() / unit, std::ios::binary) << clip;
+    Start();
+    const std::string window = WaitForWindow("Vorbix!");
+    ASSERT_FALSE(window.empty()) << "the main window did not appear";
+    const int top = Geometry(window, "HEIGHT") - 360;
+    ASSERT_GE(top, 0);
+
+    // Written as the device does: staged beside, then renamed into place.
+    std::ofstream(root / "staged", std::ios::binary) << clip;
+    fs::rename(root / "staged", ClipsDir() / "5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RunCommand("xdotool mousemove --window " + window + " 40 " + std::to_string(top + 46 + 2 + 17 + 8) + " click 1");
+    RunCommand("xdotool mousemove --window " + window + " 288 " + std::to_string(top + 220) + " click 1");
+    Answer("User SANITY CHECK:");
+    EXPECT_TRUE(Eventually([&] { return !fs::exists(ClipsDir() / "5"); })) << "row 1 is not the new unit 5";
+    EXPECT_TRUE(fs::exists(ClipsDir() / "3"));
+    EXPECT_TRUE(fs::exists(ClipsDir() / "17"));
 
     RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
     Answer("User SANITY CHECK:");

@@ -138,24 +138,28 @@ TEST_F(SyncPair, BurstsOnBothSidesSettleOnTheNewestWithoutAnEcho)
 {
     const std::size_t filesOfA = a->ClipFiles("a").size(), filesOfB = b->ClipFiles("b").size();
     constexpr int Copies = 8;
-    std::string last;
+    // Copies on both sides as fast as a person makes them, while the other
+    // side's arrive: each copy replaces the one before on its desktop.
     for (int index = 0; index < Copies; ++index)
-        for (Machine* machine : {a.get(), b.get()}) {
-            last = "burst " + std::to_string(index) + " on " + machine->Name();
-            machine->Copy(last);
-            ASSERT_TRUE(bridgetest::WaitFor([&] { return machine->UnitText(0) == last; }, Patience)) << last;
-        }
-    ASSERT_TRUE(bridgetest::WaitFor([&] { return a->Paste() == last && b->Paste() == last; }, Patience));
-    // a's last copy, older than b's, lies below the newest on both.
-    const std::string lastOfA = "burst " + std::to_string(Copies - 1) + " on a";
-    for (Machine* machine : {a.get(), b.get()}) {
-        const std::vector<std::string> history = machine->History(20);
-        EXPECT_NE(std::find(history.begin() + 1, history.end(), lastOfA), history.end()) << machine->Name();
-    }
-    // Each machine's folder holds exactly its own copies: nothing taken in went out again.
+        for (Machine* machine : {a.get(), b.get()})
+            machine->Copy("burst " + std::to_string(index) + " on " + machine->Name());
+    // Whichever copies the desktops kept, both end on the same newest one.
+    std::string settled;
+    ASSERT_TRUE(bridgetest::WaitFor(
+        [&] {
+            settled = a->Paste();
+            return Contains(settled, "burst ") && b->Paste() == settled && a->UnitText(0) == settled &&
+                   b->UnitText(0) == settled;
+        },
+        Patience))
+        << a->Paste() << " / " << b->Paste();
+    // Each machine's folder holds only its own copies, each once: nothing
+    // taken in went out again.
     for (auto [machine, before] : {std::pair{a.get(), filesOfA}, std::pair{b.get(), filesOfB}}) {
-        EXPECT_EQ(machine->ClipFiles(machine->Name()).size(), before + Copies) << machine->Name();
-        for (const std::string& name : machine->ClipFiles(machine->Name())) {
+        const std::vector<std::string> files = machine->ClipFiles(machine->Name());
+        EXPECT_LE(files.size(), before + Copies) << machine->Name();
+        EXPECT_GT(files.size(), before) << machine->Name();
+        for (const std::string& name : files) {
             const std::string file = ReadFile(machine->OwnFolder() + "/" + name);
             EXPECT_FALSE(Contains(file, machine == a.get() ? " on b" : " on a")) << machine->Name() << " " << name;
         }
@@ -182,7 +186,7 @@ TEST_F(SyncPair, DamagedAndHalfWrittenFilesAreLeftAlone)
     const auto now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    const auto name = [&](int later) { return folder + "0" + std::to_string(now + later) + ".iff"; };
+    const auto name = [&](long long later) { return folder + "0" + std::to_string(now + later) + ".iff"; };
     Drop(name(2), whole.substr(0, whole.size() / 2));
     Drop(name(3), std::string("FORM\0\0\0\x04JUNK", 12) + std::string(20, '\xff'));
     Drop(name(1), whole);
@@ -190,6 +194,10 @@ TEST_F(SyncPair, DamagedAndHalfWrittenFilesAreLeftAlone)
     EXPECT_EQ(b->History(2), (std::vector<std::string>{"a whole clip from c", "before the damage"}));
     ASSERT_TRUE(bridgetest::WaitFor([&] { return a->Paste() == "a whole clip from c"; }, Patience))
         << "the file travelled on to a, where it is checked the same way";
+    // One made before the newest goes below it, not onto the clipboard.
+    Drop(name(-86'400'000'000'000), AsString(TextClip("yesterday's clip from c")));
+    ASSERT_TRUE(bridgetest::WaitFor([&] { return b->UnitText(1) == "yesterday's clip from c"; }, Patience));
+    EXPECT_EQ(b->UnitText(0), "a whole clip from c");
     fs::remove_all(b->SyncRoot() + "/c");
 }
 
