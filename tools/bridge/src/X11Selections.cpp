@@ -282,6 +282,12 @@ void X11Selections::OnOwnerChange(const xcb_xfixes_selection_notify_event_t& eve
     std::optional<Selection> which = SelectionOf(event.selection);
     if (!which || event.owner == window)
         return;
+    // A program that took the selection just before the bridge took it
+    // itself is told of late: the bridge still owns it and keeps serving.
+    if (owned[static_cast<int>(*which)] && OwnerOf(connection, event.selection) == window) {
+        LogDetail("%s: a change of owner the bridge has since replaced", SelectionName(*which));
+        return;
+    }
     std::vector<FetchDone> dropped = DropFetches(event.selection);
     owned[static_cast<int>(*which)].reset();
     listener.OwnerChanged(*which, event.owner != XCB_NONE);

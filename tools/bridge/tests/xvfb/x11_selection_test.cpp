@@ -349,6 +349,23 @@ TEST_F(X11Selection, ANewerOwnerDropsTheFetchFromTheOneBefore)
     EXPECT_TRUE(AsText(results[2]->data) == owners.text);
 }
 
+// A program takes CLIPBOARD and the bridge takes it from that program
+// before it has read the news: the late news does not stop its serving.
+TEST_F(X11Selection, AnOwnerReplacedBeforeItsNewsArrivedLeavesTheBridgeServing)
+{
+    const std::string text = "the bridge's own";
+    ScriptedOwner other;
+    other.TakeClipboard();
+    other.Atom("CLIPBOARD");  // a round trip: the server has made it the owner
+    ASSERT_TRUE(backend->Own(Selection::Clipboard, {"UTF8_STRING"}, [&](const std::string&) { return Holding(text); }));
+    recorder.owners.clear();
+    Finished pasted = RunBeside({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    EXPECT_EQ(pasted.status, 0);
+    EXPECT_EQ(pasted.output, text);
+    EXPECT_TRUE(backend->Owns(Selection::Clipboard));
+    EXPECT_TRUE(recorder.owners.empty()) << "the replaced owner is no news";
+}
+
 TEST_F(X11Selection, TheTargetNamesOfOtherProgramsAreNotKept)
 {
     auto& x11 = dynamic_cast<X11Selections&>(*backend);
