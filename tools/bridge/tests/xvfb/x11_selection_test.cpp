@@ -349,21 +349,19 @@ TEST_F(X11Selection, ANewerOwnerDropsTheFetchFromTheOneBefore)
     EXPECT_TRUE(AsText(results[2]->data) == owners.text);
 }
 
-// A program takes CLIPBOARD and the bridge takes it from that program
-// before it has read the news: the late news does not stop its serving.
-TEST_F(X11Selection, AnOwnerReplacedBeforeItsNewsArrivedLeavesTheBridgeServing)
+// A program takes CLIPBOARD just before the bridge goes to take it: the
+// program keeps it, and the bridge hears of it as of any new owner, to
+// fetch its copy.
+TEST_F(X11Selection, AProgramThatTookTheClipboardFirstKeepsIt)
 {
-    const std::string text = "the bridge's own";
     ScriptedOwner other;
     other.TakeClipboard();
     other.Atom("CLIPBOARD");  // a round trip: the server has made it the owner
-    ASSERT_TRUE(backend->Own(Selection::Clipboard, {"UTF8_STRING"}, [&](const std::string&) { return Holding(text); }));
     recorder.owners.clear();
-    Finished pasted = RunBeside({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
-    EXPECT_EQ(pasted.status, 0);
-    EXPECT_EQ(pasted.output, text);
-    EXPECT_TRUE(backend->Owns(Selection::Clipboard));
-    EXPECT_TRUE(recorder.owners.empty()) << "the replaced owner is no news";
+    EXPECT_FALSE(backend->Own(Selection::Clipboard, {"UTF8_STRING"}, [&](const std::string&) { return nullptr; }));
+    EXPECT_TRUE(backend->OwnedByOther(Selection::Clipboard));
+    ASSERT_TRUE(Pump([&] { return HasOwner(); }, 5s)) << "the program's taking is reported";
+    EXPECT_FALSE(backend->Owns(Selection::Clipboard));
 }
 
 TEST_F(X11Selection, TheTargetNamesOfOtherProgramsAreNotKept)
