@@ -460,7 +460,7 @@ TEST_F(ClipCli, TheVorbixWindowListsTheToolsClip)
 TEST_F(ClipCli, FormatsOfADesktopCopyAreStoredListedAndPastedByType)
 {
     const std::string jpeg =
-        ReadHostFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/photo.jpg");
+        ReadHostFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/photo.jpg");
     home.WriteFile("photo.jpg", jpeg);
     home.WriteFile("page.html", "<p>caf\xC3\xA9 <b>au</b> lait</p><script>x()</script>");
     ASSERT_EQ(Shell("CLIP copy -t text/html -u 4 < '" + Path("page.html") + "'").status, 0);

@@ -484,7 +484,7 @@ std::vector<std::string> KeptTypes(const std::vector<std::uint8_t>& clip)
 
 std::string FixturePath(const std::string& name)
 {
-    return std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/" + name;
+    return std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/" + name;
 }
 
 std::string ReadFile(const std::string& path)

@@ -23,7 +23,7 @@ ByteVector Of(std::string_view text) { return ByteVector(text.begin(), text.end(
 
 ByteVector Fixture(const std::string& name)
 {
-    return pictures::ReadFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/" +
+    return pictures::ReadFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/" +
                               name);
 }
 
@@ -324,7 +324,7 @@ TEST_P(DecodeTest, GivesThePixelsImageMagickGives)
     const auto ours = pictures::ReadPng(*png);
     ASSERT_TRUE(ours);
     const std::string source =
-        std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/conversions/tests/fixtures/" + c.fixture;
+        std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/" + c.fixture;
     ASSERT_TRUE(pictures::Run("convert " + source + " -colorspace sRGB png32:" + home.Path("theirs.png")));
     const auto theirs = pictures::ReadPng(pictures::ReadFile(home.Path("theirs.png")));
     ASSERT_TRUE(theirs);
