@@ -16,7 +16,7 @@
 #include "support/Processes.h"
 
 #include <clip/Conversions.h>
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 #include <clip/Units.h>
 
 #include <xcb/xcb.h>

@@ -1,5 +1,5 @@
 #include "clip/BridgeLauncher.h"
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 
 #include "HostIo.h"
 

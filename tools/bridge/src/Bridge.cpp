@@ -4,7 +4,7 @@
 
 #include <clip/Conversions.h>
 #include <clip/Formats.h>
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 #include <platform/codeset.h>
 
 #include <algorithm>

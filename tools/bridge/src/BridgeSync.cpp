@@ -5,7 +5,7 @@
 #include "Log.h"
 #include "Sync.h"
 
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 
 #include <algorithm>
 

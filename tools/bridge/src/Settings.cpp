@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 
 #include <clip/PasteKeys.h>
 #include <platform/dos.h>

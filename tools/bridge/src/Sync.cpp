@@ -3,7 +3,7 @@
 #include "Log.h"
 
 #include <clip/Conversions.h>
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 
 #include <algorithm>
 #include <cerrno>

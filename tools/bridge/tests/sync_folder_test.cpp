@@ -7,7 +7,7 @@
 #include "dos_environment.h"
 
 #include <clip/Conversions.h>
-#include <clip/History.h>
+#include <clip/HistoryMoves.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // clip's first bytes through the device; size and time from its file.
 #pragma once
 
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 #include "clip/Units.h"
 
 #include <ctime>

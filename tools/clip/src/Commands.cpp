@@ -2,7 +2,7 @@
 
 #include "ClipSummary.h"
 
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 
 #include <clip/BridgeLauncher.h>
 

@@ -5,7 +5,7 @@
 #include "ClipSummary.h"
 #include "Commands.h"
 
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 #include "clip/UnitWatcher.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "ClipActions.h"
 
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 
 namespace pick {
 

@@ -1,7 +1,7 @@
 // The history calls over the clipboard device's moves: the checks that give
 // a person a clear sentence are made here first; the device makes them again
 // under its lock, where the move happens.
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 
 #include "HostIo.h"
 #include "UnitHandle.h"

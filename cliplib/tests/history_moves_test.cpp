@@ -2,7 +2,7 @@
 // it; select rotates it with nothing lost or copies a kept clip in; keep
 // moves an entry out of it for good; clear removes a unit's file and closes
 // the gap.
-#include "clip/History.h"
+#include "clip/HistoryMoves.h"
 #include "clip/Units.h"
 
 #include "dos_environment.h"
