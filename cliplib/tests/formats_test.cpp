@@ -23,8 +23,7 @@ ByteVector Of(std::string_view text) { return ByteVector(text.begin(), text.end(
 
 ByteVector Fixture(const std::string& name)
 {
-    return pictures::ReadFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/" +
-                              name);
+    return pictures::ReadFile(std::string(std::getenv("VORBIX_TEST_SOURCE_DIR")) + "/cliplib/tests/fixtures/" + name);
 }
 
 ByteVector SmallPng()
