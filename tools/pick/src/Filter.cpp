@@ -37,14 +37,10 @@ void AppendFolded(const std::uint8_t* piece, std::size_t length, std::string& fo
         folded.append(reinterpret_cast<const char*>(piece), length);
 }
 
-}  // namespace
-
-std::string FoldCase(std::string_view utf8)
+// Appends the folding of a piece without ASCII: valid UTF-8 folded, a
+// byte that is not UTF-8 kept as it is.
+void AppendFoldedOther(const std::uint8_t* at, const std::uint8_t* end, std::string& folded)
 {
-    std::string folded;
-    folded.reserve(utf8.size());
-    auto* at = reinterpret_cast<const std::uint8_t*>(utf8.data());
-    const auto* const end = at + utf8.size();
     while (at < end) {
         const std::uint8_t* invalid = u8_check(at, std::size_t(end - at));
         const std::uint8_t* validEnd = invalid ? invalid : end;
@@ -54,6 +50,32 @@ std::string FoldCase(std::string_view utf8)
             break;
         folded += char(*invalid);
         at = invalid + 1;
+    }
+}
+
+}  // namespace
+
+// ASCII folds to its lower case and nothing else, whatever is around it (a
+// mark after a letter goes with the marks), so that runs of it, most of a
+// usual text, are folded here; the rest goes through libunistring.
+std::string FoldCase(std::string_view utf8)
+{
+    std::string folded;
+    folded.reserve(utf8.size());
+    auto* at = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    const auto* const end = at + utf8.size();
+    while (at < end) {
+        const std::uint8_t* ascii = at;
+        while (at < end && *at < 0x80)
+            ++at;
+        const std::size_t from = folded.size();
+        folded.append(reinterpret_cast<const char*>(ascii), std::size_t(at - ascii));
+        std::transform(folded.begin() + std::ptrdiff_t(from), folded.end(), folded.begin() + std::ptrdiff_t(from),
+                       [](char byte) { return byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : byte; });
+        const std::uint8_t* other = at;
+        while (at < end && *at >= 0x80)
+            ++at;
+        AppendFoldedOther(other, at, folded);
     }
     return folded;
 }
