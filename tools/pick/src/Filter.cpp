@@ -219,6 +219,14 @@ std::optional<std::size_t> RowFilter::NextToRead() const
     return std::nullopt;
 }
 
+std::optional<std::size_t> RowFilter::SettledFirst() const
+{
+    if (shown_.empty() ||
+        std::any_of(pending_.begin(), pending_.end(), [&](std::size_t row) { return row < shown_.front(); }))
+        return std::nullopt;
+    return shown_.front();
+}
+
 bool RowFilter::MoreWork() const { return NextToRead().has_value(); }
 
 bool RowFilter::Step()

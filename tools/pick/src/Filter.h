@@ -57,6 +57,9 @@ public:
 
     // True while rows wait to be read for the current query.
     bool Searching() const { return !pending_.empty(); }
+    // The first row shown, once no row before it still waits to be read for
+    // the query: the row Enter takes; nullopt while one waits or none matches.
+    std::optional<std::size_t> SettledFirst() const;
 
     // Reads one text that the query or the first line still needs: a text
     // clip read only in part. True when it changed what is shown or a

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <utility>
 
 namespace pick {
 
@@ -143,6 +144,9 @@ private:
     std::unique_ptr<RowFilter> filter_;
     std::vector<int> thumbnailsWanted_;
     std::optional<ClearedClip> cleared_;
+    // Enter came while no row was shown and rows were still searched: whether
+    // it pastes, carried out once the first match is settled.
+    std::optional<bool> chosenWhileSearching_;
     bool idle_ = false;
     bool drawn_ = false;
     bool hadFocus_ = false;
@@ -240,6 +244,7 @@ void PickWindow::UpdateEmptyText()
 
 void PickWindow::QueryChanged()
 {
+    chosenWhileSearching_.reset();
     filter_->SetQuery(field_.value());
     list_.SetWords(QueryWords(field_.value()));
     list_.SelectFirst();
@@ -299,6 +304,14 @@ void PickWindow::IdleWork()
     UpdateEmptyText();
     if (changed || wasSearching != (filter_->Searching() || Loading()))
         list_.ShownChanged();
+    if (chosenWhileSearching_ && !Loading()) {
+        if (filter_->SettledFirst()) {
+            list_.SelectFirst();
+            Choose(*std::exchange(chosenWhileSearching_, std::nullopt));
+        } else if (!filter_->Searching()) {
+            chosenWhileSearching_.reset();
+        }
+    }
 }
 
 bool PickWindow::HandleKey()
@@ -329,8 +342,11 @@ bool PickWindow::HandleKey()
 void PickWindow::Choose(bool paste)
 {
     const long row = list_.SelectedRow();
-    if (row < 0)
+    if (row < 0) {
+        if (filter_->Searching() || Loading())
+            chosenWhileSearching_ = paste;
         return;
+    }
     const int unit = rows_[std::size_t(row)].unit;
     const bool clipboardHeldIt = unit == history_.first && history_.length > 0;
     paste = paste && paste_.enabled;
@@ -408,6 +424,7 @@ void PickWindow::Undo()
 void PickWindow::hide()
 {
     Fl_Double_Window::hide();
+    chosenWhileSearching_.reset();
     if (!resident_)
         return;
     if (idle_)

@@ -119,6 +119,21 @@ TEST_F(RowFilterTest, AMatchBeyondTheStartShowsOnceTheWholeTextIsRead)
     EXPECT_EQ(reads, readsBefore);
 }
 
+// Enter takes the first row shown only once no row above it waits to be read.
+TEST_F(RowFilterTest, TheFirstMatchIsSettledOnceNoRowAboveItWaits)
+{
+    wholeTexts[1] = "big text, its start ... and below it: euro";
+    pick::RowFilter filter(rows, Reader());
+    filter.SetQuery("EURO");
+    EXPECT_EQ(filter.Shown(), (std::vector<std::size_t>{3}));
+    EXPECT_EQ(filter.SettledFirst(), std::nullopt) << "row 1 may still match";
+    RunIdle(filter);
+    EXPECT_EQ(filter.SettledFirst(), std::optional<std::size_t>(1));
+    filter.SetQuery("nowhere");
+    RunIdle(filter);
+    EXPECT_EQ(filter.SettledFirst(), std::nullopt);
+}
+
 TEST_F(RowFilterTest, EveryWordMustBeHeldInAnyOrder)
 {
     pick::RowFilter filter(rows, Reader());
