@@ -20,6 +20,7 @@
 #include <clip/Units.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,10 @@ constexpr double OpenGoalMs = 100;
 constexpr double ShowGoalMs = 16;
 constexpr double PasteGoalMs = 50;
 constexpr double HiddenGoalMegabytes = 15;
+constexpr double FilterGoalMs = 30;
+constexpr std::size_t NeedleTextBytes = std::size_t(10) << 20;
+constexpr const char* Needle = "kingfisher";
+constexpr int NeedleUnit = 5;
 
 using bridge_measure::Milliseconds;
 using bridge_measure::Percentile;
@@ -223,6 +228,95 @@ private:
     xcb_connection_t* connection_;
 };
 
+std::string UnitText(int unit)
+{
+    std::string error;
+    const auto clip = clip::ReadUnit(unit, std::size_t(1) << 24, error);
+    return clip ? clip::Utf8FromTextClip(clip->bytes, error).value_or("") : "";
+}
+
+std::string ClipboardText() { return RunProgram({"xclip", "-o", "-selection", "clipboard"}).output; }
+
+// Tells when CLIPBOARD gets a new owner (XFixes), seen from outside.
+class ClipboardWatch {
+public:
+    ClipboardWatch() : connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_))
+            return;
+        std::free(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 5, 0), nullptr));
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
+        xcb_intern_atom_reply_t* clipboard =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 9, "CLIPBOARD"), nullptr);
+        if (!xfixes || !xfixes->present || !clipboard) {
+            std::free(clipboard);
+            return;
+        }
+        eventBase_ = xfixes->first_event;
+        xcb_xfixes_select_selection_input(connection_, xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root,
+                                          clipboard->atom, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(clipboard);
+        xcb_flush(connection_);
+        ready_ = true;
+    }
+    ~ClipboardWatch() { xcb_disconnect(connection_); }
+    ClipboardWatch(const ClipboardWatch&) = delete;
+    ClipboardWatch& operator=(const ClipboardWatch&) = delete;
+
+    bool Ready() const { return ready_; }
+
+    void Drain()
+    {
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
+            std::free(event);
+    }
+
+    // Milliseconds from start until CLIPBOARD had a new owner; nullopt after patience.
+    std::optional<double> AwaitNewOwner(Clock::time_point start, std::chrono::seconds patience)
+    {
+        while (Clock::now() - start < patience) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                const bool changed = (event->response_type & 0x7f) == eventBase_ + XCB_XFIXES_SELECTION_NOTIFY;
+                std::free(event);
+                if (changed)
+                    return Milliseconds(Clock::now() - start);
+            }
+            std::this_thread::sleep_for(200us);
+        }
+        return std::nullopt;
+    }
+
+private:
+    xcb_connection_t* connection_;
+    std::uint8_t eventBase_ = 0;
+    bool ready_ = false;
+};
+
+// About NeedleTextBytes of numbered lines with the needle once, in the middle.
+std::string NeedleText()
+{
+    std::string text;
+    text.reserve(NeedleTextBytes + 64);
+    for (int line = 0; text.size() < NeedleTextBytes; ++line) {
+        text += "line " + std::to_string(line) + " of the large text, nothing to find here\n";
+        if (line == 100000)
+            text += std::string("the ") + Needle + " is here\n";
+    }
+    return text;
+}
+
+// The filter word typed into a shown window and Enter, by one xdotool (its
+// keys named, as type would take the rest of the line for its text), from
+// the start of that command until CLIPBOARD has a new owner.
+std::optional<double> TypeNeedleAndEnter(ClipboardWatch& clipboard)
+{
+    clipboard.Drain();
+    const auto start = Clock::now();
+    RunProgram({"xdotool", "key", "--delay", "0", "k", "i", "n", "g", "f", "i", "s", "h", "e", "r", "Return"});
+    return clipboard.AwaitNewOwner(start, 10s);
+}
+
 void ReportTimes(const char* what, const std::vector<double>& times, double goal = 0)
 {
     std::printf("  %-44s median %7.1f ms   slowest %7.1f ms", what, Median(times),
@@ -303,6 +397,18 @@ std::size_t PastedLines(const std::string& log)
     return count;
 }
 
+// Shows the resident picker, started the first time: false when its
+// window was never drawn.
+bool ShowResident(WindowWatch& watch, Running& resident)
+{
+    watch.Drain();
+    if (resident.pid() <= 0)
+        resident = Running({VORBIX_PICK_PATH});
+    else
+        RunProgram({VORBIX_PICK_PATH});
+    return watch.AwaitDrawn("Vorbix-pick", Clock::now(), 20s).has_value();
+}
+
 // A focused X11 window (the tests' paste target) gets the second row of the
 // resident picker: from the Enter key until the window has pasted the text,
 // with the real bridge serving the clipboard.
@@ -316,12 +422,7 @@ std::vector<double> EnterToPasted(WindowWatch& watch, const std::string& log)
     const std::string editor = FirstWindowOf("Vorbix-bench-editor");
     for (int run = 0; run < Runs; ++run) {
         RunProgram({"xdotool", "windowfocus", "--sync", editor});
-        watch.Drain();
-        if (run == 0)
-            resident = Running({VORBIX_PICK_PATH});
-        else
-            RunProgram({VORBIX_PICK_PATH});
-        if (!watch.AwaitDrawn("Vorbix-pick", Clock::now(), 20s))
+        if (!ShowResident(watch, resident))
             return {};
         RunProgram({"xdotool", "windowfocus", "--sync", FirstWindowOf("Vorbix-pick"), "key", "Down"});
         const std::size_t before = PastedLines(log);
@@ -336,10 +437,40 @@ std::vector<double> EnterToPasted(WindowWatch& watch, const std::string& log)
     return times;
 }
 
+// The resident picker shown with the 10 MB text one entry down the
+// history, the filter word typed and Enter, Runs times; a new copy before
+// each run puts the text back below the newest clip.
+std::vector<double> PickerFilterToClipboard(WindowWatch& watch, ClipboardWatch& clipboard, const std::string& needle)
+{
+    std::string error;
+    if (!clip::WriteUnit(NeedleUnit, clip::TextClipFromUtf8(needle), error))
+        return {};
+    Running resident;
+    std::vector<double> times;
+    for (int run = 0; run < Runs; ++run) {
+        clip::WriteUnit(0, clip::TextClipFromUtf8("a newer copy " + std::to_string(run)), error);
+        std::this_thread::sleep_for(500ms);
+        if (!ShowResident(watch, resident))
+            return {};
+        RunProgram({"xdotool", "windowfocus", "--sync", FirstWindowOf("Vorbix-pick")});
+        const std::optional<double> owned = TypeNeedleAndEnter(clipboard);
+        if (!owned)
+            return {};
+        times.push_back(*owned);
+    }
+    std::this_thread::sleep_for(500ms);
+    const bool right = UnitText(0) == needle;
+    RunProgram({VORBIX_PICK_PATH, "--quit"});
+    resident.Wait(10s);
+    return right ? times : std::vector<double>{};
+}
+
 // CopyQ's server with as many items of the same texts (their first 64 KiB:
 // CopyQ takes minutes to add 256 texts of 1 MiB), then `copyq show` to its
-// drawn window and `copyq hide`, Runs times.
-std::vector<double> CopyqOnScreen(WindowWatch& watch)
+// drawn window and `copyq hide`, Runs times; then, as for the picker, the
+// 10 MB text one item down, the filter word typed and Enter (filtered).
+std::vector<double> CopyqOnScreen(WindowWatch& watch, ClipboardWatch& clipboard, const std::string& needle,
+                                  std::vector<double>& filtered)
 {
     Running server({"copyq"});
     if (!WaitFor([] { return RunProgram({"copyq", "eval", "1"}).status == 0; }, 20s))
@@ -360,6 +491,24 @@ std::vector<double> CopyqOnScreen(WindowWatch& watch)
         if (run > 0)  // the first show builds the window
             times.push_back(*drawn);
     }
+    RunProgram({"copyq", "add", "-"}, needle, 60s);
+    for (int run = 0; run < Runs && clipboard.Ready(); ++run) {
+        RunProgram({"copyq", "add", "a newer copy " + std::to_string(run)});
+        std::this_thread::sleep_for(500ms);
+        watch.Drain();
+        RunProgram({"copyq", "show"});
+        if (!watch.AwaitDrawn("copyq", Clock::now(), 30s))
+            break;
+        RunProgram({"xdotool", "windowfocus", "--sync", FirstWindowOf("copyq")});
+        const std::optional<double> owned = TypeNeedleAndEnter(clipboard);
+        RunProgram({"copyq", "hide"});
+        if (!owned)
+            break;
+        filtered.push_back(*owned);
+    }
+    std::this_thread::sleep_for(500ms);
+    if (ClipboardText() != needle)
+        filtered.clear();
     RunProgram({"copyq", "exit"});
     server.Wait(10s);
     return times;
@@ -382,15 +531,6 @@ void ReportLoad()
         std::printf("(load average of the machine %.1f over the last minute, %ld processors)\n", load[0],
                     sysconf(_SC_NPROCESSORS_ONLN));
 }
-
-std::string UnitText(int unit)
-{
-    std::string error;
-    const auto clip = clip::ReadUnit(unit, std::size_t(1) << 24, error);
-    return clip ? clip::Utf8FromTextClip(clip->bytes, error).value_or("") : "";
-}
-
-std::string ClipboardText() { return RunProgram({"xclip", "-o", "-selection", "clipboard"}).output; }
 
 // SelectUnit of an older history entry until xclip -o gives its text, with
 // the bridge running; small texts so that the time is the latency.
@@ -489,10 +629,16 @@ int main()
         std::printf("  %-44s %7.1f MB   (goal under %.0f MB)%s\n", "  its resident memory while hidden",
                     hiddenMegabytes, HiddenGoalMegabytes, hiddenMegabytes < HiddenGoalMegabytes ? "" : "  MISSED");
     }
+    ClipboardWatch clipboard;
+    const std::string needle = NeedleText();
+    const std::vector<double> filtered = HasProgram("xdotool") && watch.Ready() && clipboard.Ready()
+                                             ? PickerFilterToClipboard(watch, clipboard, needle)
+                                             : std::vector<double>{};
+    std::vector<double> copyqFiltered;
     if (!HasProgram("copyq")) {
         std::printf("  copyq show: skipped, CopyQ is not installed (apt-get install copyq)\n");
     } else {
-        const std::vector<double> copyq = CopyqOnScreen(watch);
+        const std::vector<double> copyq = CopyqOnScreen(watch, clipboard, needle, copyqFiltered);
         if (copyq.empty())
             std::printf("  copyq show: FAILED, its window was never drawn\n");
         else
@@ -503,6 +649,21 @@ int main()
             std::printf("  %-44s %.2f   (goal at most 0.5)%s\n", "ratio resident vorbix-pick / copyq show",
                         Median(resident) / Median(copyq), Median(resident) / Median(copyq) <= 0.5 ? "" : "  MISSED");
     }
+
+    std::printf("A filter word typed and Enter to CLIPBOARD's new owner, a 10 MB text in the history (%d runs):\n",
+                Runs);
+    if (filtered.empty()) {
+        std::printf("  FAILED: the picker never gave the filtered clip (or xdotool is missing)\n");
+        status = 1;
+    } else {
+        ReportTimes("vorbix-pick (resident), word and Enter", filtered, FilterGoalMs);
+    }
+    if (!copyqFiltered.empty())
+        ReportTimes("copyq show, word and Enter", copyqFiltered);
+    if (!filtered.empty() && !copyqFiltered.empty())
+        std::printf("  %-44s %.2f   (goal at most 0.5)%s\n", "ratio vorbix-pick / CopyQ",
+                    Median(filtered) / Median(copyqFiltered),
+                    Median(filtered) / Median(copyqFiltered) <= 0.5 ? "" : "  MISSED");
 
     std::printf("Enter to the text pasted in a focused X11 window (%d runs, the resident picker):\n", Runs);
     const std::vector<double> pasted =
