@@ -38,4 +38,10 @@ std::string DisplayRuntimePath(const char* program, const std::string& display, 
 // The unit the bridge bridges: CLIPUNIT of its icon, as the history reads it; 0 without one.
 unsigned BridgeClipUnit();
 
+// A program of our own that is not on PATH, such as a window program in
+// libexec: named name beside the running program (as in the build), else
+// at fromHere, a path relative to the running program's directory (where
+// it is installed).
+std::string OwnProgram(const char* name, const char* fromHere);
+
 }  // namespace clip

@@ -72,6 +72,17 @@ std::string ProgramDirectory()
     return program.substr(0, program.find_last_of('/'));
 }
 
+}  // namespace
+
+std::string OwnProgram(const char* name, const char* fromHere)
+{
+    const std::string directory = ProgramDirectory() + "/";
+    const std::string beside = directory + name;
+    return IsProgram(beside) ? beside : directory + fromHere;
+}
+
+namespace {
+
 // The bridge beside the running program, else the first on PATH.
 std::string FindBridge()
 {
