@@ -74,6 +74,12 @@ grep -q 'vorbix-pick' "$scratch/guide.txt" || fail "vorbix-view --text Vorbix.gu
     fail "vorbix-view opened a window without a display"
 grep -q "cannot start the window" "$scratch/window.err" &&
     fail "the installed vorbix-view did not find its window program: $(cat "$scratch/window.err")"
+# So is the picker's, which vorbix-pick starts when no picker runs.
+[ -x "$dest/usr/libexec/vorbix/vorbix-pick-window" ] || fail "the install has no /usr/libexec/vorbix/vorbix-pick-window"
+env -u DISPLAY -u WAYLAND_DISPLAY VORBIX_START_BRIDGE=0 "$bin/vorbix-pick" --once >/dev/null 2>"$scratch/pick.err" &&
+    fail "vorbix-pick opened a window without a display"
+grep -q "cannot start the window" "$scratch/pick.err" &&
+    fail "the installed vorbix-pick did not find its window program: $(cat "$scratch/pick.err")"
 
 # The viewer beside vorbix is what MultiView runs: a stand-in notes its
 # arguments for the Help key.
