@@ -184,7 +184,15 @@ TEST_F(DeviceHistory, ARepeatMovesItsEntryToTheTopUnlessTheSettingAddsIt)
          {"A", "B", "A", "B", "A", "A"},
          {{0, "A"}, {1, "B"}, {2, "A"}, {3, "B"}, {4, "A"}}},
     };
-    for (const Case& test : cases) {
+    // Clips of one size told apart by their last byte only, past the blocks compared first.
+    const std::string large(600 * 1024, 'x');
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({"clips of one size differing at their end",
+                   {"CLIPUNIT=0", "HISTORY=5"},
+                   {},
+                   {large + "A", large + "B", large + "A"},
+                   {{0, large + "A"}, {1, large + "B"}}});
+    for (const Case& test : all) {
         ASSERT_TRUE(historytest::WriteBridgeIcon(test.toolTypes)) << test.name;
         Fill(test.before);
         ULONG unit = std::stoul(test.toolTypes.front().substr(9));

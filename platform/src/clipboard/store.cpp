@@ -19,6 +19,7 @@ namespace platform::clip {
 namespace {
 
 constexpr size_t BufferSize = 256 * 1024;
+constexpr size_t FirstComparedBlock = 4096;
 const char* const StagingSubdirectory = ".vorbix-staging";
 
 std::atomic<bool> storageFailing{false};
@@ -225,10 +226,13 @@ bool ClipWriter::sameAs(const std::string& clipPath) const
     if (!other || fstat(staged->Descriptor(), &mine) != 0 || fstat(other.Get(), &theirs) != 0 ||
         mine.st_size != theirs.st_size)
         return false;
-    const size_t block = static_cast<size_t>(std::min<uint64_t>(BufferSize, static_cast<uint64_t>(mine.st_size)));
-    auto first = std::make_unique_for_overwrite<unsigned char[]>(block);
-    auto second = std::make_unique_for_overwrite<unsigned char[]>(block);
-    for (uint64_t offset = 0; offset < static_cast<uint64_t>(mine.st_size);) {
+    // Clips of one size mostly differ near their start: the first block
+    // compared is small, and each next one twice as large.
+    const size_t largest = static_cast<size_t>(std::min<uint64_t>(BufferSize, static_cast<uint64_t>(mine.st_size)));
+    auto first = std::make_unique_for_overwrite<unsigned char[]>(largest);
+    auto second = std::make_unique_for_overwrite<unsigned char[]>(largest);
+    size_t block = std::min<size_t>(FirstComparedBlock, largest);
+    for (uint64_t offset = 0; offset < static_cast<uint64_t>(mine.st_size); block = std::min(block * 2, largest)) {
         int64_t got = ReadFully(staged->Descriptor(), first.get(), block, offset);
         if (got <= 0 || ReadFully(other.Get(), second.get(), static_cast<size_t>(got), offset) != got ||
             std::memcmp(first.get(), second.get(), static_cast<size_t>(got)) != 0)
