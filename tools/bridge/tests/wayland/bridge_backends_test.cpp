@@ -112,7 +112,32 @@ private:
     static std::string Owner() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-owner"; }
 };
 
-class WaylandDesktop final : public Desktop {
+// A Wayland desktop whose hostile and slow owners are the tests' own
+// data-control program.
+class SourceDesktop : public Desktop {
+public:
+    Running OfferWithHint(const std::string& text, const std::string& hint) override
+    {
+        return Running({Source(), "offer", text, hint});
+    }
+    Running Silent() override { return Running({Source(), "silent"}); }
+    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
+    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
+    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
+    std::optional<Running> HoardPastes(int count) override
+    {
+        return Running({Source(), "hoard", TextType(), std::to_string(count)});
+    }
+    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
+    {
+        return Running({Source(), "flood", text, std::to_string(count)});
+    }
+
+protected:
+    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
+};
+
+class WaylandDesktop final : public SourceDesktop {
 public:
     std::string Backend() const override { return "wayland"; }
     std::string Missing() override
@@ -144,22 +169,6 @@ public:
     {
         return Running({"wl-copy", "--foreground", "-o", "-t", TextType()}, text);
     }
-    Running OfferWithHint(const std::string& text, const std::string& hint) override
-    {
-        return Running({Source(), "offer", text, hint});
-    }
-    Running Silent() override { return Running({Source(), "silent"}); }
-    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
-    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
-    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
-    std::optional<Running> HoardPastes(int count) override
-    {
-        return Running({Source(), "hoard", TextType(), std::to_string(count)});
-    }
-    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
-    {
-        return Running({Source(), "flood", text, std::to_string(count)});
-    }
     bool KillServer() override
     {
         sway->Kill();
@@ -167,8 +176,6 @@ public:
     }
 
 private:
-    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
-
     std::optional<Sway> sway;
     std::optional<dostest::EnvironmentVariable> display;
 };
@@ -176,7 +183,7 @@ private:
 // The ext-data-control-v1 path, which no compositor of Debian 12 offers: a
 // small compositor of the tests with only that protocol, and the tests'
 // own data-control program for copying and pasting.
-class ExtDesktop final : public Desktop {
+class ExtDesktop final : public SourceDesktop {
 public:
     std::string Backend() const override { return "ext"; }
     std::string BridgeBackend() const override { return "wayland"; }
@@ -204,22 +211,6 @@ public:
     {
         return Running({Source(), "copy", TextType(), "once"}, text);
     }
-    Running OfferWithHint(const std::string& text, const std::string& hint) override
-    {
-        return Running({Source(), "offer", text, hint});
-    }
-    Running Silent() override { return Running({Source(), "silent"}); }
-    std::optional<Running> Trickle() override { return Running({Source(), "trickle"}); }
-    Running OfferFormats(const Formats& formats) override { return Running(FormatsCommand(Source(), formats)); }
-    Running SlowOffer(const std::string& text) override { return Running({Source(), "slow", text}); }
-    std::optional<Running> HoardPastes(int count) override
-    {
-        return Running({Source(), "hoard", TextType(), std::to_string(count)});
-    }
-    std::optional<Running> FloodOfTypes(const std::string& text, int count) override
-    {
-        return Running({Source(), "flood", text, std::to_string(count)});
-    }
     bool KillServer() override
     {
         compositor.Stop(SIGKILL);
@@ -228,8 +219,6 @@ public:
     bool EndDevices(bool seatToo) override { return kill(compositor.pid(), seatToo ? SIGUSR2 : SIGUSR1) == 0; }
 
 private:
-    static std::string Source() { return BinaryDir() + "/tools/bridge/vorbix-bridge-test-source"; }
-
     dostest::TemporaryDirectory directory;
     Running compositor;
     std::optional<dostest::EnvironmentVariable> display;
