@@ -137,6 +137,24 @@ protected:
         RunCommand("xdotool mousemove --window " + dialog + " 5 5 key Return");
     }
 
+    // Row 1 of the clip list (rows of about 17 pixels below its top at 46,
+    // the inner area starting top pixels down), then the "Delete Clip"
+    // button at 241,210 (94 by 20), and the requester's first button.
+    static void DeleteRowOne(const std::string& window, int top)
+    {
+        RunCommand("xdotool mousemove --window " + window + " 40 " + std::to_string(top + 46 + 2 + 17 + 8) +
+                   " click 1");
+        RunCommand("xdotool mousemove --window " + window + " 288 " + std::to_string(top + 220) + " click 1");
+        Answer("User SANITY CHECK:");
+    }
+    // Q in the window and the requester's first button end the program cleanly.
+    void Quit(const std::string& window)
+    {
+        RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
+        Answer("User SANITY CHECK:");
+        EXPECT_EQ(WaitForEnd(), 0);
+    }
+
     fs::path root;
     pid_t child = 0;
 };
@@ -164,18 +182,12 @@ TEST_F(VorbixGui, ARowAndDeleteClipDeleteThatClip)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     RunCommand("import -window root '" + BuildDir() + "/vorbix-main-window.png'");
 
-    // Row 1 of the clip list (rows of about 17 pixels below its top at 46),
-    // then the "Delete Clip" button at 241,210 (94 by 20).
-    RunCommand("xdotool mousemove --window " + window + " 40 " + std::to_string(top + 46 + 2 + 17 + 8) + " click 1");
-    RunCommand("xdotool mousemove --window " + window + " 288 " + std::to_string(top + 220) + " click 1");
-    Answer("User SANITY CHECK:");
+    DeleteRowOne(window, top);
     EXPECT_TRUE(Eventually([&] { return !fs::exists(ClipsDir() / listed[1]); })) << listed[1] << " is still there";
     EXPECT_TRUE(fs::exists(ClipsDir() / listed[0]));
     EXPECT_TRUE(fs::exists(ClipsDir() / listed[2]));
 
-    RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
-    Answer("User SANITY CHECK:");
-    EXPECT_EQ(WaitForEnd(), 0);
+    Quit(window);
 }
 
 // A clip stored by another program while the window is open takes its row
@@ -202,16 +214,12 @@ TEST_F(VorbixGui, AClipStoredElsewhereShowsInTheListByItself)
     std::ofstream(root / "staged", std::ios::binary) << clip;
     fs::rename(root / "staged", ClipsDir() / "5");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    RunCommand("xdotool mousemove --window " + window + " 40 " + std::to_string(top + 46 + 2 + 17 + 8) + " click 1");
-    RunCommand("xdotool mousemove --window " + window + " 288 " + std::to_string(top + 220) + " click 1");
-    Answer("User SANITY CHECK:");
+    DeleteRowOne(window, top);
     EXPECT_TRUE(Eventually([&] { return !fs::exists(ClipsDir() / "5"); })) << "row 1 is not the new unit 5";
     EXPECT_TRUE(fs::exists(ClipsDir() / "3"));
     EXPECT_TRUE(fs::exists(ClipsDir() / "17"));
 
-    RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
-    Answer("User SANITY CHECK:");
-    EXPECT_EQ(WaitForEnd(), 0);
+    Quit(window);
 }
 
 // Save from the keyboard alone: the clip number is typed as the requester
@@ -248,9 +256,7 @@ TEST_F(VorbixGui, SaveTakesANumberAndAPathTypedFromTheKeyboard)
     EXPECT_TRUE(Eventually([&] { return fs::exists(target) && fs::file_size(target) == clip.size(); }))
         << target << " did not receive clip 7";
 
-    RunCommand("xdotool mousemove --window " + window + " 300 300 key q");
-    Answer("User SANITY CHECK:");
-    EXPECT_EQ(WaitForEnd(), 0);
+    Quit(window);
 }
 
 }  // namespace
