@@ -6,6 +6,7 @@
 // test as fltk_busy_window.ppm.
 #include "platform/dos.h"
 #include "platform/gadtools.h"
+#include "support/gadget_window.h"
 #include "support/x_windows.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ using namespace std::chrono_literals;
 
 using xtest::Has;
 
-class FltkBusyWindow : public ::testing::Test {
+class FltkBusyWindow : public xtest::GadgetWindowTest {
 protected:
     void SetUp() override
     {
@@ -34,29 +35,12 @@ protected:
             std::fprintf(stderr, "skipped: needs DISPLAY and xdotool\n");
             std::exit(Skipped);
         }
-        setenv("VORBIX_DISPLAY", "fltk", 1);
-        screen = LockPubScreen(nullptr);
-        ASSERT_NE(screen, nullptr);
-        visualInfo = GetVisualInfo(screen, TAG_DONE);
+        ASSERT_NO_FATAL_FAILURE(LockScreen());
         Gadget* last = CreateContext(&gadgets);
         NewGadget button{20, 20, 120, 24, "Press", nullptr, 1, PLACETEXT_IN, visualInfo, nullptr};
         ASSERT_NE(CreateGadget(BUTTON_KIND, last, &button, TAG_DONE), nullptr);
-        window = OpenWindowTags(nullptr, WA_Left, 40, WA_Top, 40, WA_InnerWidth, 300, WA_InnerHeight, 200, WA_Gadgets,
-                                gadgets, WA_Title, Title, WA_Flags, WFLG_ACTIVATE | WFLG_DRAGBAR | WFLG_CLOSEGADGET,
-                                WA_IDCMP, IDCMP_GADGETUP | IDCMP_VANILLAKEY | IDCMP_MOUSEBUTTONS | IDCMP_CLOSEWINDOW,
-                                TAG_DONE);
-        ASSERT_NE(window, nullptr);
-        GT_RefreshWindow(window, nullptr);
+        OpenWindow(300, 200, Title, IDCMP_GADGETUP | IDCMP_VANILLAKEY | IDCMP_MOUSEBUTTONS | IDCMP_CLOSEWINDOW);
     }
-    void TearDown() override
-    {
-        if (window)
-            CloseWindow(window);
-        FreeGadgets(gadgets);
-        FreeVisualInfo(visualInfo);
-        UnlockPubScreen(nullptr, screen);
-    }
-
     // Lets the window take input for a while, as an idle program does; the
     // classes of the messages that came.
     std::vector<ULONG> Idle(std::chrono::milliseconds time)
@@ -82,11 +66,6 @@ protected:
         }
         return classes;
     }
-
-    Screen* screen = nullptr;
-    APTR visualInfo = nullptr;
-    Gadget* gadgets = nullptr;
-    Window* window = nullptr;
 };
 
 TEST_F(FltkBusyWindow, IsDrawnAndDropsInputWhileACommandRuns)

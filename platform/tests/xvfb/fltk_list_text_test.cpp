@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "platform/gadtools.h"
 #include "platform/graphics.h"
+#include "support/gadget_window.h"
 #include "support/x_windows.h"
 
 #include <FL/Fl.H>
@@ -86,7 +87,7 @@ Ink InkBetween(const xtest::Picture& picture, int top, int bottom, int left, int
     return ink;
 }
 
-class FltkListText : public ::testing::Test {
+class FltkListText : public xtest::GadgetWindowTest {
 protected:
     void SetUp() override
     {
@@ -94,10 +95,7 @@ protected:
             std::fprintf(stderr, "skipped: needs DISPLAY\n");
             std::exit(Skipped);
         }
-        setenv("VORBIX_DISPLAY", "fltk", 1);
-        screen = LockPubScreen(nullptr);
-        ASSERT_NE(screen, nullptr);
-        visualInfo = GetVisualInfo(screen, TAG_DONE);
+        ASSERT_NO_FATAL_FAILURE(LockScreen());
         NewList(&labels);
         for (std::size_t i = 0; i < Rows.size(); ++i) {
             nodes[i].ln_Name = const_cast<char*>(Rows[i].text);
@@ -106,21 +104,8 @@ protected:
         Gadget* last = CreateContext(&gadgets);
         NewGadget list{ListLeft, ListTop, ListWidth, 300, nullptr, &font, 1, PLACETEXT_ABOVE, visualInfo, nullptr};
         ASSERT_NE(CreateGadget(LISTVIEW_KIND, last, &list, GTLV_Labels, &labels, TAG_DONE), nullptr);
-        window = OpenWindowTags(nullptr, WA_Left, 40, WA_Top, 40, WA_InnerWidth, 500, WA_InnerHeight, 340, WA_Gadgets,
-                                gadgets, WA_Title, Title, WA_Flags, WFLG_ACTIVATE | WFLG_DRAGBAR | WFLG_CLOSEGADGET,
-                                WA_IDCMP, IDCMP_GADGETUP | IDCMP_CLOSEWINDOW, TAG_DONE);
-        ASSERT_NE(window, nullptr);
-        GT_RefreshWindow(window, nullptr);
+        OpenWindow(500, 340, Title, IDCMP_GADGETUP | IDCMP_CLOSEWINDOW);
     }
-    void TearDown() override
-    {
-        if (window)
-            CloseWindow(window);
-        FreeGadgets(gadgets);
-        FreeVisualInfo(visualInfo);
-        UnlockPubScreen(nullptr, screen);
-    }
-
     // Lets the window draw itself, as an idle program does.
     void Idle(std::chrono::milliseconds time)
     {
@@ -135,10 +120,6 @@ protected:
     TextAttr font{const_cast<STRPTR>("Helvetica.font"), FontSize, 0, 0};
     std::array<Node, Rows.size()> nodes{};
     List labels{};
-    Screen* screen = nullptr;
-    APTR visualInfo = nullptr;
-    Gadget* gadgets = nullptr;
-    Window* window = nullptr;
 };
 
 TEST_F(FltkListText, ShowsEveryRowAsWritten)
