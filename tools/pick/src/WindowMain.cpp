@@ -1,6 +1,7 @@
-// vorbix-pick: a small window listing the clipboard's history and kept
-// units with previews; type to filter, Enter makes the chosen clip the
-// clipboard. Meant to be bound to a desktop shortcut.
+// vorbix-pick-window, which vorbix-pick starts: a small window listing the
+// clipboard's history and kept units with previews; type to filter, Enter
+// makes the chosen clip the clipboard. It stays running hidden after its
+// first use. Meant to be bound to a desktop shortcut, through vorbix-pick.
 #include "Bind.h"
 #include "ClipActions.h"
 #include "PickMessages.h"
@@ -77,13 +78,9 @@ int main(int argc, char** argv)
         return vorbix::PrintVersion("vorbix-pick") ? 0 : 1;
     if (option == "--bind" && argc <= 3)
         return pick::Bind(argc == 3 ? argv[2] : "");
-    if (argc > 2 || (argc == 2 && option != "--once" && option != "--quit" && option != "--show" && option != "--hide"))
+    // --hide and --quit are vorbix-pick's own, which never starts the window for them.
+    if (argc > 2 || (argc == 2 && option != "--once" && option != "--show"))
         return Usage(stderr, 2);
-    if (option == "--quit" || option == "--hide") {
-        if (!pick::AskResident(option == "--quit" ? pick::Request::Quit : pick::Request::Hide))
-            std::fprintf(stderr, "vorbix-pick: no picker runs for this display\n");
-        return 0;
-    }
     bool shown = false;
     std::optional<pick::ResidentListener> resident = option == "--once" ? std::nullopt : ShowOrBecomeResident(shown);
     if (shown)
