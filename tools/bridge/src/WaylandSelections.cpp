@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <wayland-client.h>
 
 namespace bridge {
@@ -250,6 +251,7 @@ bool WaylandSelections::Dispatch()
         const std::string pid = std::to_string(getpid()) + "\n";
         pidWritten_ = ftruncate(lock_, 0) == 0 && pwrite(lock_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
     }
+    AnnounceHeld();
     if (display_ && !ReadDisplay() && !ConnectionLost())
         return false;
     ServePipes();
@@ -322,6 +324,7 @@ void WaylandSelections::DropDevice()
         control_->DestroyOffer(offer);
     offers_.clear();
     current_[0] = current_[1] = nullptr;
+    heldNews_[0] = heldNews_[1] = std::nullopt;
     refillAt_.reset();
     control_.reset();
 }
@@ -369,6 +372,19 @@ void WaylandSelections::SelectionOffered(Selection selection, OfferHandle offer)
         ForgetOffer(previous);
     if (!started_ || (selection == Selection::Primary && !options_.watchPrimary))
         return;
+    if (holdNews_) {
+        std::optional<bool>& held = heldNews_[Index(selection)];
+        if (!held)
+            held = previousSecret;
+        return;
+    }
+    Announce(selection, previousSecret);
+}
+
+// Tells the bridge what became of the selection, as it stands now.
+void WaylandSelections::Announce(Selection selection, bool previousSecret)
+{
+    const OfferHandle offer = current_[Index(selection)];
     if (selection == Selection::Clipboard)
         refillAt_.reset();
     if (!offer) {
@@ -403,10 +419,54 @@ void WaylandSelections::DeviceFinished()
 
 // ---- Ownership -------------------------------------------------------------
 
+// News of the selections read while the bridge goes to take one: told
+// once it has, in the next dispatch.
+void WaylandSelections::AnnounceHeld()
+{
+    for (Selection selection : {Selection::Clipboard, Selection::Primary})
+        if (const std::optional<bool> held = std::exchange(heldNews_[Index(selection)], std::nullopt))
+            Announce(selection, *held);
+}
+
+// Whether a program took the selection in what the compositor has done
+// so far: a sync request's answer comes after the news of every request
+// the compositor handled before it, other programs' included, so that a
+// copy it took while the bridge was busy is known before the bridge takes
+// the selection. The wait has a limit; past it the news read so far counts.
+bool WaylandSelections::NewOwnerWaiting(Selection selection)
+{
+    static constexpr wl_callback_listener Answered = {[](void* data, wl_callback* callback, std::uint32_t) {
+        wl_callback_destroy(callback);
+        *static_cast<bool*>(data) = true;
+    }};
+    bool answered = false;
+    wl_callback* heard = wl_display_sync(display_);
+    wl_callback_add_listener(heard, &Answered, &answered);
+    holdNews_ = true;
+    bool read = Flush();
+    const Clock::time_point deadline = Clock::now() + SyncPatience;
+    while (read && !answered) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd input{wl_display_get_fd(display_), POLLIN, 0};
+        if (left <= 0 || poll(&input, 1, static_cast<int>(left)) <= 0)
+            break;
+        read = ReadDisplay();
+    }
+    holdNews_ = false;
+    if (!answered)
+        wl_callback_destroy(heard);  // its late answer is dropped
+    return read && heldNews_[Index(selection)] && OwnedByOther(selection);
+}
+
 bool WaylandSelections::Own(Selection selection, std::vector<std::string> targets, Producer producer)
 {
     // Between two connections there is no clipboard to own.
     if (!control_ || (selection == Selection::Primary && !control_->HasPrimary()))
+        return false;
+    // Taking the selection from a program the bridge has not fetched from
+    // yet would cancel that program's copy unread: it is left to it, and
+    // the caller hears of it as of any new owner.
+    if (NewOwnerWaiting(selection))
         return false;
     // MIME types first; plain text is also offered under its bare name.
     std::stable_partition(targets.begin(), targets.end(),

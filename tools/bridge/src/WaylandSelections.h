@@ -32,6 +32,9 @@ constexpr std::chrono::milliseconds NewDevicePause{1000};
 constexpr std::chrono::milliseconds FirstReconnectPause{100};
 constexpr std::chrono::milliseconds LongestReconnectPause{5000};
 constexpr std::chrono::seconds StableConnection{30};
+// How long the bridge waits for the compositor's answer to a sync request
+// before it takes a selection.
+constexpr std::chrono::milliseconds SyncPatience{1000};
 // The most reads of the connection in one dispatch.
 constexpr int MostReadsAtOnce = 256;
 // The MIME type on every source the bridge sets, by which it knows its own.
@@ -105,6 +108,9 @@ private:
     void OfferIntroduced(OfferHandle offer) override;
     void OfferType(OfferHandle offer, const char* mimeType) override;
     void SelectionOffered(Selection selection, OfferHandle offer) override;
+    void Announce(Selection selection, bool previousSecret);
+    void AnnounceHeld();
+    bool NewOwnerWaiting(Selection selection);
     void DeviceFinished() override;
     bool TakeNewDevice();
     void DropDevice();
@@ -136,6 +142,8 @@ private:
     bool writeBlocked_ = false;
     bool pidWritten_ = false;
     bool gone_ = false;                 // the compositor went away while the bridge was not connected
+    bool holdNews_ = false;             // selection news is held, not told, while the bridge takes one
+    std::optional<bool> heldNews_[2];   // held news, with whether the selection before it was a secret
     OfferHandle announcing_ = nullptr;  // an offer whose selection event has not come yet
     wl_callback* sync_ = nullptr;       // the sync request that has not been answered
     std::optional<Clock::time_point> reconnectAt_;
