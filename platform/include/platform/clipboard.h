@@ -111,3 +111,10 @@ BOOL ClipUnitMoved(ULONG unit);
 // replaced instead and nothing moves. The update fails (nothing changed)
 // when the unit lies outside that part of the history.
 void InsertNextClip(struct IOClipReq* request, LONG replaceId);
+// The clip the request is writing (its CMD_WRITEs since the last
+// CMD_UPDATE), read back and cut short before its update, so that a writer
+// can rework it in place instead of keeping a second copy elsewhere.
+// ReadWrittenClip gives the count read (0 past its end), -1 when the
+// request writes no clip or the host refused; CutWrittenClip FALSE then.
+LONG ReadWrittenClip(struct IOClipReq* request, APTR data, ULONG length, ULONG offset);
+BOOL CutWrittenClip(struct IOClipReq* request, ULONG length);

@@ -13,6 +13,7 @@
 #include "platform/clipboard.h"
 #include "platform/testing/clipboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -337,6 +338,32 @@ void InsertNextClip(struct IOClipReq* request, LONG replaceId)
 {
     if (request && request->io_Unit)
         platform::clip::StateOf(request)->insertReplacing = replaceId;
+}
+
+namespace {
+
+platform::clip::ClipWriter* WriterOf(IOClipReq* request)
+{
+    if (!request || !request->io_Unit)
+        return nullptr;
+    std::optional<platform::clip::ClipWriter>& writer = platform::clip::StateOf(request)->writer;
+    return writer ? &*writer : nullptr;
+}
+
+}  // namespace
+
+LONG ReadWrittenClip(struct IOClipReq* request, APTR data, ULONG length, ULONG offset)
+{
+    platform::clip::ClipWriter* writer = WriterOf(request);
+    if (!writer || (length > 0 && !data))
+        return -1;
+    return static_cast<LONG>(writer->read(data, std::min<ULONG>(length, 0x7fffffff), offset));
+}
+
+BOOL CutWrittenClip(struct IOClipReq* request, ULONG length)
+{
+    platform::clip::ClipWriter* writer = WriterOf(request);
+    return writer && writer->cut(length);
 }
 
 void Testing_RecordClipCommands(BOOL on)

@@ -204,6 +204,20 @@ bool ClipWriter::flush()
     return written;
 }
 
+int64_t ClipWriter::read(void* data, uint64_t length, uint64_t offset)
+{
+    failed |= !flush();
+    if (failed)
+        return -1;
+    return ReadFully(staged->Descriptor(), static_cast<unsigned char*>(data), static_cast<size_t>(length), offset);
+}
+
+bool ClipWriter::cut(uint64_t length)
+{
+    failed |= !flush() || ftruncate(staged->Descriptor(), static_cast<off_t>(length)) != 0;
+    return !failed;
+}
+
 bool ClipWriter::finish()
 {
     failed |= !flush();

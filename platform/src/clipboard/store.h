@@ -68,6 +68,11 @@ public:
     LONG id() const { return clipId; }
     // Stores length bytes at offset; holes read as zero. False on a host error.
     bool write(const void* data, uint64_t length, uint64_t offset);
+    // Reads back up to length written bytes at offset: the count, 0 past
+    // the end, -1 on a host error.
+    int64_t read(void* data, uint64_t length, uint64_t offset);
+    // Cuts the written bytes to length. False on a host error.
+    bool cut(uint64_t length);
     // Makes the written bytes the unit's clip; an empty clip leaves an empty
     // file, so that nothing the unit's file held disappears.
     // False (the unit unchanged) when any write failed.
