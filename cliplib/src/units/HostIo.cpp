@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,12 +13,6 @@ namespace clip {
 namespace {
 
 constexpr std::size_t HostPathLength = 4096;
-
-bool IsSeekableFile(int input)
-{
-    struct stat status {};
-    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
-}
 
 }  // namespace
 
@@ -53,61 +45,5 @@ bool WriteOutput(int output, std::span<const std::uint8_t> bytes)
 }
 
 std::string HostError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool InputReplay::Begin(int input, Bytes consumed, TransferReport& report)
-{
-    input_ = input;
-    if (IsSeekableFile(input)) {
-        start_ = std::uint64_t(lseek(input, 0, SEEK_CUR)) - consumed.size();
-        length_ = consumed.size();
-        return true;
-    }
-    // The spool lies beside the clips, on their file system, which has room
-    // for a clip of this size; T: is often memory. A file without a name is
-    // never listed as a unit's clip and goes with its descriptor.
-    const std::string directory = HostDirectoryOf("CLIPS:");
-    spool_ = platform::host::FileDescriptor(
-        directory.empty() ? -1 : open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (!spool_) {
-        report = {Failure::InputOutput, HostError("cannot make a spool file beside the clips"), {}};
-        return false;
-    }
-    return Record(consumed, report);
-}
-
-bool InputReplay::Record(Bytes bytes, TransferReport& report)
-{
-    length_ += spool_ ? 0 : bytes.size();
-    if (!spool_)
-        return true;
-    if (!WriteOutput(spool_.Get(), bytes)) {
-        report = {Failure::InputOutput, HostError("cannot write the spool file beside the clips"), {}};
-        return false;
-    }
-    length_ += bytes.size();
-    return true;
-}
-
-bool InputReplay::Replay(const std::function<bool(Bytes)>& each, TransferReport& report)
-{
-    const int source = spool_ ? spool_.Get() : input_;
-    std::vector<std::uint8_t> block(TransferBlock);
-    for (std::uint64_t done = 0; done < length_;) {
-        const std::size_t wanted = std::size_t(std::min<std::uint64_t>(block.size(), length_ - done));
-        const ssize_t got = pread(source, block.data(), wanted, off_t(start_ + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            report = {Failure::InputOutput,
-                      got < 0 ? HostError("cannot read the input again") : "the input shrank while it was read",
-                      {}};
-            return false;
-        }
-        if (!each(Bytes(block.data(), std::size_t(got))))
-            return false;
-        done += std::uint64_t(got);
-    }
-    return true;
-}
 
 }  // namespace clip

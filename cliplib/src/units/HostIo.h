@@ -1,7 +1,4 @@
-// Reading and writing host file descriptors for the streamed transfers, and
-// a replay of an input that must be read twice: the file itself when it can
-// seek, else a private spool file without a name (0600) in the clip
-// directory, so that nothing stays behind and the clips' file system holds it.
+// Reading and writing host file descriptors for the streamed transfers.
 #pragma once
 
 #include "clip/Units.h"
@@ -9,7 +6,6 @@
 #include <platform/hostio.h>
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -45,25 +41,5 @@ std::string HostDirectoryOf(const char* amigaPath);
 
 // A sentence for the failure of a host call, from errno.
 std::string HostError(const std::string& what);
-
-class InputReplay {
-public:
-    InputReplay() = default;
-    InputReplay(const InputReplay&) = delete;
-    InputReplay& operator=(const InputReplay&) = delete;
-
-    // The input and the bytes already taken from it.
-    bool Begin(int input, Bytes consumed, TransferReport& report);
-    // Keeps the bytes read after Begin.
-    bool Record(Bytes bytes, TransferReport& report);
-    // Hands every byte of the input, from its start, to the function in blocks.
-    bool Replay(const std::function<bool(Bytes)>& each, TransferReport& report);
-
-private:
-    int input_ = -1;
-    platform::host::FileDescriptor spool_;
-    std::uint64_t start_ = 0;
-    std::uint64_t length_ = 0;
-};
 
 }  // namespace clip

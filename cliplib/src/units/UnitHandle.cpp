@@ -95,6 +95,29 @@ bool UnitHandle::WriteAt(std::uint64_t offset, const void* data, std::size_t len
 
 bool UnitHandle::Append(const void* data, std::size_t length) { return WriteAt(written_, data, length); }
 
+std::int64_t UnitHandle::ReadWrittenAt(std::uint64_t offset, void* data, std::size_t length)
+{
+    if (!writing_ || offset >= written_)
+        return writing_ ? 0 : -1;
+    const LONG got =
+        ReadWrittenClip(request_, data, ULONG(std::min<std::uint64_t>(length, written_ - offset)), ULONG(offset));
+    if (got < 0 && writeError_ == 0)
+        writeError_ = errno;
+    return got;
+}
+
+bool UnitHandle::CutWritten(std::uint64_t length)
+{
+    if (!writing_ || length > written_)
+        return false;
+    errno = 0;
+    const bool cut = CutWrittenClip(request_, ULONG(length));
+    if (!cut && writeError_ == 0)
+        writeError_ = errno;
+    written_ = length;
+    return cut;
+}
+
 std::optional<ClipId> UnitHandle::UpdateInserting(ClipId replacing)
 {
     InsertNextClip(request_, replacing);

@@ -42,6 +42,10 @@ public:
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t length);
     bool Append(const void* data, std::size_t length);
     std::uint64_t WrittenEnd() const { return written_; }
+    // The new clip's bytes read back (the count, 0 at its end, -1 on an
+    // error), and the new clip cut to length bytes; for reworking it in place.
+    std::int64_t ReadWrittenAt(std::uint64_t offset, void* data, std::size_t length);
+    bool CutWritten(std::uint64_t length);
     // The host's reason for the first write or update that failed (errno), 0 when none gave one.
     int WriteError() const { return writeError_; }
     // Publishes what was written (nothing written empties the unit).

@@ -50,6 +50,13 @@ std::optional<ClipId> Publish(UnitHandle& unit, TransferReport& report)
 
 // ---- Input to unit ---------------------------------------------------------------
 
+// A text goes into the clip as it comes, where the CHRS of an ASCII text
+// lies, while an encoder follows it to learn whether it is UTF-8 and how
+// long its ISO-8859-1 form is. Once it ended, the clip is reworked in
+// place: a text of ISO-8859-1 characters is converted where it lies and the
+// clip cut to it; a text with other characters moves up to become the UTF8
+// chunk, and its converted form is written below it. So a copy never needs
+// more room than the clip it makes, whatever its input is.
 class TextInput {
 public:
     TextInput(UnitHandle& unit, int input, TransferReport& report) : unit_(unit), input_(input), report_(report) {}
@@ -58,21 +65,20 @@ public:
     {
         const std::array<std::uint8_t, TextHeader> header = {'F', 'O', 'R', 'M', 0,   0,   0, 0, 'F', 'T',
                                                              'X', 'T', 'C', 'H', 'R', 'S', 0, 0, 0,   0};
-        if (!replay_.Begin(input_, consumed, report_) || !Put(header, 0) || !Convert(consumed) || !ReadRest())
+        if (!Put(header, 0) || !Take(consumed) || !ReadRest())
             return std::nullopt;
         encoder_.Finish();
-        std::uint64_t characters = unit_.WrittenEnd() - TextHeader;
-        if (!encoder_.Valid()) {
-            if (!Copy(TextHeader))
-                return std::nullopt;
-            characters = rawLength_;
-        }
+        // ASCII, and bytes that are not UTF-8, are their own CHRS as they lie.
+        const bool converts = encoder_.Valid() && latin1Length_ < rawLength_;
+        const std::uint64_t characters = converts ? latin1Length_ : rawLength_;
         std::uint64_t end = TextHeader + characters;
-        if (!Pad(end))
+        if (converts && encoder_.Replaced()) {
+            if (!AddExactText(end))
+                return std::nullopt;
+        } else if (converts && (!ConvertFrom(TextHeader) || !Cut(end))) {
             return std::nullopt;
-        if (encoder_.Valid() && encoder_.Replaced() && !AddExactText(end))
-            return std::nullopt;
-        if (!Put(BigEndian(end - 8), 4) || !Put(BigEndian(characters), 16))
+        }
+        if (!Pad(end) || !Put(BigEndian(end - 8), 4) || !Put(BigEndian(characters), 16))
             return std::nullopt;
         return Publish(unit_, report_);
     }
@@ -86,7 +92,24 @@ private:
         return false;
     }
 
-    bool Convert(Bytes bytes)
+    bool ReadBack(std::uint64_t offset, std::uint8_t* data, std::size_t length)
+    {
+        if (unit_.ReadWrittenAt(offset, data, length) == std::int64_t(length))
+            return true;
+        report_ = WriteFailed("cannot read the clip back", unit_.WriteError());
+        return false;
+    }
+
+    bool Cut(std::uint64_t length)
+    {
+        if (unit_.CutWritten(length))
+            return true;
+        report_ = WriteFailed("cannot cut the clip", unit_.WriteError());
+        return false;
+    }
+
+    // Writes the input's bytes as they came and follows them with the encoder.
+    bool Take(Bytes bytes)
     {
         rawLength_ += bytes.size();
         // The text, its UTF8 copy and the chunk headers must fit the device's 32-bit offsets.
@@ -94,14 +117,16 @@ private:
             report_ = Failed(Failure::BadInput, "the text is too long for a clip (at most 2 GiB)");
             return false;
         }
-        if (!encoder_.Valid())
+        if (!Put(bytes, unit_.WrittenEnd()))
+            return false;
+        // ASCII is its own ISO-8859-1 form: such a block is not converted.
+        if (!encoder_.Valid() || (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size())) {
+            latin1Length_ += bytes.size();
             return true;
-        // ASCII is its own ISO-8859-1 form: such a block is written as it came.
-        if (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size())
-            return Put(bytes, unit_.WrittenEnd());
+        }
         converted_.resize(std::max(converted_.size(), bytes.size()));
-        const std::size_t length = encoder_.Feed(bytes, converted_.data());
-        return !encoder_.Valid() || Put(Bytes(converted_.data(), length), unit_.WrittenEnd());
+        latin1Length_ += encoder_.Feed(bytes, converted_.data());
+        return true;
     }
 
     bool ReadRest()
@@ -115,22 +140,30 @@ private:
             }
             if (got == 0)
                 return true;
-            const Bytes bytes(block.data(), std::size_t(got));
-            if (!replay_.Record(bytes, report_) || !Convert(bytes))
+            if (!Take(Bytes(block.data(), std::size_t(got))))
                 return false;
         }
     }
 
-    // The input once more, unchanged, from offset on.
-    bool Copy(std::uint64_t offset)
+    // Writes the ISO-8859-1 form of the text lying at source just after the
+    // header. Its writes stay below the bytes of the text still to read, so
+    // that source may be that place itself.
+    bool ConvertFrom(std::uint64_t source)
     {
-        return replay_.Replay(
-            [&](Bytes bytes) {
-                const bool put = Put(bytes, offset);
-                offset += bytes.size();
-                return put;
-            },
-            report_);
+        platform::Latin1Encoder encoder;
+        std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(TransferBlock, rawLength_)));
+        std::uint64_t at = TextHeader;
+        for (std::uint64_t done = 0; done < rawLength_;) {
+            const std::size_t length = std::size_t(std::min<std::uint64_t>(block.size(), rawLength_ - done));
+            if (!ReadBack(source + done, block.data(), length))
+                return false;
+            const std::size_t latin1 = encoder.Feed(Bytes(block.data(), length), block.data());
+            if (!Put(Bytes(block.data(), latin1), at))
+                return false;
+            at += latin1;
+            done += length;
+        }
+        return true;
     }
 
     bool Pad(std::uint64_t& end)
@@ -141,24 +174,35 @@ private:
         return Put(Bytes(&zero, 1), end++);
     }
 
+    // Moves the text up, from its end down, to follow the CHRS chunk as a
+    // UTF8 chunk, and writes the CHRS below it; end goes from the end of
+    // the CHRS to the end of the UTF8 chunk.
     bool AddExactText(std::uint64_t& end)
     {
         std::vector<std::uint8_t> header;
         AppendId(header, "UTF8");
         AppendBigEndian32(header, std::uint32_t(rawLength_));
-        if (!Put(header, end) || !Copy(end + header.size()))
+        const std::uint64_t exact = end + (end & 1) + header.size();
+        std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(TransferBlock, rawLength_)));
+        for (std::uint64_t left = rawLength_; left > 0;) {
+            const std::size_t length = std::size_t(std::min<std::uint64_t>(block.size(), left));
+            left -= length;
+            if (!ReadBack(TextHeader + left, block.data(), length) || !Put(Bytes(block.data(), length), exact + left))
+                return false;
+        }
+        if (!ConvertFrom(exact) || !Pad(end) || !Put(header, end))
             return false;
-        end += header.size() + rawLength_;
-        return Pad(end);
+        end = exact + rawLength_;
+        return true;
     }
 
     UnitHandle& unit_;
     int input_;
     TransferReport& report_;
-    InputReplay replay_;
     platform::Latin1Encoder encoder_;
     std::vector<std::uint8_t> converted_;
     std::uint64_t rawLength_ = 0;
+    std::uint64_t latin1Length_ = 0;
 };
 
 std::optional<ClipId> WriteIff(UnitHandle& unit, int input, Bytes consumed, TransferReport& report)

@@ -86,22 +86,25 @@ TEST_F(ClipCli, TextRoundTripsThroughAPipe)
         "\xE2\x82\xAC 5 \xF0\x9F\x98\x80",
         "gr\xC3\xBC\xC3\x9F"
         "e",
+        // Characters cut at the edge of the 256 KiB blocks the clip is reworked in.
+        std::string(256 * 1024 - 1, 'a') + "\xC3\xA9" + std::string(300 * 1024, 'b'),
+        std::string(256 * 1024 - 1, 'a') + "\xE2\x82\xAC" + std::string(300 * 1024 + 1, 'b'),
     };
     for (const std::string& text : cases) {
         home.WriteFile("text", text);
         const Result result = Shell("cat '" + Path("text") + "' | CLIP copy -u 7 && CLIP paste -u 7");
         EXPECT_EQ(result.status, 0) << result.errors;
-        EXPECT_EQ(result.out, text);
+        EXPECT_TRUE(result.out == text) << text.substr(0, 40);
         // ClipFuncs reads the tool's clip as the very clip the conversion makes.
         ASSERT_EQ(ClipToFile(7, Path("clip").c_str()), 0);
         const std::vector<std::uint8_t> expected = clip::TextClipFromUtf8(text);
-        EXPECT_EQ(ReadHostFile(Path("clip")), std::string(expected.begin(), expected.end()));
+        EXPECT_TRUE(ReadHostFile(Path("clip")) == std::string(expected.begin(), expected.end())) << text.substr(0, 40);
     }
 }
 
 TEST_F(ClipCli, PipedTextNeedsNoRoomInT)
 {
-    // The euro sign needs the exact UTF-8 beside CHRS, so the pipe is read twice.
+    // The euro sign needs the exact UTF-8 beside CHRS, made once the pipe ended.
     home.WriteFile("not-a-directory", "");
     const std::string text = "\xE2\x82\xAC " + std::string(300 * 1024, 'x');
     const Result result =
@@ -110,7 +113,47 @@ TEST_F(ClipCli, PipedTextNeedsNoRoomInT)
     EXPECT_TRUE(result.out == text);
     const auto clips = std::filesystem::directory_iterator(Path("home/.local/share/vorbix/clips"));
     EXPECT_EQ(std::count_if(begin(clips), end(clips), [](const auto& entry) { return entry.is_regular_file(); }), 1)
-        << "the spool left nothing behind";
+        << "nothing is left behind";
+}
+
+// Each text is copied from a pipe onto a file system with room for the
+// larger of the input and its clip, and a little more: the copy needs no
+// second copy of its text beside the clip it makes.
+TEST_F(ClipCli, APipedCopyNeedsNoMoreRoomThanItsTextOrItsClip)
+{
+    if (std::system("unshare -rm true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs a private mount namespace (unshare -rm) for a small file system";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t clip;
+    };
+    const std::size_t count = 1536 * 1024;
+    const Case cases[] = {
+        {"ASCII", std::string(count, 'x'), 20 + count},
+        {"ISO-8859-1",
+         [&] {
+             std::string text;
+             for (std::size_t i = 0; i < count / 2; ++i)
+                 text += "\xC3\xA9";  // é
+             return text;
+         }(),
+         20 + count / 2},
+        {"beyond ISO-8859-1", "\xE2\x82\xAC" + std::string(count - 3, 'x'), 20 + (count - 2) + 8 + count},
+    };
+    std::filesystem::create_directory(Path("small"));
+    const dostest::EnvironmentVariable assign("VORBIX_ASSIGN_CLIPS", Path("small"));
+    for (const Case& test : cases) {
+        const std::size_t room = std::max(test.text.size(), test.clip) + 96 * 1024;
+        const Result result =
+            Shell("unshare -rm sh -c \"mount -t tmpfs -o size=" + std::to_string(room / 1024) + "k,mode=0700 vorbix '" +
+                      Path("small") + "' && cat | CLIP copy -u 2 && CLIP paste -u 2 && wc -c < '" + Path("small") +
+                      "/2' >&2\"",
+                  test.text);
+        EXPECT_EQ(result.status, 0) << test.name << ": " << result.errors;
+        EXPECT_TRUE(result.out == test.text) << test.name;
+        EXPECT_EQ(result.errors, std::to_string(test.clip) + "\n") << test.name;
+    }
 }
 
 TEST_F(ClipCli, BytesThatAreNotUtf8ComeBackReadAsLatin1)
