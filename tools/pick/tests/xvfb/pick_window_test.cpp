@@ -127,6 +127,45 @@ protected:
 
     std::string ClipboardText() { return RunProgram({"xclip", "-o", "-selection", "clipboard"}).output; }
 
+    // One pick with Enter (or the given key) from a window of the class
+    // that had the focus, under the bridge setting: the window receives the
+    // chord (none when chord is null) and pastes the clip it chose.
+    struct PasteCase {
+        const char* windowClass;
+        const char* setting;
+        const char* word;
+        const char* key;
+        const char* chord;
+    };
+    void PickAndPaste(const PasteCase& test)
+    {
+        SCOPED_TRACE(std::string(test.windowClass) + " " + test.setting + " " + test.word);
+        ASSERT_TRUE(historytest::WriteBridgeIcon({"CLIPUNIT=0", "HISTORY=20", test.setting}));
+        const std::string received = home.Path("received.txt");
+        Running target({BinaryDir() + "/tools/pick/vorbix-pick-test-target", test.windowClass, received});
+        ASSERT_EQ(target.ReadLine(10s), "ready");
+        Open();
+        Type(test.word);
+        ASSERT_TRUE(DrawingShows("draw 1\n"));
+        Keys({test.key});
+        EXPECT_EQ(picker.Wait(10s), 0);
+        const std::string chosen = UnitText(0);
+        EXPECT_NE(chosen.find(test.word), std::string::npos) << chosen;
+        EXPECT_TRUE(WaitFor([&] { return ClipboardText() == chosen; })) << ClipboardText();
+        const auto log = [&] {
+            std::ifstream file(received);
+            std::stringstream all;
+            all << file.rdbuf();
+            return all.str();
+        };
+        if (test.chord) {
+            EXPECT_TRUE(WaitFor([&] { return log() == std::string(test.chord) + "\npasted " + chosen + "\n"; }))
+                << log();
+        } else {
+            EXPECT_EQ(log(), "");
+        }
+    }
+
     dostest::ScratchHome home;
     const std::string dump = home.Path("drawn.txt");
     dostest::EnvironmentVariable dumpSetting{"VORBIX_PICK_DUMP", dump};
@@ -160,13 +199,7 @@ TEST_F(PickWindow, EnterPastesIntoTheWindowThatHadTheFocus)
 {
     Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
     ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
-    const struct {
-        const char* windowClass;
-        const char* setting;
-        const char* word;
-        const char* key;
-        const char* chord;  // what the window receives; null for nothing
-    } cases[] = {
+    const PasteCase cases[] = {
         {"Vorbix-test-editor", "PASTE=YES", "bravo", "Return", "key ctrl+v"},
         {"XTerm", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},
         {"Alacritty", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},  // already the clipboard
@@ -174,33 +207,8 @@ TEST_F(PickWindow, EnterPastesIntoTheWindowThatHadTheFocus)
         {"Vorbix-test-editor", "PASTE=YES", "delta", "shift+Return", nullptr},
         {"Vorbix-test-editor", "PASTE=NO", "echo", "Return", nullptr},
     };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(std::string(test.windowClass) + " " + test.setting + " " + test.word);
-        ASSERT_TRUE(historytest::WriteBridgeIcon({"CLIPUNIT=0", "HISTORY=20", test.setting}));
-        const std::string received = home.Path("received.txt");
-        Running target({BinaryDir() + "/tools/pick/vorbix-pick-test-target", test.windowClass, received});
-        ASSERT_EQ(target.ReadLine(10s), "ready");
-        Open();
-        Type(test.word);
-        ASSERT_TRUE(DrawingShows("draw 1\n"));
-        Keys({test.key});
-        EXPECT_EQ(picker.Wait(10s), 0);
-        const std::string chosen = UnitText(0);
-        EXPECT_NE(chosen.find(test.word), std::string::npos) << chosen;
-        EXPECT_TRUE(WaitFor([&] { return ClipboardText() == chosen; })) << ClipboardText();
-        const auto log = [&] {
-            std::ifstream file(received);
-            std::stringstream all;
-            all << file.rdbuf();
-            return all.str();
-        };
-        if (test.chord) {
-            EXPECT_TRUE(WaitFor([&] { return log() == std::string(test.chord) + "\npasted " + chosen + "\n"; }))
-                << log();
-        } else {
-            EXPECT_EQ(log(), "");
-        }
-    }
+    for (const PasteCase& test : cases)
+        PickAndPaste(test);
     EXPECT_EQ(bridge.Stop(SIGTERM), 0);
 }
 
