@@ -61,6 +61,7 @@ private:
     std::vector<std::string> ClassesOf(Window window) const;
     bool GiveFocusBack();
     bool FocusIsBack() const;
+    bool ManagerRuns() const;
     bool ManagerActivates() const;
     bool SendChord(const clip::PasteChord& chord, std::string& error);
 
@@ -151,8 +152,40 @@ bool X11ClipboardWatch::Wait()
     return taken;
 }
 
+// The window a running window manager names as its own: it names itself
+// too. A manager that ended may leave its properties on the root window.
+bool X11PasteBack::ManagerRuns() const
+{
+    const Atom check = XInternAtom(display_.get(), "_NET_SUPPORTING_WM_CHECK", False);
+    const auto named = [&](Window window) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window found = None;
+        if (XGetWindowProperty(display_.get(), window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32 && count == 1)
+            found = Window(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return found;
+    };
+    const Window own = named(Root());
+    if (own == None)
+        return false;
+    XSync(display_.get(), False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool alive = named(own) == own;  // a window gone gives an error, ignored
+    XSync(display_.get(), False);
+    XSetErrorHandler(previous);
+    return alive;
+}
+
 bool X11PasteBack::ManagerActivates() const
 {
+    if (!ManagerRuns())
+        return false;
     const Atom supported = XInternAtom(display_.get(), "_NET_SUPPORTED", False);
     const Atom active = XInternAtom(display_.get(), "_NET_ACTIVE_WINDOW", False);
     Atom type = None;

@@ -212,6 +212,39 @@ TEST_F(PickWindow, EnterPastesIntoTheWindowThatHadTheFocus)
     EXPECT_EQ(bridge.Stop(SIGTERM), 0);
 }
 
+// Under a window manager the focus goes back through it (the window it
+// frames is asked to become the active one) before the keys are sent; once
+// it ended, directly again.
+TEST_F(PickWindow, UnderAWindowManagerEnterPastesIntoTheWindowThatHadTheFocus)
+{
+    if (!HasProgram("openbox"))
+        GTEST_SKIP() << "needs openbox";
+    Running manager({"openbox", "--sm-disable"});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return RunProgram({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+                   std::string::npos;
+        },
+        10s))
+        << "openbox did not start";
+    Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
+    ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
+    const PasteCase cases[] = {
+        {"Vorbix-test-editor", "PASTE=YES", "bravo", "Return", "key ctrl+v"},
+        {"XTerm", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},
+    };
+    for (const PasteCase& test : cases)
+        PickAndPaste(test);
+    EXPECT_EQ(manager.Stop(SIGTERM), 0);
+    // A manager that ended (or crashed) may leave its properties on the root
+    // window; nobody activates windows then, and the focus goes back directly.
+    RunProgram({"xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW"});
+    PickAndPaste({"Vorbix-test-editor", "PASTE=YES", "delta", "Return", "key ctrl+v"});
+    RunProgram({"xprop", "-root", "-remove", "_NET_SUPPORTED"});
+    RunProgram({"xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
+    EXPECT_EQ(bridge.Stop(SIGTERM), 0);
+}
+
 TEST_F(PickWindow, DeleteClearsTheUnitAndCtrlZBringsItBack)
 {
     Open();
