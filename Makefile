@@ -18,7 +18,7 @@ PACKAGES   := build-essential cmake pkg-config libgtest-dev \
               libwayland-dev libwayland-bin sway wl-clipboard \
               libxml2-dev libjpeg62-turbo-dev libwebp-dev \
               libpango1.0-dev libcairo2-dev libxtst-dev libxkbcommon-dev \
-              fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji xterm openbox syncthing \
+              fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji xterm openbox xwayland x11-xserver-utils syncthing \
               scdoc lintian desktop-file-utils appstream man-db binutils fakeroot dpkg-dev file
 # grafx2 is the image editor behind PPaint:PPaint; Vorbix runs without it.
 RECOMMENDED := grafx2

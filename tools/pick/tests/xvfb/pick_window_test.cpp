@@ -5,6 +5,9 @@
 // draws, and a screenshot kept in the build folder). Skipped (77) without
 // a display, xdotool or xclip.
 #include "support/Processes.h"
+#include "support/Sway.h"
+
+#include "SwayFocus.h"
 
 #include "dos_environment.h"
 #include "history_icon.h"
@@ -92,6 +95,17 @@ protected:
 
     void FocusThePicker()
     {
+        if (onSway) {  // sway gives a new window the focus
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    const std::optional<pick::FocusedWindow> focused = pick::AskSwayForFocus();
+                    return focused && std::find(focused->classes.begin(), focused->classes.end(), "Vorbix-pick") !=
+                                          focused->classes.end();
+                },
+                20s));
+            ASSERT_TRUE(WaitFor([&] { return Drawing().find("\nrow ") != std::string::npos; }, 10s));
+            return;
+        }
         const Finished found =
             RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--class", "Vorbix-pick"}, {}, 20s);
         window = found.output.substr(0, found.output.find('\n'));
@@ -100,14 +114,32 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Drawing().find("\nrow ") != std::string::npos; }, 10s));
     }
 
+    // On sway the keys come from a virtual keyboard, as no other is there.
     void Keys(const std::vector<std::string>& keys)
     {
+        if (onSway) {
+            std::string lines;
+            for (const std::string& key : keys)
+                lines += key + "\n";
+            const Finished typed = RunProgram({BinaryDir() + "/tools/pick/vorbix-pick-test-keyboard"}, lines);
+            ASSERT_EQ(typed.status, 0) << typed.output;
+            return;
+        }
         std::vector<std::string> command = {"xdotool", "key", "--clearmodifiers", "--delay", "50"};
         command.insert(command.end(), keys.begin(), keys.end());
         ASSERT_EQ(RunProgram(command).status, 0);
     }
 
-    void Type(const std::string& text) { ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "40", text}).status, 0); }
+    void Type(const std::string& text)
+    {
+        if (onSway) {  // the words typed are of letters
+            std::vector<std::string> letters;
+            for (const char letter : text)
+                letters.emplace_back(1, letter);
+            return Keys(letters);
+        }
+        ASSERT_EQ(RunProgram({"xdotool", "type", "--delay", "40", text}).status, 0);
+    }
 
     // What the window drew last: the lines from its last "draw" on.
     std::string Drawing() const
@@ -125,7 +157,13 @@ protected:
         return WaitFor([&] { return Drawing().find(line) != std::string::npos; }, 10s);
     }
 
-    std::string ClipboardText() { return RunProgram({"xclip", "-o", "-selection", "clipboard"}).output; }
+    // On sway, the compositor's clipboard: Xwayland's follows it only while an X11 window has the focus.
+    std::string ClipboardText()
+    {
+        return RunProgram(onSway ? std::vector<std::string>{"wl-paste", "-n"}
+                                 : std::vector<std::string>{"xclip", "-o", "-selection", "clipboard"})
+            .output;
+    }
 
     // One pick with Enter (or the given key) from a window of the class
     // that had the focus, under the bridge setting: the window receives the
@@ -173,6 +211,7 @@ protected:
     dostest::EnvironmentVariable noBridge{"VORBIX_START_BRIDGE", "0"};
     Running picker;
     std::string window;
+    bool onSway = false;
 };
 
 TEST_F(PickWindow, AWordTypedAndEnterMakeThatClipTheClipboard)
@@ -242,6 +281,33 @@ TEST_F(PickWindow, UnderAWindowManagerEnterPastesIntoTheWindowThatHadTheFocus)
     PickAndPaste({"Vorbix-test-editor", "PASTE=YES", "delta", "Return", "key ctrl+v"});
     RunProgram({"xprop", "-root", "-remove", "_NET_SUPPORTED"});
     RunProgram({"xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"});
+    EXPECT_EQ(bridge.Stop(SIGTERM), 0);
+}
+
+// On sway the picker's window is on Xwayland and the keys go through a
+// virtual keyboard: Enter (typed on another virtual keyboard, as a headless
+// sway has no other) pastes into the X11 window that had the focus, with
+// the keys of its class, time after time.
+TEST_F(PickWindow, OnSwayEnterPastesIntoTheWindowThatHadTheFocus)
+{
+    for (const char* program : {"sway", "swaymsg", "Xwayland", "xhost"})
+        if (!HasProgram(program))
+            GTEST_SKIP() << "needs " << program;
+    Sway sway(true);
+    ASSERT_FALSE(sway.XDisplay().empty()) << "sway started no Xwayland";
+    const dostest::EnvironmentVariable display("DISPLAY", sway.XDisplay());
+    const dostest::EnvironmentVariable wayland("WAYLAND_DISPLAY", sway.Socket());
+    const dostest::EnvironmentVariable ipc("SWAYSOCK", sway.IpcSocket());
+    onSway = true;
+    Running bridge({BinaryDir() + "/tools/bridge/vorbix-bridge", "--foreground"});
+    ASSERT_TRUE(WaitFor([&] { return ClipboardText() == "delta four"; })) << "the bridge does not serve unit 0";
+    const PasteCase cases[] = {
+        {"Vorbix-test-editor", "PASTE=YES", "bravo", "Return", "key ctrl+v"},
+        {"XTerm", "PASTE=YES", "charlie", "Return", "key ctrl+shift+v"},
+        {"Vorbix-test-editor", "PASTE=YES", "alpha", "Shift+Return", nullptr},
+    };
+    for (const PasteCase& test : cases)
+        PickAndPaste(test);
     EXPECT_EQ(bridge.Stop(SIGTERM), 0);
 }
 
