@@ -113,6 +113,8 @@ WaylandStart WaylandSelections::Start(std::string& message)
     }
     if (flock(lock_, LOCK_EX | LOCK_NB) != 0)
         return WaylandStart::AlreadyRunning;
+    // At once, so that --quit never reads the id an earlier bridge left there.
+    WritePid();
     events_ = epoll_create1(EPOLL_CLOEXEC);
     // The first selection events come now; they are the state the bridge
     // starts from, not copies.
@@ -122,6 +124,13 @@ WaylandStart WaylandSelections::Start(std::string& message)
     }
     started_ = true;
     return WaylandStart::Started;
+}
+
+void WaylandSelections::WritePid()
+{
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(lock_, 0) == 0 && pwrite(lock_, pid.data(), pid.size(), 0) == ssize_t(pid.size()))
+        pidWritten_ = getpid();
 }
 
 // The clipboard device of the connection, and its first selection events;
@@ -246,11 +255,9 @@ bool WaylandSelections::Flush()
 
 bool WaylandSelections::Dispatch()
 {
-    if (!pidWritten_ && lock_ >= 0) {
-        // Written here, once the bridge has left the terminal, for --quit.
-        const std::string pid = std::to_string(getpid()) + "\n";
-        pidWritten_ = ftruncate(lock_, 0) == 0 && pwrite(lock_, pid.data(), pid.size(), 0) == ssize_t(pid.size());
-    }
+    // The bridge that left the terminal is another process than the one that took the lock.
+    if (lock_ >= 0 && pidWritten_ != getpid())
+        WritePid();
     AnnounceHeld();
     if (display_ && !ReadDisplay() && !ConnectionLost())
         return false;
@@ -568,6 +575,21 @@ WaylandOpened OpenWaylandSelections(SelectionListener& listener, const WaylandOp
     return opened;
 }
 
+namespace {
+
+// The id of the bridge that holds the lock file at path: 0 when it names
+// none yet, or a process that is no other bridge.
+pid_t RunningPid(const std::string& path)
+{
+    pid_t pid = 0;
+    std::ifstream(path) >> pid;
+    std::string name;
+    std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+    return pid > 0 && pid != getpid() && name == "vorbix-bridge" ? pid : 0;
+}
+
+}  // namespace
+
 WaylandQuit QuitWaylandBridge(std::chrono::milliseconds wait)
 {
     const std::string path = LockPath();
@@ -577,12 +599,13 @@ WaylandQuit QuitWaylandBridge(std::chrono::milliseconds wait)
     auto released = [lock] { return flock(lock, LOCK_EX | LOCK_NB) == 0; };
     WaylandQuit result = WaylandQuit::NoneRunning;
     if (!released()) {
+        // The running bridge writes its id once it took the lock.
+        const auto named = Clock::now() + wait;
         pid_t pid = 0;
-        std::ifstream(path) >> pid;
-        std::string name;
-        std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> name;
+        while ((pid = RunningPid(path)) == 0 && Clock::now() < named)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         result = WaylandQuit::StillRunning;
-        if (pid > 0 && name == "vorbix-bridge" && kill(pid, SIGTERM) == 0) {
+        if (pid > 0 && kill(pid, SIGTERM) == 0) {
             for (auto deadline = Clock::now() + wait; Clock::now() < deadline && result != WaylandQuit::Ended;)
                 if (released())
                     result = WaylandQuit::Ended;

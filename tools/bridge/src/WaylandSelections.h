@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <sys/types.h>
 
 struct wl_display;
 struct wl_registry;
@@ -114,6 +115,7 @@ private:
     void DeviceFinished() override;
     bool TakeNewDevice();
     void DropDevice();
+    void WritePid();
     void SendRequested(SourceHandle source, const char* mimeType, int descriptor) override;
     void SourceCancelled(SourceHandle source) override;
     void ForgetOffer(OfferHandle offer);
@@ -140,7 +142,7 @@ private:
     bool started_ = false;   // the first selections are known
     bool finished_ = false;  // the device went away
     bool writeBlocked_ = false;
-    bool pidWritten_ = false;
+    pid_t pidWritten_ = 0;              // the process id in the lock file, for --quit
     bool gone_ = false;                 // the compositor went away while the bridge was not connected
     bool holdNews_ = false;             // selection news is held, not told, while the bridge takes one
     std::optional<bool> heldNews_[2];   // held news, with whether the selection before it was a secret
