@@ -1,7 +1,7 @@
 // The transfers between units and byte buffers or file descriptors. Text
 // and IFF inputs and text and raw outputs stream in blocks; a text input is
-// read a second time (from the file, or from a spool of a pipe) only when
-// its CHRS cannot be the converted text or a UTF8 chunk must follow it.
+// read a second time (a file; a pipe's text is reworked in the clip) only
+// when its CHRS cannot be the converted text or a UTF8 chunk must follow it.
 #include "HostIo.h"
 #include "IffBuilder.h"
 #include "IffChecker.h"
@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace clip {
 
@@ -27,6 +30,12 @@ constexpr std::size_t FormStart = 12;
 constexpr std::size_t PictureOverhead = 1 << 20;
 
 TransferReport Failed(Failure failure, std::string message) { return {failure, std::move(message), {}}; }
+
+bool IsSeekableFile(int input)
+{
+    struct stat status {};
+    return fstat(input, &status) == 0 && S_ISREG(status.st_mode) && lseek(input, 0, SEEK_CUR) >= 0;
+}
 
 // A failed write of the clip, with the host's reason (a full disk, a file
 // size limit) when the device gave one.
@@ -50,13 +59,17 @@ std::optional<ClipId> Publish(UnitHandle& unit, TransferReport& report)
 
 // ---- Input to unit ---------------------------------------------------------------
 
-// A text goes into the clip as it comes, where the CHRS of an ASCII text
-// lies, while an encoder follows it to learn whether it is UTF-8 and how
-// long its ISO-8859-1 form is. Once it ended, the clip is reworked in
-// place: a text of ISO-8859-1 characters is converted where it lies and the
-// clip cut to it; a text with other characters moves up to become the UTF8
-// chunk, and its converted form is written below it. So a copy never needs
-// more room than the clip it makes, whatever its input is.
+// A text from a file goes into the clip converted to ISO-8859-1 as it is
+// read; the file is read again where its own bytes are needed (the CHRS of
+// a text that is not UTF-8, the UTF8 chunk of one that became '?' in
+// places). A text from a pipe, which cannot be read again, goes into the
+// clip as it comes, where the CHRS of an ASCII text lies, while the encoder
+// follows it to learn whether it is UTF-8 and how long its ISO-8859-1 form
+// is. Once it ended, the clip is reworked in place: a text of ISO-8859-1
+// characters is converted where it lies and the clip cut to it; a text
+// with other characters moves up to become the UTF8 chunk, and its
+// converted form is written below it. So a copy never needs more room than
+// its text or the clip it makes.
 class TextInput {
 public:
     TextInput(UnitHandle& unit, int input, TransferReport& report) : unit_(unit), input_(input), report_(report) {}
@@ -65,14 +78,21 @@ public:
     {
         const std::array<std::uint8_t, TextHeader> header = {'F', 'O', 'R', 'M', 0,   0,   0, 0, 'F', 'T',
                                                              'X', 'T', 'C', 'H', 'R', 'S', 0, 0, 0,   0};
+        if (IsSeekableFile(input_))
+            fileStart_ = std::uint64_t(lseek(input_, 0, SEEK_CUR)) - consumed.size();
         if (!Put(header, 0) || !Take(consumed) || !ReadRest())
             return std::nullopt;
         encoder_.Finish();
-        // ASCII, and bytes that are not UTF-8, are their own CHRS as they lie.
+        // ASCII, and bytes that are not UTF-8, are their own CHRS.
         const bool converts = encoder_.Valid() && latin1Length_ < rawLength_;
         const std::uint64_t characters = converts ? latin1Length_ : rawLength_;
         std::uint64_t end = TextHeader + characters;
-        if (converts && encoder_.Replaced()) {
+        if (fileStart_) {
+            if (!encoder_.Valid() && !CopyFile(TextHeader))
+                return std::nullopt;
+            if (converts && encoder_.Replaced() && !AddFileText(end))
+                return std::nullopt;
+        } else if (converts && encoder_.Replaced()) {
             if (!AddExactText(end))
                 return std::nullopt;
         } else if (converts && (!ConvertFrom(TextHeader) || !Cut(end))) {
@@ -108,7 +128,8 @@ private:
         return false;
     }
 
-    // Writes the input's bytes as they came and follows them with the encoder.
+    // Follows the input's next bytes with the encoder and writes them: as
+    // they came from a pipe, converted from a file.
     bool Take(Bytes bytes)
     {
         rawLength_ += bytes.size();
@@ -117,16 +138,19 @@ private:
             report_ = Failed(Failure::BadInput, "the text is too long for a clip (at most 2 GiB)");
             return false;
         }
-        if (!Put(bytes, unit_.WrittenEnd()))
+        if (!fileStart_ && !Put(bytes, unit_.WrittenEnd()))
             return false;
-        // ASCII is its own ISO-8859-1 form: such a block is not converted.
-        if (!encoder_.Valid() || (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size())) {
-            latin1Length_ += bytes.size();
+        if (!encoder_.Valid())
             return true;
+        // ASCII is its own ISO-8859-1 form: such a block is not converted.
+        if (!encoder_.Pending() && platform::AsciiPrefixLength(bytes) == bytes.size()) {
+            latin1Length_ += bytes.size();
+            return !fileStart_ || Put(bytes, unit_.WrittenEnd());
         }
         converted_.resize(std::max(converted_.size(), bytes.size()));
-        latin1Length_ += encoder_.Feed(bytes, converted_.data());
-        return true;
+        const std::size_t length = encoder_.Feed(bytes, converted_.data());
+        latin1Length_ += length;
+        return !fileStart_ || !encoder_.Valid() || Put(Bytes(converted_.data(), length), unit_.WrittenEnd());
     }
 
     bool ReadRest()
@@ -174,14 +198,52 @@ private:
         return Put(Bytes(&zero, 1), end++);
     }
 
+    // The input file's bytes once more, from its start, at offset on.
+    bool CopyFile(std::uint64_t offset)
+    {
+        std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(TransferBlock, rawLength_)));
+        for (std::uint64_t done = 0; done < rawLength_;) {
+            const std::size_t wanted = std::size_t(std::min<std::uint64_t>(block.size(), rawLength_ - done));
+            const ssize_t got = pread(input_, block.data(), wanted, off_t(*fileStart_ + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                report_ = Failed(Failure::InputOutput, got < 0 ? HostError("cannot read the input again")
+                                                               : "the input shrank while it was read");
+                return false;
+            }
+            if (!Put(Bytes(block.data(), std::size_t(got)), offset + done))
+                return false;
+            done += std::uint64_t(got);
+        }
+        return true;
+    }
+
+    std::vector<std::uint8_t> ExactTextHeader() const
+    {
+        std::vector<std::uint8_t> header;
+        AppendId(header, "UTF8");
+        AppendBigEndian32(header, std::uint32_t(rawLength_));
+        return header;
+    }
+
+    // The UTF8 chunk after the CHRS, from the file; end goes from the end
+    // of the CHRS to the end of the UTF8 chunk.
+    bool AddFileText(std::uint64_t& end)
+    {
+        const std::vector<std::uint8_t> header = ExactTextHeader();
+        if (!Pad(end) || !Put(header, end) || !CopyFile(end + header.size()))
+            return false;
+        end += header.size() + rawLength_;
+        return true;
+    }
+
     // Moves the text up, from its end down, to follow the CHRS chunk as a
     // UTF8 chunk, and writes the CHRS below it; end goes from the end of
     // the CHRS to the end of the UTF8 chunk.
     bool AddExactText(std::uint64_t& end)
     {
-        std::vector<std::uint8_t> header;
-        AppendId(header, "UTF8");
-        AppendBigEndian32(header, std::uint32_t(rawLength_));
+        const std::vector<std::uint8_t> header = ExactTextHeader();
         const std::uint64_t exact = end + (end & 1) + header.size();
         std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(TransferBlock, rawLength_)));
         for (std::uint64_t left = rawLength_; left > 0;) {
@@ -203,6 +265,7 @@ private:
     std::vector<std::uint8_t> converted_;
     std::uint64_t rawLength_ = 0;
     std::uint64_t latin1Length_ = 0;
+    std::optional<std::uint64_t> fileStart_;  // where the text begins in an input file
 };
 
 std::optional<ClipId> WriteIff(UnitHandle& unit, int input, Bytes consumed, TransferReport& report)

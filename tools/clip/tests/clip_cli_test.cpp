@@ -75,7 +75,7 @@ protected:
     dostest::ScratchHome home;
 };
 
-TEST_F(ClipCli, TextRoundTripsThroughAPipe)
+TEST_F(ClipCli, TextRoundTripsThroughAPipeAndAFile)
 {
     const std::string cases[] = {
         "x",
@@ -90,16 +90,20 @@ TEST_F(ClipCli, TextRoundTripsThroughAPipe)
         std::string(256 * 1024 - 1, 'a') + "\xC3\xA9" + std::string(300 * 1024, 'b'),
         std::string(256 * 1024 - 1, 'a') + "\xE2\x82\xAC" + std::string(300 * 1024 + 1, 'b'),
     };
-    for (const std::string& text : cases) {
-        home.WriteFile("text", text);
-        const Result result = Shell("cat '" + Path("text") + "' | CLIP copy -u 7 && CLIP paste -u 7");
-        EXPECT_EQ(result.status, 0) << result.errors;
-        EXPECT_TRUE(result.out == text) << text.substr(0, 40);
-        // ClipFuncs reads the tool's clip as the very clip the conversion makes.
-        ASSERT_EQ(ClipToFile(7, Path("clip").c_str()), 0);
-        const std::vector<std::uint8_t> expected = clip::TextClipFromUtf8(text);
-        EXPECT_TRUE(ReadHostFile(Path("clip")) == std::string(expected.begin(), expected.end())) << text.substr(0, 40);
-    }
+    // A pipe's text is reworked in the clip, a file's read again.
+    for (const std::string& text : cases)
+        for (const std::string& copy :
+             {"cat '" + Path("text") + "' | CLIP copy -u 7", "CLIP copy -u 7 < '" + Path("text") + "'"}) {
+            home.WriteFile("text", text);
+            const Result result = Shell(copy + " && CLIP paste -u 7");
+            EXPECT_EQ(result.status, 0) << result.errors;
+            EXPECT_TRUE(result.out == text) << copy << ": " << text.substr(0, 40);
+            // ClipFuncs reads the tool's clip as the very clip the conversion makes.
+            ASSERT_EQ(ClipToFile(7, Path("clip").c_str()), 0);
+            const std::vector<std::uint8_t> expected = clip::TextClipFromUtf8(text);
+            EXPECT_TRUE(ReadHostFile(Path("clip")) == std::string(expected.begin(), expected.end()))
+                << copy << ": " << text.substr(0, 40);
+        }
 }
 
 TEST_F(ClipCli, PipedTextNeedsNoRoomInT)
@@ -158,9 +162,14 @@ TEST_F(ClipCli, APipedCopyNeedsNoMoreRoomThanItsTextOrItsClip)
 
 TEST_F(ClipCli, BytesThatAreNotUtf8ComeBackReadAsLatin1)
 {
-    const Result result = Shell("printf 'caf\\351' | CLIP copy --unit 2 && CLIP paste --unit 2 --text");
-    EXPECT_EQ(result.status, 0) << result.errors;
-    EXPECT_EQ(result.out, "caf\xC3\xA9");
+    // From a pipe and from a file, after a start that is UTF-8.
+    home.WriteFile("text", "caf\xC3\xA9 caf\xE9");
+    for (const std::string& copy :
+         {"cat '" + Path("text") + "' | CLIP copy --unit 2", "CLIP copy --unit 2 < '" + Path("text") + "'"}) {
+        const Result result = Shell(copy + " && CLIP paste --unit 2 --text");
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.out, "caf\xC3\x83\xC2\xA9 caf\xC3\xA9") << copy;
+    }
 }
 
 TEST_F(ClipCli, PngFromNetpbmComesBackWithTheSamePixels)
