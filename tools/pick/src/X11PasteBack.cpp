@@ -14,6 +14,7 @@
 #include <chrono>
 #include <poll.h>
 #include <thread>
+#include <vector>
 
 namespace pick {
 
@@ -61,6 +62,7 @@ private:
     std::vector<std::string> ClassesOf(Window window) const;
     bool GiveFocusBack();
     bool FocusIsBack() const;
+    std::vector<unsigned long> PropertyValues(Window window, const char* name, Atom type, long most) const;
     bool ManagerRuns() const;
     bool ManagerActivates() const;
     bool SendChord(const clip::PasteChord& chord, std::string& error);
@@ -152,31 +154,34 @@ bool X11ClipboardWatch::Wait()
     return taken;
 }
 
+// The 32-bit values (at most that many) of a window's property of the type.
+std::vector<unsigned long> X11PasteBack::PropertyValues(Window window, const char* name, Atom type, long most) const
+{
+    Atom got = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display_.get(), window, XInternAtom(display_.get(), name, False), 0, most, False, type, &got,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
 // The window a running window manager names as its own: it names itself
 // too. A manager that ended may leave its properties on the root window.
 bool X11PasteBack::ManagerRuns() const
 {
-    const Atom check = XInternAtom(display_.get(), "_NET_SUPPORTING_WM_CHECK", False);
-    const auto named = [&](Window window) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window found = None;
-        if (XGetWindowProperty(display_.get(), window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32 && count == 1)
-            found = Window(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return found;
-    };
-    const Window own = named(Root());
-    if (own == None)
+    const std::vector<unsigned long> own = PropertyValues(Root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    if (own.empty() || own[0] == None)
         return false;
     XSync(display_.get(), False);
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const bool alive = named(own) == own;  // a window gone gives an error, ignored
+    // A window gone gives an error, ignored.
+    const bool alive = PropertyValues(Window(own[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1) == own;
     XSync(display_.get(), False);
     XSetErrorHandler(previous);
     return alive;
@@ -186,21 +191,9 @@ bool X11PasteBack::ManagerActivates() const
 {
     if (!ManagerRuns())
         return false;
-    const Atom supported = XInternAtom(display_.get(), "_NET_SUPPORTED", False);
+    const std::vector<unsigned long> supported = PropertyValues(Root(), "_NET_SUPPORTED", XA_ATOM, 4096);
     const Atom active = XInternAtom(display_.get(), "_NET_ACTIVE_WINDOW", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_.get(), Root(), supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) != Success ||
-        !data)
-        return false;
-    bool found = false;
-    for (unsigned long index = 0; index < count && format == 32; ++index)
-        found = found || reinterpret_cast<Atom*>(data)[index] == active;
-    XFree(data);
-    return found;
+    return std::find(supported.begin(), supported.end(), active) != supported.end();
 }
 
 bool X11PasteBack::FocusIsBack() const
