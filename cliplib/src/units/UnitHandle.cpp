@@ -99,6 +99,7 @@ std::int64_t UnitHandle::ReadWrittenAt(std::uint64_t offset, void* data, std::si
 {
     if (!writing_ || offset >= written_)
         return writing_ ? 0 : -1;
+    errno = 0;
     const LONG got =
         ReadWrittenClip(request_, data, ULONG(std::min<std::uint64_t>(length, written_ - offset)), ULONG(offset));
     if (got < 0 && writeError_ == 0)
