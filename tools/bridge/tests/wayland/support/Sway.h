@@ -1,7 +1,8 @@
-// A headless sway for the bridge's and the picker's tests and the
-// bridge's benchmark, in a runtime directory of its own. sway refuses to run as root: then it runs as
-// nobody, in a directory nobody owns; the programs under test connect to
-// its socket by its path (WAYLAND_DISPLAY may be absolute).
+// A headless sway for the bridge's and the picker's tests and the bridge's
+// benchmark, in a runtime directory of its own. sway refuses to run as
+// root: then it runs as nobody, in a directory nobody owns; the programs
+// under test connect to its socket by its path (WAYLAND_DISPLAY may be
+// absolute).
 #pragma once
 
 #include "support/Processes.h"
